@@ -1,0 +1,28 @@
+#pragma once
+// Installs the desktop backend that answers the platform calls. main()
+// installs one before anything else runs; tests install the simulated one.
+
+#include <memory>
+
+#include "platform/ax/AX.h"
+#include "platform/script/Script.h"
+#include "platform/windows/Windows.h"
+#include "platform/workspace/Workspace.h"
+
+namespace platform {
+
+struct Backend {
+    std::shared_ptr<ax::AXBackend> ax;
+    std::shared_ptr<WorkspaceBackend> workspace;
+    std::shared_ptr<WindowsBackend> windows;
+    std::shared_ptr<ScriptBackend> script;
+    WellKnownApplications wellKnown;
+};
+
+void installBackend(Backend backend);
+// The installed backend; aborts with a message when none is installed.
+const Backend& backend();
+bool hasBackend();
+void uninstallBackend();
+
+}  // namespace platform

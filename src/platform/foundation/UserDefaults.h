@@ -1,0 +1,43 @@
+#pragma once
+// User defaults: registered defaults live in memory only; set values are kept
+// in a binary property list at $XDG_CONFIG_HOME/app.quillary.Quillary/defaults.plist
+// (default ~/.config) and written by synchronize() (and at set time).
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+    // A store at another file (tests).
+    explicit UserDefaults(std::string path);
+
+    void registerDefaults(const Value::Dictionary& defaults);
+    std::optional<Value> object(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;  // false when absent or not a number
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<platform::Data> dataForKey(const std::string& key) const;
+    void set(const std::string& key, const Value& value);
+    void setBool(const std::string& key, bool value) { set(key, Value(value)); }
+    void remove(const std::string& key);
+    bool synchronize();
+    // Reloads from the file (drops unsaved values).
+    void reload();
+    const std::string& path() const { return path_; }
+
+    // Resets the shared instance to a file (tests).
+    static void resetStandard(std::string path);
+
+private:
+    std::string path_;
+    mutable std::mutex m_;
+    Value::Dictionary registered_;
+    Value::Dictionary values_;
+};
+
+}  // namespace platform
