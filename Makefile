@@ -23,10 +23,11 @@ test: build test-tsan
 
 # The switching engine's tests again, under ThreadSanitizer.
 test-tsan: bootstrap
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DQY_TSAN=ON >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target qy_tests_engine 2>/dev/null || cmake --build $(TSAN_BUILD) -j $(JOBS)
-	@if [ -x $(TSAN_BUILD)/tests/qy_tests_engine ]; then \
-	  cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '^Engine|engine' ; fi
+	@if [ -d tests/engine ]; then \
+	  cmake -S . -B $(TSAN_BUILD) -G Ninja -DQY_TSAN=ON >/dev/null && \
+	  cmake --build $(TSAN_BUILD) -j $(JOBS) --target qy_tests_engine && \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/tests/qy_tests_engine; \
+	fi
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
