@@ -97,6 +97,12 @@ public:
     // registration is made before spawn returns, so the virtual clock never
     // jumps between the spawn and the thread's first step.
     static std::thread spawn(std::string name, std::function<void()> fn);
+    // Joins a thread made by spawn through the clock: the caller waits like a
+    // sleeper until the thread's function has returned. Use it instead of a
+    // bare t.join(), which keeps the caller counted as running and so stops
+    // virtual time while the thread waits for it to move. Accepts any
+    // joinable thread (others are joined plainly).
+    static void join(std::thread& t);
     static bool isMainThread();
     // Marks the calling thread as the main thread (app main or test main).
     static void setMainThread();

@@ -68,6 +68,7 @@ public:
     struct Impl;
 
 protected:
+    friend class OperationQueue;
     std::unique_ptr<Impl> impl_;
     std::atomic<bool> cancelled_{false};
 };

@@ -36,6 +36,7 @@ public:
 
 private:
     friend class RunLoop;
+    friend struct LoopAccess;
     std::shared_ptr<State> state_;
 };
 
@@ -63,6 +64,7 @@ public:
 
 private:
     friend class RunLoop;
+    friend struct LoopAccess;
     Seconds interval_;
     bool repeats_;
     Callback cb_;

@@ -89,9 +89,18 @@ public:
     virtual std::optional<DocumentTypes> documentTypes(const std::string& bundlePath) = 0;
     virtual ImageRef iconForFile(const std::string& path) = 0;
     // Launches the application at a bundle or executable path; a running one
-    // is brought forward. The completion runs on some thread.
+    // is brought forward. The completion (which may be empty) runs on some
+    // thread.
     virtual void openApplication(const std::string& path, const LaunchConfiguration& config,
                                  LaunchCompletion completion) = 0;
+    // launchApplicationAtURL: launches the application at a bundle or
+    // executable path (or its file:// URL) and returns at once. A running one
+    // is brought forward. True when the launch was started; *app is the
+    // running application when it is already known (else nothing: it is
+    // still starting). False when it cannot be launched, with *error.
+    // The default starts openApplication and answers true.
+    virtual bool launchApplication(const std::string& pathOrURL, const LaunchConfiguration& config,
+                                   RunningApplicationRef* app, LaunchError* error);
     virtual bool openURL(const std::string& url) = 0;
     // Opens a file with the application of a bundle identifier.
     virtual bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) = 0;
@@ -100,11 +109,13 @@ public:
     virtual void removeRunningApplicationsObserver(int token) = 0;
 };
 
-// The bundle identifiers the system singles out.
+// The bundle identifiers the system singles out (the system compares bundle
+// identifiers with them after lower-casing both). The simulated backend
+// answers with the ones the system was written for.
 struct WellKnownApplications {
     std::string fileManager;  // "com.apple.finder"
-    std::string safari;       // "com.apple.Safari"
-    std::string chrome;       // "com.google.Chrome"
+    std::string safari;       // "com.apple.safari"
+    std::string chrome;       // "com.google.chrome"
     std::string terminal;     // "com.googlecode.iterm2"
 };
 
@@ -119,6 +130,8 @@ std::optional<std::string> applicationNameForPath(const std::string& bundlePath)
 std::optional<DocumentTypes> documentTypes(const std::string& bundlePath);
 ImageRef iconForFile(const std::string& path);
 void openApplication(const std::string& path, const LaunchConfiguration& config, LaunchCompletion completion);
+bool launchApplication(const std::string& pathOrURL, const LaunchConfiguration& config = {},
+                       RunningApplicationRef* app = nullptr, LaunchError* error = nullptr);
 bool openURL(const std::string& url);
 bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier);
 int addRunningApplicationsObserver(std::function<void(const RunningApplicationsChange&)> handler);

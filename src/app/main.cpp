@@ -1,0 +1,44 @@
+// Quillary's entry point: installs the X11 desktop backend, starts the Qt
+// application with the main run loop driven by Qt's loop, and runs.
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/QtMainLoop.h"
+#include "platform/x11/X11Backend.h"
+
+int main(int argc, char** argv) {
+    platform::Thread::setMainThread();
+
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr,
+                     "Quillary: no X11 display is set (DISPLAY is empty)%s. Quillary arranges windows through X11; "
+                     "start it on an X11 desktop, or with `make run`, which starts a private one.\n",
+                     wayland && *wayland ? " and this Wayland desktop offers no X11" : "");
+        return 1;
+    }
+    std::string error;
+    auto backend = platform::x11::makeBackend(&error);
+    if (!backend) {
+        std::fprintf(stderr, "Quillary: %s\n", error.c_str());
+        return 1;
+    }
+    platform::installBackend(std::move(*backend));
+    // Without an EWMH window manager windows cannot be arranged; the check
+    // says why on standard error.
+    bool trusted = platform::ax::isProcessTrusted();
+
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    platform::QtMainLoop mainLoop;
+    std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
+    std::fflush(stdout);
+    return application.exec();
+}

@@ -1,0 +1,180 @@
+#include "engine/QYApplicationsManager.h"
+
+#include <cstdio>
+
+#include "engine/QYGroupElementShowOperation.h"
+#include "platform/ax/AX.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UsageEvents.h"
+#include "platform/script/Script.h"
+#include "scripting/QYAppleScriptManager.h"
+#include "store/QYDataManager.h"
+
+namespace ax = platform::ax;
+
+const char* const QYApplicationsManager::finderCloseWindowsScript = "tell application \"Finder\" to close every window";
+
+QYApplicationsManager& QYApplicationsManager::shared() {
+    static QYApplicationsManager* instance = new QYApplicationsManager();
+    return *instance;
+}
+
+QYApplicationsManager::QYApplicationsManager()
+    : operationQueue_(std::make_unique<platform::OperationQueue>("QYApplicationsManager")),
+      commandRunner_(std::make_shared<QYProcessCommandRunner>()) {
+    operationQueue_->setMaxConcurrentOperationCount(1);
+}
+
+void QYApplicationsManager::printLine(const std::string& line) {
+    static std::mutex outputMutex;
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// ---- Group switch
+
+void QYApplicationsManager::showGroup(const QYGroupModelRef& group) {
+    if (!group) return;
+    operationQueue_->cancelAllOperations();
+    group->setSelectedDate(platform::Date::now());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastGroupShown_ = group;
+    }
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupsDataRefreshed);
+    for (const QYGroupElementModelRef& element : group->elements()) {
+        auto queue = std::make_shared<platform::OperationQueue>("QYGroupElementShowOperation");
+        operationQueue_->addOperation(std::make_shared<QYGroupElementShowOperation>(queue, element));
+    }
+    platform::usage::logCustomEvent("Group Switched");
+}
+
+QYGroupModelRef QYApplicationsManager::lastGroupShown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastGroupShown_;
+}
+
+// ---- Commands and file opening
+
+std::shared_ptr<QYCommandRunner> QYApplicationsManager::commandRunner() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandRunner_;
+}
+
+void QYApplicationsManager::setCommandRunner(std::shared_ptr<QYCommandRunner> runner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandRunner_ = runner ? std::move(runner) : std::make_shared<QYProcessCommandRunner>();
+}
+
+std::string QYApplicationsManager::openToolPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return openToolPath_.empty() ? QYOpenToolPath() : openToolPath_;
+}
+
+void QYApplicationsManager::setOpenToolPath(std::string path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openToolPath_ = std::move(path);
+}
+
+std::string QYApplicationsManager::runCommand(const std::string& launchPath, const std::vector<std::string>& arguments) {
+    return commandRunner()->runCommand(launchPath, arguments);
+}
+
+std::string QYApplicationsManager::openWithOpenTool(const std::string& bundleId, const std::string& path) {
+    return runCommand(openToolPath(), {"-b", bundleId, path});
+}
+
+void QYApplicationsManager::openFile(const std::string& path, const QYApplicationModelRef& application,
+                                     const OpenFileCompletion& completion) {
+    std::optional<std::string> bundleId = application ? application->bundleId() : std::nullopt;
+    if (!bundleId) {
+        if (completion) completion(nullptr, std::string("The application has no bundle identifier."));
+        return;
+    }
+    std::string output = openWithOpenTool(*bundleId, path);
+    if (!output.empty()) {
+        if (completion) completion(nullptr, output);
+        return;
+    }
+    platform::sleepFor(0.1);
+    QYApplicationDocumentModelRef document = QYApplicationDocumentModel::withPath(path);
+    if (completion) completion(document, std::nullopt);
+}
+
+// ---- Application switch and group quit
+
+void QYApplicationsManager::showApplication(const QYGroupElementModelRef& element) {
+    if (!element) return;
+    QYApplicationModelRef application = element->application();
+    if (!application) return;
+    QYApplicationDocumentModelList documents = element->documents();
+    bool needsShow = documents.empty();
+    for (const QYApplicationDocumentModelRef& document : documents) {
+        std::optional<std::string> bundleId = application->bundleId();
+        std::optional<std::string> path = document->documentPath();
+        if (!bundleId || !path || QYIsFileManager(*bundleId)) {
+            needsShow = true;
+        } else if (QYIsTerminal(*bundleId)) {
+            if (!QYAppleScriptManager::focusDocumentWindow(*bundleId, document->name(), *path)) needsShow = true;
+        } else if (!QYAppleScriptManager::openDocument(*bundleId, *path)) {
+            needsShow = true;
+        }
+    }
+    if (needsShow) showElement(application, element->documents(), false);
+    element->setSelectedDate(platform::Date::now());
+    platform::usage::logCustomEvent("Application Switched");
+}
+
+std::string QYApplicationsManager::quitScript(const std::string& bundleId) {
+    std::string literal = "\"";
+    for (char c : bundleId) {
+        if (c == '\\' || c == '"') literal += '\\';
+        literal += c;
+    }
+    literal += '"';
+    return "tell application id " + literal + "\nquit\nend tell";
+}
+
+void QYApplicationsManager::terminateGroup(const QYGroupModelRef& group) {
+    if (!group) return;
+    for (const QYGroupElementModelRef& element : group->elements()) {
+        QYApplicationModelRef application = element ? element->application() : nullptr;
+        std::optional<std::string> bundleId = application ? application->bundleId() : std::nullopt;
+        if (!bundleId) continue;
+        std::string source = QYIsFileManager(*bundleId) ? std::string(finderCloseWindowsScript) : quitScript(*bundleId);
+        platform::ScriptError error;
+        (void)platform::AppleScript(source).executeAndReturnError(&error);
+    }
+}
+
+// ---- Main-window capture
+
+QYApplicationDocumentModelRef QYApplicationsManager::captureMainWindow(const QYApplicationDocumentModelRef& document,
+                                                                       const QYApplicationModelRef& application) {
+    if (!document || !application) return document;
+    std::optional<int> pid = application->pid();
+    if (!pid) return document;
+    platform::Value value;
+    ax::copyAttributeValue(ax::createApplication(static_cast<pid_t>(*pid)), "AXMainWindow", &value);
+    if (!value.isElement() || !value.element()) {
+        document->setAxWindow(nullptr);
+        return document;
+    }
+    UIElementRef window = UIElement::create(value.element());
+    try {
+        if (std::optional<platform::Size> size = window->attributeAsSize("AXSize")) {
+            if (std::optional<platform::Point> position = window->attributeAsPoint("AXPosition"))
+                document->setFrame(*position, *size);
+        }
+        std::optional<std::string> title = window->attributeAsString("AXTitle");
+        if (title && !title->empty()) document->setName(*title);
+        document->setAxWindow(window);
+    } catch (const AXError& error) {
+        printLine(error.description());
+        document->setAxWindow(nullptr);
+    }
+    return document;
+}

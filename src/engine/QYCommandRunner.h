@@ -1,0 +1,45 @@
+#pragma once
+// Starts a program with an argument list (never through a shell) and returns
+// what it wrote to its standard output, decoded as UTF-8. The engine opens
+// documents and folders with the document-open tool through it.
+//
+// The runner is an interface so that the simulated desktop can stand in a
+// double for the real tool; QYApplicationsManager holds the one in use.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QYCommandRunner {
+public:
+    // Returned when the program's output is not valid UTF-8.
+    static const char* const decodingFailureText;
+
+    virtual ~QYCommandRunner();
+
+    // Everything the program wrote to its standard output, or
+    // decodingFailureText. A program that cannot be started gives a
+    // non-empty text that says so.
+    std::string runCommand(const std::string& launchPath, const std::vector<std::string>& arguments);
+
+    // Whether the bytes are well-formed UTF-8.
+    static bool isValidUTF8(const std::string& bytes);
+
+protected:
+    // Runs the program and returns the raw bytes of its standard output,
+    // or nothing when it could not be started (with the reason in *error).
+    virtual std::optional<std::string> runProgram(const std::string& launchPath,
+                                                  const std::vector<std::string>& arguments, std::string* error) = 0;
+};
+
+// The real runner: a child process whose standard output is a pipe read to
+// end of file.
+class QYProcessCommandRunner : public QYCommandRunner {
+protected:
+    std::optional<std::string> runProgram(const std::string& launchPath, const std::vector<std::string>& arguments,
+                                          std::string* error) override;
+};
+
+// The document-open tool, installed beside the program's executable.
+std::string QYOpenToolPath();

@@ -1,0 +1,258 @@
+#include "model/QYApplicationModel.h"
+
+#include <utility>
+
+#include "model/QYText.h"
+#include "platform/foundation/FileSystem.h"
+#include "scripting/QYAppleScriptManager.h"
+
+using platform::ImageRef;
+using platform::RunningApplicationRef;
+using platform::Value;
+
+namespace {
+
+std::optional<std::string> bundlePathOf(const RunningApplicationRef& app) {
+    if (!app) return std::nullopt;
+    std::optional<std::string> url = app->bundleURL();
+    if (!url) return std::nullopt;
+    return platform::fs::pathFromFileURL(*url);
+}
+
+// A path as the document list compares it: file URL texts lose every
+// "file://".
+std::optional<std::string> comparablePath(std::optional<std::string> path) {
+    if (path && qytext::hasPrefix(*path, "file://")) return qytext::removingOccurrences(*path, "file://");
+    return path;
+}
+
+}  // namespace
+
+QYApplicationModel::QYApplicationModel() = default;
+
+QYApplicationModel::QYApplicationModel(const std::string& name, const std::string& executablePath, ImageRef icon,
+                                       std::optional<int> pid, RunningApplicationRef runningApplication,
+                                       std::optional<std::string> bundleId)
+    : name_(qytext::removingPercentEncoding(name).value_or(name)),
+      executablePath_(executablePath),
+      icon_(std::move(icon)),
+      pid_(pid),
+      runningApplication_(std::move(runningApplication)),
+      bundleId_(std::move(bundleId)),
+      bundlePath_(bundlePathOf(runningApplication_)),
+      applicationExists_(executableExists(executablePath_)) {}
+
+QYApplicationModel::QYApplicationModel(const Value::Dictionary& dictionary) {
+    auto text = [&](const char* key) -> const std::string* {
+        auto it = dictionary.find(key);
+        return it == dictionary.end() ? nullptr : it->second.string();
+    };
+    if (const std::string* v = text("name")) name_ = *v;
+    if (const std::string* v = text("executablePath")) {
+        executablePath_ = *v;
+        applicationExists_ = executableExists(executablePath_);
+    }
+    if (const std::string* v = text("bundleId")) {
+        bundleId_ = *v;
+        if (std::optional<std::string> path = platform::workspace::pathForApplication(*v)) {
+            icon_ = platform::workspace::iconForFile(*path);
+        }
+    }
+    if (const std::string* v = text("bundlePath")) bundlePath_ = *v;
+}
+
+bool QYApplicationModel::executableExists(const std::string& executablePath) {
+    std::string path = qytext::removingOccurrences(executablePath, "file://");
+    return platform::fs::fileExists(qytext::removingPercentEncoding(path).value_or(""));
+}
+
+void QYApplicationModel::refresh(const RunningApplicationRef& application) {
+    if (!application) return;
+    std::optional<std::string> url = application->executableURL();
+    bool exists = url ? executableExists(*url) : false;
+    ImageRef icon = application->icon();
+    std::lock_guard<std::mutex> lock(mutex_);
+    pid_ = application->processIdentifier();
+    runningApplication_ = application;
+    if (!icon_) icon_ = icon;
+    if (url) {
+        executablePath_ = *url;
+        applicationExists_ = exists;
+    }
+}
+
+std::string QYApplicationModel::name() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return name_;
+}
+void QYApplicationModel::setName(std::string name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    name_ = std::move(name);
+}
+ImageRef QYApplicationModel::icon() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return icon_;
+}
+void QYApplicationModel::setIcon(ImageRef icon) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    icon_ = std::move(icon);
+}
+bool QYApplicationModel::isMissing() const { return !applicationExists(); }
+bool QYApplicationModel::hasDocumentTypes() const {
+    return !supportedExtensions().empty();
+}
+bool QYApplicationModel::isRemovable() const { return false; }
+std::optional<std::string> QYApplicationModel::path() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (executablePath_.empty()) return std::nullopt;
+    return executablePath_;
+}
+std::string QYApplicationModel::executablePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return executablePath_;
+}
+std::optional<int> QYApplicationModel::pid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
+void QYApplicationModel::setPid(std::optional<int> pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pid_ = pid;
+}
+RunningApplicationRef QYApplicationModel::runningApplication() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return runningApplication_;
+}
+void QYApplicationModel::setRunningApplication(RunningApplicationRef application) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runningApplication_ = std::move(application);
+}
+std::optional<std::string> QYApplicationModel::bundleId() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bundleId_;
+}
+void QYApplicationModel::setBundleId(std::optional<std::string> bundleId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bundleId_ = std::move(bundleId);
+}
+bool QYApplicationModel::applicationExists() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return applicationExists_;
+}
+
+std::optional<std::string> QYApplicationModel::bundlePath() const {
+    RunningApplicationRef app;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bundlePath_) return bundlePath_;
+        app = runningApplication_;
+    }
+    return bundlePathOf(app);
+}
+std::optional<std::string> QYApplicationModel::storedBundlePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bundlePath_;
+}
+void QYApplicationModel::setStoredBundlePath(std::optional<std::string> path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bundlePath_ = std::move(path);
+}
+
+std::optional<QYApplicationDocumentModelList> QYApplicationModel::documents() {
+    QYApplicationDocumentModelList user = userDocuments();
+    QYApplicationDocumentModelList result = user;
+    if (RunningApplicationRef app = runningApplication()) {
+        if (auto tabs = QYAppleScriptManager::tabsOfBrowser(app)) {
+            for (const QYApplicationDocumentModelRef& tab : *tabs) {
+                std::optional<std::string> tabPath = comparablePath(tab->documentPath());
+                bool known = false;
+                for (const QYApplicationDocumentModelRef& document : user) {
+                    if (comparablePath(document->documentPath()) == tabPath) {
+                        known = true;
+                        break;
+                    }
+                }
+                if (!known) result.push_back(tab);
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (result.empty()) {
+        cachedDocuments_.reset();
+        return std::nullopt;
+    }
+    cachedDocuments_ = result;
+    return result;
+}
+
+std::optional<QYApplicationDocumentModelList> QYApplicationModel::cachedDocuments() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cachedDocuments_;
+}
+
+QYApplicationDocumentModelList QYApplicationModel::userDocuments() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return userDocuments_;
+}
+void QYApplicationModel::setUserDocuments(QYApplicationDocumentModelList documents) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    userDocuments_ = std::move(documents);
+}
+void QYApplicationModel::appendUserDocument(QYApplicationDocumentModelRef document) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    userDocuments_.push_back(std::move(document));
+}
+QYApplicationDocumentModelList QYApplicationModel::selectedDocuments() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return selectedDocuments_;
+}
+void QYApplicationModel::setSelectedDocuments(QYApplicationDocumentModelList documents) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    selectedDocuments_ = std::move(documents);
+}
+void QYApplicationModel::appendSelectedDocument(QYApplicationDocumentModelRef document) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    selectedDocuments_.push_back(std::move(document));
+}
+
+std::vector<std::string> QYApplicationModel::supportedExtensions() const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (supportedExtensions_) return *supportedExtensions_;
+    }
+    std::optional<std::string> bundle = bundlePath();
+    if (!bundle) return {};
+    // The desktop entry's MimeType with the extensions of those types; an
+    // entry that cannot be read is read again next time.
+    std::optional<platform::DocumentTypes> types = platform::workspace::documentTypes(*bundle);
+    if (!types) return {};
+    std::vector<std::string> result = types->extensions;
+    result.insert(result.end(), types->contentTypes.begin(), types->contentTypes.end());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!supportedExtensions_) supportedExtensions_ = result;
+    return *supportedExtensions_;
+}
+
+Value::Dictionary QYApplicationModel::dictionaryRepresentation() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value::Dictionary d;
+    d["name"] = name_;
+    d["executablePath"] = executablePath_;
+    if (bundleId_) d["bundleId"] = *bundleId_;
+    if (bundlePath_) d["bundlePath"] = *bundlePath_;
+    return d;
+}
+
+bool QYApplicationModel::isSameApplication(const QYApplicationModel& other) const {
+    if (&other == this) return true;
+    return bundleId() == other.bundleId();
+}
+
+RunningApplicationRef runningApplication(const std::string& bundleIdentifier) {
+    for (const RunningApplicationRef& app : platform::workspace::runningApplications()) {
+        if (!app) continue;
+        std::optional<std::string> id = app->bundleIdentifier();
+        if (id && *id == bundleIdentifier) return app;
+    }
+    return nullptr;
+}

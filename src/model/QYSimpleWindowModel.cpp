@@ -1,0 +1,184 @@
+#include "model/QYSimpleWindowModel.h"
+
+#include <utility>
+
+using platform::Point;
+using platform::Rect;
+using platform::Screen;
+using platform::Size;
+using platform::Value;
+
+namespace {
+
+// Fractions are taken of, and applied to, screens with an area only.
+bool hasArea(const Rect& r) { return r.size.width != 0 && r.size.height != 0; }
+
+Point centre(const Point& p, const Size& z) { return Point{p.x + z.width * 0.5, p.y + z.height * 0.5}; }
+
+// A screen frame in accessibility coordinates.
+Rect converted(const Rect& s) { return Rect(s.origin.x, QYSimpleWindowModel::topY(s), s.size.width, s.size.height); }
+
+}  // namespace
+
+QYSimpleWindowModel::QYSimpleWindowModel() = default;
+
+QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
+    std::optional<Screen> main = platform::windows::mainScreen();
+    auto entry = [&](const char* key) -> const Value* {
+        auto it = dictionary.find(key);
+        return it == dictionary.end() ? nullptr : &it->second;
+    };
+
+    if (const Value* v = entry("screenRect")) {
+        screenRect_ = platform::rectFromDictionary(*v);
+    } else if (main) {
+        screenRect_ = main->frame;
+    }
+
+    if (const Value* v = entry("position")) {
+        realPosition_ = platform::pointFromDictionary(*v);
+    } else {
+        realPosition_ = Point{0, 0};
+    }
+
+    if (const Value* v = entry("percentPosition")) {
+        percentPosition_ = platform::pointFromDictionary(*v);
+    } else if (main && realPosition_ && hasArea(main->frame)) {
+        percentPosition_ = Point{realPosition_->x / main->frame.size.width, realPosition_->y / main->frame.size.height};
+    }
+
+    if (const Value* v = entry("size")) {
+        realSize_ = platform::sizeFromDictionary(*v);
+    } else {
+        realSize_ = Size{0, 0};
+    }
+
+    if (const Value* v = entry("percentSize")) {
+        percentSize_ = platform::sizeFromDictionary(*v);
+    } else if (main && realSize_ && hasArea(main->frame)) {
+        percentSize_ = Size{realSize_->width / main->frame.size.width, realSize_->height / main->frame.size.height};
+    }
+
+    if (const Value* v = entry("isFullscreen")) isFullscreen_ = v->boolean().value_or(false);
+}
+
+QYSimpleWindowModel::~QYSimpleWindowModel() = default;
+
+#define QY_GUARDED_FIELD(Type, getter, setter, field)          \
+    Type QYSimpleWindowModel::getter() const {                 \
+        std::lock_guard<std::mutex> lock(mutex_);              \
+        return field;                                          \
+    }                                                          \
+    void QYSimpleWindowModel::setter(Type value) {             \
+        std::lock_guard<std::mutex> lock(mutex_);              \
+        field = std::move(value);                              \
+    }
+
+QY_GUARDED_FIELD(std::optional<Rect>, screenRect, setScreenRect, screenRect_)
+QY_GUARDED_FIELD(std::optional<int64_t>, windowId, setWindowId, windowId_)
+QY_GUARDED_FIELD(std::shared_ptr<UIElement>, axWindow, setAxWindow, axWindow_)
+QY_GUARDED_FIELD(bool, isFullscreen, setIsFullscreen, isFullscreen_)
+QY_GUARDED_FIELD(std::optional<Point>, realPosition, setRealPosition, realPosition_)
+QY_GUARDED_FIELD(std::optional<Point>, percentPosition, setPercentPosition, percentPosition_)
+QY_GUARDED_FIELD(std::optional<Size>, realSize, setRealSize, realSize_)
+QY_GUARDED_FIELD(std::optional<Size>, percentSize, setPercentSize, percentSize_)
+
+#undef QY_GUARDED_FIELD
+
+std::optional<Screen> QYSimpleWindowModel::primaryScreen() {
+    for (const Screen& s : platform::windows::screens()) {
+        if (s.frame.origin.x == 0 && s.frame.origin.y == 0) return s;
+    }
+    return std::nullopt;
+}
+
+double QYSimpleWindowModel::topY(const Rect& s) {
+    std::optional<Screen> primary = primaryScreen();
+    if (!primary) return 0;
+    return primary->frame.size.height - s.origin.y - s.size.height;
+}
+
+std::optional<Rect> QYSimpleWindowModel::screenFrame(const Point& position, const Size& size) {
+    Point c = centre(position, size);
+    for (const Screen& s : platform::windows::screens()) {
+        if (platform::rectContainsPoint(converted(s.frame), c)) return s.frame;
+    }
+    if (auto main = platform::windows::mainScreen()) return main->frame;
+    return std::nullopt;
+}
+
+bool QYSimpleWindowModel::fillsScreen(const Point& position, const Size& size) {
+    Point c = centre(position, size);
+    for (const Screen& s : platform::windows::screens()) {
+        if (!platform::rectContainsPoint(converted(s.frame), c)) continue;
+        if (s.frame.size.width == size.width && s.frame.size.height == size.height) return true;
+    }
+    return false;
+}
+
+void QYSimpleWindowModel::setFrame(const Point& p, const Size& z) {
+    std::optional<Rect> rect = screenFrame(p, z);
+    std::optional<Point> percentPosition;
+    std::optional<Size> percentSize;
+    if (rect && hasArea(*rect)) {
+        const Rect& r = *rect;
+        percentPosition = Point{(p.x - r.origin.x) / r.size.width, (p.y - topY(r)) / r.size.height};
+        percentSize = Size{z.width / r.size.width, z.height / r.size.height};
+    }
+    bool fills = fillsScreen(p, z);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    realPosition_ = p;
+    realSize_ = z;
+    screenRect_ = rect;
+    percentPosition_ = percentPosition;
+    percentSize_ = percentSize;
+    isFullscreen_ = fills;
+}
+
+std::optional<Screen> QYSimpleWindowModel::screen() const {
+    std::optional<Rect> rect = screenRect();
+    if (rect) {
+        std::vector<Screen> screens = platform::windows::screens();
+        for (const Screen& s : screens) {
+            if (platform::rectEqualToRect(s.frame, *rect)) return s;
+        }
+        for (const Screen& s : screens) {
+            if (s.frame.size.width == rect->size.width && s.frame.size.height == rect->size.height) return s;
+        }
+    }
+    return platform::windows::mainScreen();
+}
+
+std::optional<Point> QYSimpleWindowModel::position() const {
+    std::optional<Point> percent = percentPosition();
+    if (percent) {
+        std::optional<Screen> s = screen();
+        if (s && hasArea(s->frame)) {
+            const Rect& f = s->frame;
+            return Point{f.origin.x + percent->x * f.size.width, topY(f) + percent->y * f.size.height};
+        }
+    }
+    return realPosition();
+}
+
+std::optional<Size> QYSimpleWindowModel::size() const {
+    std::optional<Size> percent = percentSize();
+    if (percent) {
+        std::optional<Screen> s = screen();
+        if (s && hasArea(s->frame)) return Size{percent->width * s->frame.size.width, percent->height * s->frame.size.height};
+    }
+    return realSize();
+}
+
+Value::Dictionary QYSimpleWindowModel::dictionaryRepresentation() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value::Dictionary d;
+    if (realSize_) d["size"] = platform::sizeDictionary(*realSize_);
+    if (percentSize_) d["percentSize"] = platform::sizeDictionary(*percentSize_);
+    if (realPosition_) d["position"] = platform::pointDictionary(*realPosition_);
+    if (percentPosition_) d["percentPosition"] = platform::pointDictionary(*percentPosition_);
+    if (screenRect_) d["screenRect"] = platform::rectDictionary(*screenRect_);
+    d["isFullscreen"] = isFullscreen_;
+    return d;
+}

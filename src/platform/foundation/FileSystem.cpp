@@ -1,0 +1,345 @@
+#include "platform/foundation/FileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::fs {
+
+namespace {
+
+void setError(std::string* error, const std::string& what, int err) {
+    if (error) *error = what + ": " + std::strerror(err);
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative
+// values are ignored, as the XDG rules ask), else the fallback under $HOME.
+std::string xdgDirectory(const char* variable, const char* fallback) {
+    const char* v = std::getenv(variable);
+    if (v && v[0] == '/') return v;
+    return joinPath(homeDirectory(), fallback);
+}
+
+std::string trimTrailingSlashes(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+// The permission bits a newly created file gets: 0666 less the umask, read
+// from /proc without changing it (umask(2) cannot be read thread-safely).
+mode_t newFileMode() {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string homeDirectory() {
+    const char* h = std::getenv("HOME");
+    if (h && h[0]) return h;
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string applicationSupportDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string configDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
+
+std::string joinPath(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    std::string left = trimTrailingSlashes(a);
+    std::size_t start = b.find_first_not_of('/');
+    if (start == std::string::npos) return left;
+    if (left == "/") return "/" + b.substr(start);
+    return left + "/" + b.substr(start);
+}
+
+std::string lastPathComponent(const std::string& path) {
+    std::string p = trimTrailingSlashes(path);
+    if (p == "/") return p;
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string deletingLastPathComponent(const std::string& path) {
+    std::string p = trimTrailingSlashes(path);
+    if (p == "/") return p;
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return trimTrailingSlashes(p.substr(0, slash));
+}
+
+std::string pathExtension(const std::string& path) {
+    std::string name = lastPathComponent(path);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "/") return "";
+    return name.substr(dot + 1);
+}
+
+bool fileExists(const std::string& path, bool* isDirectory) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (isDirectory) *isDirectory = false;
+        return false;
+    }
+    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool createDirectory(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "empty path";
+        return false;
+    }
+    // Make each missing folder from the top down.
+    std::string p = trimTrailingSlashes(path);
+    for (std::size_t pos = 1;; ++pos) {
+        pos = p.find('/', pos);
+        std::string part = pos == std::string::npos ? p : p.substr(0, pos);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            setError(error, "cannot create folder " + part, errno);
+            return false;
+        }
+        if (pos == std::string::npos) break;
+    }
+    bool dir = false;
+    if (!fileExists(p, &dir) || !dir) {
+        if (error) *error = "not a folder: " + p;
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        setError(error, "cannot remove " + path, errno);
+        return false;
+    }
+    int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    if (rc != 0) {
+        setError(error, "cannot remove " + path, errno);
+        return false;
+    }
+    return true;
+}
+
+// Fails when `to` exists, as the platform's move does.
+bool moveItem(const std::string& from, const std::string& to, std::string* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // The file system cannot refuse atomically: check, then rename.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) {
+            setError(error, "cannot move " + from + " to " + to, EEXIST);
+            return false;
+        }
+        if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    }
+    setError(error, "cannot move " + from + " to " + to, errno);
+    return false;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open " + path, errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        setError(error, "cannot read " + path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            setError(error, "cannot read " + path, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "empty path";
+        return false;
+    }
+    std::string folder = deletingLastPathComponent(path);
+    if (folder.empty()) folder = ".";
+    std::string name = lastPathComponent(path);
+    std::string tmp = joinPath(folder, "." + name + ".tmp-XXXXXX");
+    std::vector<char> templ(tmp.begin(), tmp.end());
+    templ.push_back('\0');
+    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot create a temporary file in " + folder, errno);
+        return false;
+    }
+    tmp.assign(templ.data());
+    auto fail = [&](const std::string& what) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        setError(error, what, err);
+        return false;
+    };
+    // Keep the permissions of the file being replaced; a new file gets the
+    // usual ones (mkostemp makes it private).
+    struct stat old {};
+    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(fd, mode) != 0) return fail("cannot set permissions of " + tmp);
+    if (!writeAll(fd, bytes.data(), bytes.size())) return fail("cannot write " + tmp);
+    if (::fsync(fd) != 0) return fail("cannot flush " + tmp);
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) return fail("cannot close " + tmp);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path);
+    // Make the rename itself durable.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return std::nullopt;
+    std::string s = r;
+    std::free(r);
+    return s;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return names;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Keeps unreserved characters, the sub-delimiters and ":@/" that a URL path
+// may hold as they are; everything else (space, "%", "?", "#", bytes beyond
+// ASCII) becomes %XX.
+std::string percentEncodePath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr;
+        if (keep && c != '\0') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::string fileURL(const std::string& path) { return "file://" + percentEncodePath(path); }
+
+// file:///path or file://localhost/path; a query or fragment ends the path.
+// Gives nothing for other schemes or hosts, bad escapes, an encoded NUL or a
+// path that is not absolute.
+std::optional<std::string> pathFromFileURL(const std::string& url) {
+    static const std::string scheme = "file://";
+    if (url.size() < scheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
+    }
+    std::string rest = url.substr(scheme.size());
+    auto slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    std::string encoded = rest.substr(slash);
+    auto end = encoded.find_first_of("?#");
+    if (end != std::string::npos) encoded.resize(end);
+    auto path = percentDecode(encoded);
+    if (!path || path->empty() || (*path)[0] != '/' || path->find('\0') != std::string::npos) return std::nullopt;
+    return trimTrailingSlashes(*path);
+}
+
+}  // namespace platform::fs

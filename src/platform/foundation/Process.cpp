@@ -1,0 +1,158 @@
+#include "platform/foundation/Process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileSystem.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// argv and envp for posix_spawn, owning their strings.
+struct Vectors {
+    std::vector<std::string> argStorage;
+    std::vector<std::string> envStorage;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    Vectors(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::vector<std::pair<std::string, std::string>>& extra) {
+        argStorage.reserve(arguments.size() + 1);
+        argStorage.push_back(executable);
+        for (const auto& a : arguments) argStorage.push_back(a);
+        for (auto& a : argStorage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        for (char** e = environ; e && *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& [k, v] : extra) replaced = replaced || k == name;
+            if (!replaced) envStorage.push_back(std::move(entry));
+        }
+        for (const auto& [k, v] : extra) envStorage.push_back(k + "=" + v);
+        for (auto& e : envStorage) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+};
+
+// File actions shared by both ways of starting: stdin from /dev/null, the
+// given descriptor (if any) as stdout, and every other descriptor above
+// stderr closed, so that the child inherits nothing else of ours.
+bool prepareActions(posix_spawn_file_actions_t& actions, int stdoutFd) {
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    return true;
+}
+
+}  // namespace
+
+ProcessResult Process::run(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& extraEnvironment) {
+    ProcessResult result;
+    if (executable.empty()) {
+        result.error = "no program given";
+        return result;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        result.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return result;
+    }
+    Vectors vectors(executable, arguments, extraEnvironment);
+    posix_spawn_file_actions_t actions;
+    if (!prepareActions(actions, fds[1])) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result.error = "cannot prepare the child's files";
+        return result;
+    }
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, executable.c_str(), &actions, nullptr, vectors.argv.data(), vectors.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        result.error = "cannot start " + executable + ": " + std::strerror(rc);
+        return result;
+    }
+    result.started = true;
+
+    // Reading the pipe and reaping the child wait on real outside work.
+    OutsideWork outside;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (n == 0) break;
+        result.standardOutput.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            result.error = std::string("cannot wait for ") + executable + ": " + std::strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exitStatus = -1;
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::optional<pid_t> Process::spawnDetached(const std::string& executable, const std::vector<std::string>& arguments,
+                                            std::string* error) {
+    Vectors vectors(executable, arguments, {});
+    posix_spawn_file_actions_t actions;
+    if (!prepareActions(actions, -1)) {
+        if (error) *error = "cannot prepare the child's files";
+        return std::nullopt;
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, executable.c_str(), &actions, &attr, vectors.argv.data(), vectors.envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (error) *error = "cannot start " + executable + ": " + std::strerror(rc);
+        return std::nullopt;
+    }
+    // Reap the child when it ends so that it leaves no zombie behind. The
+    // reaper is not one of the clock's threads: it only waits for the child.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return pid;
+}
+
+std::string Process::executableDirectory() {
+    auto exe = fs::realPath("/proc/self/exe");
+    if (!exe) return ".";
+    return fs::deletingLastPathComponent(*exe);
+}
+
+pid_t Process::currentPid() { return ::getpid(); }
+
+}  // namespace platform

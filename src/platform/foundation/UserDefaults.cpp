@@ -1,0 +1,134 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <memory>
+
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace platform {
+
+namespace {
+
+std::string standardPath() {
+    return fs::joinPath(fs::joinPath(fs::configDirectory(), kBundleIdentifier), "defaults.plist");
+}
+
+std::mutex& standardMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unique_ptr<UserDefaults>& standardInstance() {
+    static std::unique_ptr<UserDefaults> instance;
+    return instance;
+}
+
+// The stored values of a defaults file; an absent or unreadable file, or one
+// whose root is not a dictionary, holds none.
+Value::Dictionary load(const std::string& path) {
+    if (!fs::isRegularFile(path)) return {};
+    auto bytes = fs::readFile(path);
+    if (!bytes) return {};
+    auto root = plist::read(*bytes);
+    if (!root || !root->isDictionary()) return {};
+    return std::move(*root->dictionary());
+}
+
+bool store(const std::string& path, const Value::Dictionary& values) {
+    auto bytes = plist::writeBinary(Value(values));
+    if (!bytes) return false;
+    const std::string folder = fs::deletingLastPathComponent(path);
+    if (!folder.empty() && !fs::createDirectory(folder)) return false;
+    return fs::writeFileAtomically(path, *bytes);
+}
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    std::lock_guard<std::mutex> lock(standardMutex());
+    auto& instance = standardInstance();
+    if (!instance) instance = std::make_unique<UserDefaults>(standardPath());
+    return *instance;
+}
+
+void UserDefaults::resetStandard(std::string path) {
+    UserDefaults& d = standard();
+    {
+        std::lock_guard<std::mutex> lock(d.m_);
+        d.path_ = std::move(path);
+        d.registered_.clear();
+    }
+    d.reload();
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { values_ = load(path_); }
+
+void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const auto& [k, v] : defaults) registered_.insert_or_assign(k, v);
+}
+
+std::optional<Value> UserDefaults::object(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(m_);
+    if (auto it = values_.find(key); it != values_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto v = object(key);
+    return v && v->numberAsBool().value_or(false);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto v = object(key);
+    if (!v || !v->isString()) return std::nullopt;
+    return *v->string();
+}
+
+std::optional<platform::Data> UserDefaults::dataForKey(const std::string& key) const {
+    auto v = object(key);
+    if (!v || !v->isData()) return std::nullopt;
+    return *v->data();
+}
+
+// Setting null removes the value, as setting nil does on the platform; a
+// value that a property list cannot hold (an element, an AXValue) is not
+// taken, so that it cannot keep the others from being saved.
+void UserDefaults::set(const std::string& key, const Value& value) {
+    if (value.isNull()) {
+        remove(key);
+        return;
+    }
+    if (!plist::writeBinary(value)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        values_.insert_or_assign(key, value);
+    }
+    synchronize();
+}
+
+void UserDefaults::remove(const std::string& key) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        values_.erase(key);
+    }
+    synchronize();
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard<std::mutex> lock(m_);
+    return store(path_, values_);
+}
+
+void UserDefaults::reload() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        path = path_;
+    }
+    Value::Dictionary loaded = load(path);
+    std::lock_guard<std::mutex> lock(m_);
+    values_ = std::move(loaded);
+}
+
+}  // namespace platform

@@ -1,0 +1,521 @@
+#include "platform/x11/X11AX.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "platform/Platform.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Events.h"
+
+namespace platform::x11 {
+
+using namespace platform::ax;
+
+namespace {
+
+const X11Element* asX11(const AXUIElementRef& e) { return dynamic_cast<const X11Element*>(e.get()); }
+
+const std::vector<std::string>& applicationAttributes() {
+    static const std::vector<std::string> names{"AXRole",       "AXRoleDescription", "AXTitle",
+                                                "AXChildren",   "AXWindows",         "AXMainWindow",
+                                                "AXFocusedWindow", "AXFrontmost",    "AXHidden"};
+    return names;
+}
+const std::vector<std::string>& windowAttributes() {
+    static const std::vector<std::string> names{"AXRole",      "AXRoleDescription", "AXSubrole",  "AXTitle",
+                                                "AXParent",    "AXPosition",        "AXSize",     "AXMinimized",
+                                                "AXFullScreen", "AXMain",           "AXFocused",  "AXCloseButton"};
+    return names;
+}
+const std::vector<std::string>& closeButtonAttributes() {
+    static const std::vector<std::string> names{"AXRole", "AXRoleDescription", "AXSubrole", "AXParent", "AXWindow",
+                                                "AXEnabled"};
+    return names;
+}
+const std::vector<std::string>& systemWideAttributes() {
+    static const std::vector<std::string> names{"AXRole", "AXRoleDescription", "AXFocusedApplication"};
+    return names;
+}
+
+const std::vector<std::string>& namesOf(X11Element::Kind kind) {
+    switch (kind) {
+        case X11Element::Kind::SystemWide: return systemWideAttributes();
+        case X11Element::Kind::Application: return applicationAttributes();
+        case X11Element::Kind::Window: return windowAttributes();
+        case X11Element::Kind::CloseButton: return closeButtonAttributes();
+    }
+    return systemWideAttributes();
+}
+
+bool listed(X11Element::Kind kind, const std::string& attribute) {
+    const auto& names = namesOf(kind);
+    return std::find(names.begin(), names.end(), attribute) != names.end();
+}
+
+bool settable(X11Element::Kind kind, const std::string& attribute) {
+    if (kind == X11Element::Kind::Window)
+        return attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXMinimized" ||
+               attribute == "AXFullScreen" || attribute == "AXMain" || attribute == "AXFocused";
+    if (kind == X11Element::Kind::Application) return attribute == "AXFrontmost" || attribute == "AXHidden";
+    return false;
+}
+
+std::string subroleOf(WindowType type) {
+    switch (type) {
+        case WindowType::Normal: return "AXStandardWindow";
+        case WindowType::Dialog: return "AXDialog";
+        case WindowType::Utility:
+        case WindowType::Toolbar: return "AXFloatingWindow";
+        default: return "AXUnknown";
+    }
+}
+
+std::string processName(pid_t pid) {
+    if (platform::hasBackend() && platform::backend().workspace) {
+        if (auto app = platform::backend().workspace->runningApplication(pid))
+            if (auto name = app->localizedName()) return *name;
+    }
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+AXUIElementRef closeButtonElement(pid_t pid, xcb_window_t window) {
+    return std::make_shared<X11Element>(X11Element::Kind::CloseButton, pid, window);
+}
+
+}  // namespace
+
+bool X11Element::isEqualTo(const ElementObject& other) const {
+    auto* o = dynamic_cast<const X11Element*>(&other);
+    if (!o || o->kind_ != kind_) return false;
+    switch (kind_) {
+        case Kind::SystemWide: return true;
+        case Kind::Application: return o->pid_ == pid_;
+        case Kind::Window:
+        case Kind::CloseButton: return o->window_ == window_;
+    }
+    return false;
+}
+
+std::size_t X11Element::hashValue() const {
+    std::size_t base = static_cast<std::size_t>(kind_) * 0x9e3779b97f4a7c15ull;
+    if (kind_ == Kind::Application) return base ^ static_cast<std::size_t>(pid_);
+    if (kind_ == Kind::SystemWide) return base;
+    return base ^ window_;
+}
+
+std::string X11Element::description() const {
+    char buf[96];
+    switch (kind_) {
+        case Kind::SystemWide: return "<AXUIElement system-wide>";
+        case Kind::Application: std::snprintf(buf, sizeof buf, "<AXUIElement application pid %d>", pid_); break;
+        case Kind::Window:
+            std::snprintf(buf, sizeof buf, "<AXUIElement window 0x%x pid %d>", static_cast<unsigned>(window_), pid_);
+            break;
+        case Kind::CloseButton:
+            std::snprintf(buf, sizeof buf, "<AXUIElement close button of window 0x%x pid %d>",
+                          static_cast<unsigned>(window_), pid_);
+            break;
+    }
+    return buf;
+}
+
+AXUIElementRef makeApplicationElement(pid_t pid) {
+    return std::make_shared<X11Element>(X11Element::Kind::Application, pid, 0);
+}
+AXUIElementRef makeWindowElement(pid_t pid, xcb_window_t window) {
+    return std::make_shared<X11Element>(X11Element::Kind::Window, pid, window);
+}
+
+X11AXBackend::X11AXBackend(Connection* connection) : c_(connection) {
+    if (auto* monitor = EventMonitor::shared())
+        listenerToken_ = monitor->addListener([this](const DesktopEvent& e) { onEvent(e); });
+}
+
+X11AXBackend::~X11AXBackend() {
+    if (listenerToken_)
+        if (auto* monitor = EventMonitor::shared()) monitor->removeListener(listenerToken_);
+}
+
+AXUIElementRef X11AXBackend::createApplication(pid_t pid) { return makeApplicationElement(pid); }
+
+AXUIElementRef X11AXBackend::createSystemWide() {
+    return std::make_shared<X11Element>(X11Element::Kind::SystemWide, 0, 0);
+}
+
+AXErrorCode X11AXBackend::check(const X11Element& e, WindowSnapshot* snapshot) {
+    switch (e.kind()) {
+        case X11Element::Kind::SystemWide: return kAXErrorSuccess;
+        case X11Element::Kind::Application:
+            return e.pid() > 0 && processAlive(e.pid()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+        case X11Element::Kind::Window:
+        case X11Element::Kind::CloseButton: {
+            WindowSnapshot s = c_->snapshot(e.window(), kAll);
+            if (!s.valid || !c_->isManaged(e.window())) return kAXErrorInvalidUIElement;
+            if (e.kind() == X11Element::Kind::CloseButton && !s.closable) return kAXErrorInvalidUIElement;
+            if (snapshot) *snapshot = s;
+            return kAXErrorSuccess;
+        }
+    }
+    return kAXErrorInvalidUIElement;
+}
+
+AXErrorCode X11AXBackend::copyAttributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    const X11Element* e = asX11(element);
+    if (!e || !names) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    *names = namesOf(e->kind());
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                             Value* value) {
+    const X11Element* e = asX11(element);
+    if (!e || !value) return kAXErrorIllegalArgument;
+    WindowSnapshot s;
+    if (AXErrorCode code = check(*e, &s)) return code;
+    if (!listed(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
+    const pid_t pid = e->pid();
+    switch (e->kind()) {
+        case X11Element::Kind::SystemWide: {
+            if (attribute == "AXRole") *value = "AXSystemWide";
+            else if (attribute == "AXRoleDescription") *value = "system wide";
+            else {  // AXFocusedApplication
+                xcb_window_t active = c_->activeWindow();
+                if (!active) return kAXErrorNoValue;
+                WindowSnapshot a = c_->snapshot(active, kPid);
+                if (!a.valid || a.pid <= 0) return kAXErrorNoValue;
+                *value = Value(makeApplicationElement(a.pid));
+            }
+            return kAXErrorSuccess;
+        }
+        case X11Element::Kind::Application: {
+            if (attribute == "AXRole") {
+                *value = "AXApplication";
+            } else if (attribute == "AXRoleDescription") {
+                *value = "application";
+            } else if (attribute == "AXTitle") {
+                *value = processName(pid);
+            } else if (attribute == "AXWindows" || attribute == "AXChildren") {
+                Value::Array list;
+                for (const auto& w : applicationWindows(c_, pid, 0)) list.emplace_back(makeWindowElement(pid, w.id));
+                *value = std::move(list);
+            } else if (attribute == "AXMainWindow") {
+                xcb_window_t main = mainWindowOf(c_, pid);
+                if (!main) return kAXErrorNoValue;
+                *value = Value(makeWindowElement(pid, main));
+            } else if (attribute == "AXFocusedWindow") {
+                xcb_window_t active = c_->activeWindow();
+                WindowSnapshot a = active ? c_->snapshot(active, kPid | kType) : WindowSnapshot{};
+                if (!a.valid || a.pid != pid) return kAXErrorNoValue;
+                *value = Value(makeWindowElement(pid, active));
+            } else if (attribute == "AXFrontmost") {
+                xcb_window_t active = c_->activeWindow();
+                *value = active != 0 && c_->snapshot(active, kPid).pid == pid;
+            } else {  // AXHidden
+                *value = applicationHidden(c_, pid);
+            }
+            return kAXErrorSuccess;
+        }
+        case X11Element::Kind::Window: {
+            if (attribute == "AXRole") *value = "AXWindow";
+            else if (attribute == "AXRoleDescription") *value = s.type == WindowType::Dialog ? "dialog" : "window";
+            else if (attribute == "AXSubrole") *value = subroleOf(s.type);
+            else if (attribute == "AXTitle") *value = s.title;
+            else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
+            else if (attribute == "AXPosition") *value = AXValue::ofPoint(s.frame().origin);
+            else if (attribute == "AXSize") *value = AXValue::ofSize(s.frame().size);
+            else if (attribute == "AXMinimized") *value = s.minimized;
+            else if (attribute == "AXFullScreen") *value = s.fullScreen;
+            else if (attribute == "AXMain") *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
+            else if (attribute == "AXFocused") *value = c_->activeWindow() == e->window();
+            else {  // AXCloseButton
+                if (!s.closable) return kAXErrorNoValue;
+                *value = Value(closeButtonElement(pid, e->window()));
+            }
+            return kAXErrorSuccess;
+        }
+        case X11Element::Kind::CloseButton: {
+            if (attribute == "AXRole") *value = "AXButton";
+            else if (attribute == "AXRoleDescription") *value = "close button";
+            else if (attribute == "AXSubrole") *value = "AXCloseButton";
+            else if (attribute == "AXParent" || attribute == "AXWindow") *value = Value(makeWindowElement(pid, e->window()));
+            else *value = true;  // AXEnabled
+            return kAXErrorSuccess;
+        }
+    }
+    return kAXErrorAttributeUnsupported;
+}
+
+AXErrorCode X11AXBackend::getAttributeValueCount(const AXUIElementRef& element, const std::string& attribute,
+                                                 int64_t* count) {
+    Value v;
+    if (AXErrorCode code = copyAttributeValue(element, attribute, &v)) return code;
+    if (!v.isArray()) return kAXErrorIllegalArgument;
+    *count = static_cast<int64_t>(v.array()->size());
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyAttributeValues(const AXUIElementRef& element, const std::string& attribute,
+                                              int64_t index, int64_t maxValues, Value::Array* values) {
+    if (index < 0 || maxValues < 0 || !values) return kAXErrorIllegalArgument;
+    Value v;
+    if (AXErrorCode code = copyAttributeValue(element, attribute, &v)) return code;
+    if (!v.isArray()) return kAXErrorIllegalArgument;
+    const Value::Array& all = *v.array();
+    values->clear();
+    for (int64_t i = index; i < static_cast<int64_t>(all.size()) && i < index + maxValues; ++i)
+        values->push_back(all[static_cast<std::size_t>(i)]);
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyMultipleAttributeValues(const AXUIElementRef& element,
+                                                      const std::vector<std::string>& attributes, bool stopOnError,
+                                                      Value::Array* values) {
+    const X11Element* e = asX11(element);
+    if (!e || !values) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    values->clear();
+    for (const auto& attribute : attributes) {
+        Value v;
+        AXErrorCode code = copyAttributeValue(element, attribute, &v);
+        if (code != kAXErrorSuccess) {
+            if (stopOnError) return code;
+            values->emplace_back(AXValue::ofError(code));
+        } else {
+            values->push_back(std::move(v));
+        }
+    }
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::isAttributeSettable(const AXUIElementRef& element, const std::string& attribute,
+                                              bool* isSettable) {
+    const X11Element* e = asX11(element);
+    if (!e || !isSettable) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    if (!listed(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
+    *isSettable = settable(e->kind(), attribute);
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const std::string& attribute,
+                                            const Value& value) {
+    const X11Element* e = asX11(element);
+    if (!e) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
+    const xcb_window_t w = e->window();
+    const pid_t pid = e->pid();
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        const AXValue* ax = value.axValue();
+        bool isPosition = attribute == "AXPosition";
+        if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
+            return kAXErrorIllegalArgument;
+        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt) : setFrame(c_, w, std::nullopt, ax->size);
+        return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+    }
+    std::optional<bool> flag = value.numberAsBool();
+    if (!flag) return kAXErrorIllegalArgument;
+    bool ok = true;
+    if (attribute == "AXMinimized") ok = setMinimized(c_, w, *flag);
+    else if (attribute == "AXFullScreen") ok = setFullScreen(c_, w, *flag);
+    else if (attribute == "AXMain" || attribute == "AXFocused") ok = !*flag || activateWindow(c_, w);
+    else if (attribute == "AXFrontmost") ok = !*flag || activateApplication(c_, pid, false);
+    else if (attribute == "AXHidden") ok = *flag ? hideApplication(c_, pid) : unhideApplication(c_, pid);
+    return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+}
+
+AXErrorCode X11AXBackend::copyParameterizedAttributeNames(const AXUIElementRef& element,
+                                                          std::vector<std::string>* names) {
+    const X11Element* e = asX11(element);
+    if (!e || !names) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    names->clear();
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyParameterizedAttributeValue(const AXUIElementRef& element, const std::string&,
+                                                          const Value&, Value*) {
+    const X11Element* e = asX11(element);
+    if (!e) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    return kAXErrorParameterizedAttributeUnsupported;
+}
+
+AXErrorCode X11AXBackend::copyActionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    const X11Element* e = asX11(element);
+    if (!e || !names) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    names->clear();
+    if (e->kind() == X11Element::Kind::Window) names->push_back("AXRaise");
+    if (e->kind() == X11Element::Kind::CloseButton) names->push_back("AXPress");
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyActionDescription(const AXUIElementRef& element, const std::string& action,
+                                                std::string* description) {
+    std::vector<std::string> names;
+    if (AXErrorCode code = copyActionNames(element, &names)) return code;
+    if (std::find(names.begin(), names.end(), action) == names.end()) return kAXErrorActionUnsupported;
+    *description = action == "AXRaise" ? "raise" : "press";
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::performAction(const AXUIElementRef& element, const std::string& action) {
+    std::vector<std::string> names;
+    if (AXErrorCode code = copyActionNames(element, &names)) return code;
+    if (std::find(names.begin(), names.end(), action) == names.end()) return kAXErrorActionUnsupported;
+    const X11Element* e = asX11(element);
+    if (action == "AXRaise") return activateWindow(c_, e->window()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+    // AXPress on the close button: the window manager asks the client to close.
+    return c_->close(e->window()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+}
+
+AXErrorCode X11AXBackend::getPid(const AXUIElementRef& element, pid_t* pid) {
+    const X11Element* e = asX11(element);
+    if (!e || !pid) return kAXErrorIllegalArgument;
+    if (e->kind() == X11Element::Kind::SystemWide) {
+        *pid = 0;
+        return kAXErrorSuccess;
+    }
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    *pid = e->pid();
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::copyElementAtPosition(const AXUIElementRef& application, float x, float y,
+                                                AXUIElementRef* out) {
+    const X11Element* e = asX11(application);
+    if (!e || !out) return kAXErrorIllegalArgument;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    for (const auto& w : clientsFrontToBack(c_, kPid | kType | kState | kGeometry | kDesktop)) {
+        if (!w.viewable || w.minimized) continue;
+        if (e->kind() == X11Element::Kind::Application && w.pid != e->pid()) continue;
+        if (rectContainsPoint(w.frame(), Point{x, y})) {
+            *out = makeWindowElement(w.pid, w.id);
+            return kAXErrorSuccess;
+        }
+    }
+    return kAXErrorNoValue;
+}
+
+AXErrorCode X11AXBackend::setMessagingTimeout(const AXUIElementRef& element, float timeout) {
+    // Every request is answered by the X server, not by the application, so
+    // there is no application timeout to apply.
+    if (!asX11(element) || timeout < 0) return kAXErrorIllegalArgument;
+    return kAXErrorSuccess;
+}
+
+bool X11AXBackend::isProcessTrusted(bool) {
+    std::string reason;
+    if (c_->windowManagerPresent(&reason)) return true;
+    std::fprintf(stderr, "Quillary: window control is not available: %s\n", reason.c_str());
+    return false;
+}
+
+const std::vector<std::string>& X11AXBackend::supportedNotifications() {
+    static const std::vector<std::string> names{
+        "AXWindowCreated",       "AXUIElementDestroyed",    "AXApplicationActivated", "AXApplicationDeactivated",
+        "AXApplicationHidden",   "AXApplicationShown",      "AXWindowMiniaturized",   "AXWindowDeminiaturized",
+        "AXWindowMoved",         "AXWindowResized",         "AXTitleChanged",         "AXMainWindowChanged",
+        "AXFocusedWindowChanged"};
+    return names;
+}
+
+AXErrorCode X11AXBackend::observerCreate(pid_t pid, AXObserverCallback cb, AXObserverInfoCallback infoCb,
+                                         AXObserverRef* observer) {
+    if (!observer || pid <= 0) return kAXErrorIllegalArgument;
+    if (!processAlive(pid)) return kAXErrorInvalidUIElement;
+    *observer = std::make_shared<Observer>(pid, std::move(cb), std::move(infoCb));
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::observerAddNotification(const AXObserverRef& o, const AXUIElementRef& element,
+                                                  const std::string& notification, void* refcon) {
+    const X11Element* e = asX11(element);
+    if (!e || e->kind() == X11Element::Kind::SystemWide) return kAXErrorIllegalArgument;
+    const auto& supported = supportedNotifications();
+    if (std::find(supported.begin(), supported.end(), notification) == supported.end())
+        return kAXErrorNotificationUnsupported;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
+    if (e->pid() != o->pid()) return kAXErrorIllegalArgument;
+    std::lock_guard<std::mutex> lock(mutex_);
+    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
+                                        [](const Registration& r) { return r.observer.expired(); }),
+                         registrations_.end());
+    for (const auto& r : registrations_)
+        if (r.key == o.get() && r.notification == notification && elementsEqual(r.element, element))
+            return kAXErrorNotificationAlreadyRegistered;
+    registrations_.push_back(Registration{o, o.get(), element, notification, refcon});
+    return kAXErrorSuccess;
+}
+
+AXErrorCode X11AXBackend::observerRemoveNotification(const AXObserverRef& o, const AXUIElementRef& element,
+                                                     const std::string& notification) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
+        return r.key == o.get() && r.notification == notification && elementsEqual(r.element, element);
+    });
+    if (it == registrations_.end()) return kAXErrorNotificationNotRegistered;
+    registrations_.erase(it);
+    return kAXErrorSuccess;
+}
+
+void X11AXBackend::post(pid_t pid, const AXUIElementRef& target, const std::string& notification,
+                        const AXUIElementRef& delivered) {
+    if (pid <= 0) return;
+    AXUIElementRef app = makeApplicationElement(pid);
+    std::vector<std::pair<std::shared_ptr<Observer>, void*>> to;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& r : registrations_) {
+            if (r.notification != notification) continue;
+            auto observer = r.observer.lock();
+            if (!observer || observer->pid() != pid) continue;
+            if (!elementsEqual(r.element, target) && !elementsEqual(r.element, app)) continue;
+            to.emplace_back(std::move(observer), r.refcon);
+        }
+    }
+    for (auto& [observer, refcon] : to) observer->deliver(delivered, notification, {}, refcon);
+}
+
+void X11AXBackend::onEvent(const DesktopEvent& event) {
+    using K = DesktopEvent::Kind;
+    auto window = [&] { return makeWindowElement(event.pid, event.window); };
+    auto app = [&](pid_t pid) { return makeApplicationElement(pid); };
+    switch (event.kind) {
+        case K::WindowCreated:
+            if (event.standard) post(event.pid, window(), "AXWindowCreated", window());
+            break;
+        case K::WindowDestroyed:
+            if (event.standard) post(event.pid, window(), "AXUIElementDestroyed", window());
+            break;
+        case K::ActiveChanged:
+            if (event.pid != event.oldPid) {
+                post(event.oldPid, app(event.oldPid), "AXApplicationDeactivated", app(event.oldPid));
+                post(event.pid, app(event.pid), "AXApplicationActivated", app(event.pid));
+            }
+            if (event.window) {
+                post(event.pid, window(), "AXFocusedWindowChanged", window());
+                post(event.pid, window(), "AXMainWindowChanged", window());
+            }
+            break;
+        case K::Minimized: post(event.pid, window(), "AXWindowMiniaturized", window()); break;
+        case K::Restored: post(event.pid, window(), "AXWindowDeminiaturized", window()); break;
+        case K::ApplicationHidden: post(event.pid, app(event.pid), "AXApplicationHidden", app(event.pid)); break;
+        case K::ApplicationShown: post(event.pid, app(event.pid), "AXApplicationShown", app(event.pid)); break;
+        case K::Moved: post(event.pid, window(), "AXWindowMoved", window()); break;
+        case K::Resized: post(event.pid, window(), "AXWindowResized", window()); break;
+        case K::TitleChanged: post(event.pid, window(), "AXTitleChanged", window()); break;
+        case K::ProcessExited: break;
+    }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,30 @@
+#include "platform/x11/X11Backend.h"
+
+#include "platform/x11/X11AX.h"
+#include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Events.h"
+#include "platform/x11/X11Script.h"
+#include "platform/x11/X11Windows.h"
+#include "platform/x11/X11Workspace.h"
+
+namespace platform::x11 {
+
+std::optional<Backend> makeBackend(std::string* error) {
+    Connection* c = Connection::open(error);
+    if (!c) return std::nullopt;
+    if (!EventMonitor::shared()) {
+        if (error) *error = "cannot follow the events of the X11 display " + c->displayName();
+        return std::nullopt;
+    }
+    Backend b;
+    b.ax = std::make_shared<X11AXBackend>(c);
+    auto workspace = std::make_shared<X11WorkspaceBackend>(c);
+    workspace->start();
+    b.workspace = workspace;
+    b.windows = std::make_shared<X11WindowsBackend>(c);
+    b.script = std::make_shared<X11ScriptBackend>();
+    b.wellKnown = entries::wellKnown();
+    return b;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,482 @@
+#include "platform/x11/X11Connection.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform::x11 {
+
+namespace {
+
+std::mutex gOpenMutex;
+std::atomic<Connection*> gShared{nullptr};
+ConditionVariable* changeCondition() {
+    static auto* cv = new ConditionVariable();  // lives as long as the process
+    return cv;
+}
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> replyItems32(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
+    std::free(error);
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) return std::nullopt;
+    auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    int n = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<uint32_t>(data, data + std::max(n, 0));
+}
+
+std::optional<std::string> replyText(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t* typeOut) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
+    std::free(error);
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) return std::nullopt;
+    if (typeOut) *typeOut = reply->type;
+    auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    int n = xcb_get_property_value_length(reply.get());
+    return std::string(data, data + std::max(n, 0));
+}
+
+std::string latin1ToUtf8(const std::string& s) {
+    std::string out;
+    for (unsigned char ch : s) {
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
+Connection* Connection::shared() { return gShared.load(); }
+
+Connection* Connection::open(std::string* error) {
+    std::lock_guard<std::mutex> lock(gOpenMutex);
+    if (auto* c = gShared.load()) return c;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        if (error) *error = "no X11 display is set (DISPLAY is empty)";
+        return nullptr;
+    }
+    int screen = 0;
+    xcb_connection_t* xc = xcb_connect(display, &screen);
+    if (!xc || xcb_connection_has_error(xc)) {
+        if (xc) xcb_disconnect(xc);
+        if (error) *error = std::string("cannot open the X11 display ") + display;
+        return nullptr;
+    }
+    auto* conn = new Connection();  // lives as long as the process
+    conn->c_ = xc;
+    conn->screenNumber_ = screen;
+    conn->displayName_ = display;
+    const xcb_setup_t* setup = xcb_get_setup(xc);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    conn->root_ = it.data->root;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(xc, &conn->ewmh_);
+    if (!cookies || !xcb_ewmh_init_atoms_replies(&conn->ewmh_, cookies, nullptr)) {
+        xcb_disconnect(xc);
+        delete conn;
+        if (error) *error = std::string("cannot read the window manager's atoms on ") + display;
+        return nullptr;
+    }
+    gShared.store(conn);
+    return conn;
+}
+
+xcb_atom_t Connection::atom(const char* name) {
+    {
+        std::lock_guard<std::mutex> lock(atomsMutex_);
+        for (auto& [n, a] : atoms_)
+            if (n == name) return a;
+    }
+    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookie, &error));
+    std::free(error);
+    xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    if (a != XCB_ATOM_NONE) {
+        std::lock_guard<std::mutex> lock(atomsMutex_);
+        atoms_.emplace_back(name, a);
+    }
+    return a;
+}
+
+bool Connection::windowManagerPresent(std::string* reason) {
+    auto cookie = xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    auto items = replyItems32(c_, cookie);
+    if (!items || items->empty() || (*items)[0] == 0) {
+        if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
+        return false;
+    }
+    xcb_window_t check = (*items)[0];
+    auto again = replyItems32(c_, xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
+    if (!again || again->empty() || (*again)[0] != check) {
+        if (reason) *reason = "the window manager on display " + displayName_ + " does not follow EWMH";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<xcb_window_t>> Connection::clientsBottomToTop() {
+    auto stacking = replyItems32(
+        c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536));
+    if (stacking) return stacking;
+    auto list = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536));
+    if (list) return list;
+    return std::nullopt;
+}
+
+xcb_window_t Connection::activeWindow() {
+    auto items = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1));
+    return items && !items->empty() ? (*items)[0] : 0;
+}
+
+uint32_t Connection::currentDesktop() {
+    auto items = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 0, 1));
+    return items && !items->empty() ? (*items)[0] : 0;
+}
+
+std::optional<Rect> Connection::workArea() {
+    auto items = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_WORKAREA, XCB_ATOM_CARDINAL, 0, 1024));
+    if (!items || items->size() < 4) return std::nullopt;
+    std::size_t d = currentDesktop();
+    if (items->size() < (d + 1) * 4) d = 0;
+    const uint32_t* r = items->data() + d * 4;
+    return Rect(static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), r[2], r[3]);
+}
+
+namespace {
+
+struct Cookies {
+    xcb_get_property_cookie_t pid{}, type{}, state{}, netName{}, name{}, extents{}, desktop{}, actions{}, protocols{},
+        wmClass{}, gtkId{}, hints{};
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_translate_coordinates_cookie_t translate{};
+    xcb_get_window_attributes_cookie_t attributes{};
+    xcb_res_query_client_ids_cookie_t res{};
+};
+
+WindowType typeFromAtoms(xcb_ewmh_connection_t* e, const std::vector<uint32_t>& atoms, bool transient) {
+    for (uint32_t a : atoms) {
+        if (a == e->_NET_WM_WINDOW_TYPE_NORMAL) return WindowType::Normal;
+        if (a == e->_NET_WM_WINDOW_TYPE_DIALOG) return WindowType::Dialog;
+        if (a == e->_NET_WM_WINDOW_TYPE_UTILITY) return WindowType::Utility;
+        if (a == e->_NET_WM_WINDOW_TYPE_TOOLBAR) return WindowType::Toolbar;
+        if (a == e->_NET_WM_WINDOW_TYPE_MENU || a == e->_NET_WM_WINDOW_TYPE_DROPDOWN_MENU ||
+            a == e->_NET_WM_WINDOW_TYPE_POPUP_MENU)
+            return WindowType::Menu;
+        if (a == e->_NET_WM_WINDOW_TYPE_SPLASH) return WindowType::Splash;
+        if (a == e->_NET_WM_WINDOW_TYPE_DOCK) return WindowType::Dock;
+        if (a == e->_NET_WM_WINDOW_TYPE_DESKTOP) return WindowType::Desktop;
+        if (a == e->_NET_WM_WINDOW_TYPE_NOTIFICATION || a == e->_NET_WM_WINDOW_TYPE_TOOLTIP)
+            return WindowType::Notification;
+    }
+    if (!atoms.empty()) return WindowType::Other;
+    return transient ? WindowType::Dialog : WindowType::Normal;
+}
+
+}  // namespace
+
+std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t>& windows, unsigned fields) {
+    xcb_ewmh_connection_t* e = &ewmh_;
+    xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : XCB_ATOM_NONE;
+    xcb_atom_t protocolsAtom = (fields & kActions) ? atom("WM_PROTOCOLS") : XCB_ATOM_NONE;
+    xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : XCB_ATOM_NONE;
+    bool needType = fields & kType;
+    std::vector<Cookies> cookies(windows.size());
+    std::vector<xcb_get_property_cookie_t> transient(windows.size());
+    // Every request first, then every reply: one round trip for the lot.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        xcb_window_t w = windows[i];
+        Cookies& k = cookies[i];
+        k.attributes = xcb_get_window_attributes(c_, w);
+        if (fields & kPid) {
+            k.pid = xcb_get_property(c_, 0, w, e->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+            xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            k.res = xcb_res_query_client_ids(c_, 1, &spec);
+        }
+        if (needType) {
+            k.type = xcb_get_property(c_, 0, w, e->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
+            transient[i] = xcb_get_property(c_, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+        }
+        if (fields & kState) k.state = xcb_get_property(c_, 0, w, e->_NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+        if (fields & kTitle) {
+            k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, e->UTF8_STRING, 0, 4096);
+            k.name = xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+        }
+        if (fields & kGeometry) {
+            k.geometry = xcb_get_geometry(c_, w);
+            k.translate = xcb_translate_coordinates(c_, w, root_, 0, 0);
+            k.extents = xcb_get_property(c_, 0, w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
+        }
+        if (fields & kDesktop) k.desktop = xcb_get_property(c_, 0, w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 0, 1);
+        if (fields & kActions) {
+            k.actions = xcb_get_property(c_, 0, w, e->_NET_WM_ALLOWED_ACTIONS, XCB_ATOM_ATOM, 0, 64);
+            k.protocols = xcb_get_property(c_, 0, w, protocolsAtom, XCB_ATOM_ATOM, 0, 64);
+        }
+        if (fields & kClass) {
+            k.wmClass = xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
+            k.gtkId = xcb_get_property(c_, 0, w, gtkAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+        }
+        if (fields & kSizeHints)
+            k.hints = xcb_get_property(c_, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+    }
+    std::vector<WindowSnapshot> out(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        WindowSnapshot& s = out[i];
+        Cookies& k = cookies[i];
+        s.id = windows[i];
+        bool ok = true;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c_, k.attributes, &error));
+        if (!attrs) ok = false;
+        std::free(error);
+        error = nullptr;
+        if (attrs) s.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (fields & kPid) {
+            auto pid = replyItems32(c_, k.pid);
+            if (pid && !pid->empty()) s.pid = static_cast<pid_t>((*pid)[0]);
+            Reply<xcb_res_query_client_ids_reply_t> res(xcb_res_query_client_ids_reply(c_, k.res, &error));
+            std::free(error);
+            error = nullptr;
+            if (res && s.pid == 0) {
+                auto it = xcb_res_query_client_ids_ids_iterator(res.get());
+                for (; it.rem; xcb_res_client_id_value_next(&it)) {
+                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                        xcb_res_client_id_value_value_length(it.data) >= 1) {
+                        s.pid = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+                        break;
+                    }
+                }
+            }
+        }
+        if (needType) {
+            auto types = replyItems32(c_, k.type);
+            auto tr = replyItems32(c_, transient[i]);
+            s.type = typeFromAtoms(e, types.value_or(std::vector<uint32_t>{}), tr && !tr->empty() && (*tr)[0] != 0);
+        }
+        if (fields & kState) {
+            for (uint32_t a : replyItems32(c_, k.state).value_or(std::vector<uint32_t>{})) {
+                if (a == e->_NET_WM_STATE_HIDDEN) s.minimized = true;
+                if (a == e->_NET_WM_STATE_FULLSCREEN) s.fullScreen = true;
+                if (a == e->_NET_WM_STATE_MAXIMIZED_VERT) s.maximizedVert = true;
+                if (a == e->_NET_WM_STATE_MAXIMIZED_HORZ) s.maximizedHorz = true;
+                if (a == e->_NET_WM_STATE_ABOVE) s.above = true;
+            }
+        }
+        if (fields & kTitle) {
+            auto net = replyText(c_, k.netName);
+            xcb_atom_t type = XCB_ATOM_NONE;
+            auto plain = replyText(c_, k.name, &type);
+            if (net) s.title = *net;
+            else if (plain) s.title = type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain;
+        }
+        if (fields & kGeometry) {
+            Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c_, k.geometry, &error));
+            std::free(error);
+            error = nullptr;
+            Reply<xcb_translate_coordinates_reply_t> tr(xcb_translate_coordinates_reply(c_, k.translate, &error));
+            std::free(error);
+            error = nullptr;
+            if (!geometry || !tr) ok = false;
+            if (geometry && tr) {
+                s.clientX = tr->dst_x;
+                s.clientY = tr->dst_y;
+                s.clientWidth = geometry->width;
+                s.clientHeight = geometry->height;
+            }
+            auto ext = replyItems32(c_, k.extents);
+            if (ext && ext->size() >= 4) {
+                s.extLeft = static_cast<int>((*ext)[0]);
+                s.extRight = static_cast<int>((*ext)[1]);
+                s.extTop = static_cast<int>((*ext)[2]);
+                s.extBottom = static_cast<int>((*ext)[3]);
+            }
+        }
+        if (fields & kDesktop) {
+            auto d = replyItems32(c_, k.desktop);
+            if (d && !d->empty()) s.desktop = (*d)[0];
+        }
+        if (fields & kActions) {
+            auto actions = replyItems32(c_, k.actions);
+            auto protocols = replyItems32(c_, k.protocols);
+            if (actions) {
+                s.closable = std::find(actions->begin(), actions->end(), e->_NET_WM_ACTION_CLOSE) != actions->end();
+            } else if (protocols) {
+                s.closable = std::find(protocols->begin(), protocols->end(), deleteAtom) != protocols->end();
+            }
+        }
+        if (fields & kClass) {
+            auto cls = replyText(c_, k.wmClass);
+            if (cls) {
+                std::size_t nul = cls->find('\0');
+                s.wmInstance = cls->substr(0, nul);
+                if (nul != std::string::npos) {
+                    std::string rest = cls->substr(nul + 1);
+                    s.wmClass = rest.substr(0, rest.find('\0'));
+                }
+            }
+            if (auto id = replyText(c_, k.gtkId)) s.gtkApplicationId = *id;
+        }
+        if (fields & kSizeHints) {
+            auto hints = replyItems32(c_, k.hints);
+            if (hints && hints->size() >= 18) {
+                const auto& h = *hints;
+                uint32_t flags = h[0];
+                if (flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
+                    s.minWidth = static_cast<int>(h[5]);
+                    s.minHeight = static_cast<int>(h[6]);
+                }
+                if (flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) {
+                    s.maxWidth = static_cast<int>(h[7]);
+                    s.maxHeight = static_cast<int>(h[8]);
+                }
+                if (flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) {
+                    s.widthInc = std::max(1, static_cast<int>(h[9]));
+                    s.heightInc = std::max(1, static_cast<int>(h[10]));
+                }
+            }
+        }
+        s.valid = ok;
+    }
+    drain();
+    return out;
+}
+
+WindowSnapshot Connection::snapshot(xcb_window_t window, unsigned fields) {
+    return snapshots({window}, fields).front();
+}
+
+bool Connection::isManaged(xcb_window_t window) {
+    auto clients = clientsBottomToTop();
+    if (!clients) return false;
+    if (std::find(clients->begin(), clients->end(), window) == clients->end()) return false;
+    return true;
+}
+
+bool Connection::readIcon(xcb_window_t window, int* width, int* height, std::vector<uint32_t>* pixels) {
+    auto items = replyItems32(c_, xcb_get_property(c_, 0, window, ewmh_._NET_WM_ICON, XCB_ATOM_CARDINAL, 0, 1u << 22));
+    if (!items) return false;
+    const auto& v = *items;
+    std::size_t best = v.size(), bestArea = 0;
+    for (std::size_t i = 0; i + 2 <= v.size();) {
+        uint64_t w = v[i], h = v[i + 1];
+        if (w == 0 || h == 0 || i + 2 + w * h > v.size()) break;
+        if (w * h > bestArea) {
+            bestArea = w * h;
+            best = i;
+        }
+        i += 2 + w * h;
+    }
+    if (best == v.size()) return false;
+    *width = static_cast<int>(v[best]);
+    *height = static_cast<int>(v[best + 1]);
+    pixels->assign(v.begin() + best + 2, v.begin() + best + 2 + bestArea);
+    return true;
+}
+
+bool Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2,
+                                 uint32_t d3, uint32_t d4) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1;
+    ev.data.data32[2] = d2;
+    ev.data.data32[3] = d3;
+    ev.data.data32[4] = d4;
+    xcb_void_cookie_t cookie =
+        xcb_send_event_checked(c_, 0, root_,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&ev));
+    xcb_generic_error_t* error = xcb_request_check(c_, cookie);
+    bool ok = error == nullptr;
+    std::free(error);
+    return ok;
+}
+
+bool Connection::activate(xcb_window_t window) {
+    // Source 2: a pager, which a window manager obeys without focus-stealing rules.
+    return sendRootMessage(window, ewmh_._NET_ACTIVE_WINDOW, 2, XCB_CURRENT_TIME, activeWindow());
+}
+
+bool Connection::minimize(xcb_window_t window) {
+    return sendRootMessage(window, atom("WM_CHANGE_STATE"), XCB_ICCCM_WM_STATE_ICONIC);
+}
+
+bool Connection::close(xcb_window_t window) {
+    return sendRootMessage(window, ewmh_._NET_CLOSE_WINDOW, XCB_CURRENT_TIME, 2);
+}
+
+bool Connection::setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second) {
+    return sendRootMessage(window, ewmh_._NET_WM_STATE, add ? 1 : 0, first, second, 2);
+}
+
+bool Connection::moveResize(xcb_window_t window, std::optional<Point> outerTopLeft, std::optional<Size> clientSize) {
+    uint32_t flags = 0;
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+    if (outerTopLeft) {
+        flags |= (1u << 8) | (1u << 9);
+        x = static_cast<uint32_t>(static_cast<int32_t>(std::lround(outerTopLeft->x)));
+        y = static_cast<uint32_t>(static_cast<int32_t>(std::lround(outerTopLeft->y)));
+    }
+    if (clientSize) {
+        flags |= (1u << 10) | (1u << 11);
+        w = static_cast<uint32_t>(std::max<long>(1, std::lround(clientSize->width)));
+        h = static_cast<uint32_t>(std::max<long>(1, std::lround(clientSize->height)));
+    }
+    // North-west gravity: x and y place the frame's outer top-left corner.
+    uint32_t d0 = XCB_GRAVITY_NORTH_WEST | flags | (2u << 12);
+    return sendRootMessage(window, ewmh_._NET_MOVERESIZE_WINDOW, d0, x, y, w, h);
+}
+
+void Connection::noteChange() {
+    {
+        std::lock_guard<std::mutex> lock(changeMutex_);
+        serial_.fetch_add(1);
+    }
+    changeCondition()->notifyAll();
+}
+
+bool Connection::waitForChange(uint64_t seen, Seconds deadline) {
+    std::unique_lock<std::mutex> lock(changeMutex_);
+    OutsideWork outside;
+    return changeCondition()->waitUntil(lock, deadline, [&] { return serial_.load() != seen; });
+}
+
+void Connection::drain() {
+    while (xcb_generic_event_t* ev = xcb_poll_for_queued_event(c_)) std::free(ev);
+}
+
+xcb_window_t Connection::topLevelAncestor(xcb_window_t window) {
+    xcb_window_t w = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), &error));
+        std::free(error);
+        if (!tree) return 0;
+        if (tree->parent == root_ || tree->parent == 0) return w;
+        w = tree->parent;
+    }
+    return w;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,146 @@
+#pragma once
+// The X server as the X11 backend sees it: one process-wide connection for
+// requests (xcb is thread-safe, so any thread may use it), the atoms of the
+// window manager's hints, and snapshots of client windows read with one
+// pipelined round trip. Every reply is checked; a window that is gone shows
+// as a snapshot that is not valid, never as an error that ends the program.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/geometry/Geometry.h"
+
+namespace platform::x11 {
+
+// What a snapshot reads.
+enum SnapshotField : unsigned {
+    kPid = 1u << 0,
+    kType = 1u << 1,
+    kState = 1u << 2,
+    kTitle = 1u << 3,
+    kGeometry = 1u << 4,  // client rectangle on the root and the frame extents
+    kMapState = 1u << 5,
+    kDesktop = 1u << 6,
+    kActions = 1u << 7,  // allowed actions and WM_PROTOCOLS
+    kClass = 1u << 8,    // WM_CLASS and _GTK_APPLICATION_ID
+    kSizeHints = 1u << 9,
+    kAll = 0x3ffu,
+};
+
+enum class WindowType { Normal, Dialog, Utility, Toolbar, Menu, Splash, Dock, Desktop, Notification, Other };
+
+struct WindowSnapshot {
+    xcb_window_t id = 0;
+    bool valid = false;  // the window exists and answered every request
+    pid_t pid = 0;       // 0: unknown
+    WindowType type = WindowType::Normal;
+    bool minimized = false;   // _NET_WM_STATE_HIDDEN
+    bool fullScreen = false;  // _NET_WM_STATE_FULLSCREEN
+    bool maximizedVert = false;
+    bool maximizedHorz = false;
+    bool above = false;
+    std::string title;
+    // Client rectangle in root coordinates and the frame extents around it.
+    int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+    int extLeft = 0, extRight = 0, extTop = 0, extBottom = 0;
+    bool viewable = false;
+    uint32_t desktop = 0xFFFFFFFFu;
+    bool closable = false;
+    std::string wmInstance, wmClass, gtkApplicationId;
+    int widthInc = 1, heightInc = 1, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+
+    // The frame's outer rectangle, top-left coordinates.
+    Rect frame() const {
+        return Rect(clientX - extLeft, clientY - extTop, clientWidth + extLeft + extRight,
+                    clientHeight + extTop + extBottom);
+    }
+    // Normal and dialog windows: the ones an application's window list and
+    // the layer-0 entries of the window list hold.
+    bool isStandard() const { return type == WindowType::Normal || type == WindowType::Dialog; }
+};
+
+class Connection {
+public:
+    // The process-wide connection; null until open() succeeded.
+    static Connection* shared();
+    // Opens the connection to $DISPLAY (once); null with the reason in *error.
+    static Connection* open(std::string* error);
+
+    xcb_connection_t* xcb() const { return c_; }
+    xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+    xcb_window_t root() const { return root_; }
+    int screenNumber() const { return screenNumber_; }
+    const std::string& displayName() const { return displayName_; }
+    xcb_atom_t atom(const char* name);  // interned once, cached
+
+    // An EWMH window manager is running (its check window is valid and
+    // names itself); otherwise the reason.
+    bool windowManagerPresent(std::string* reason);
+
+    // _NET_CLIENT_LIST_STACKING, bottom to top (_NET_CLIENT_LIST when the
+    // manager keeps no stacking list). Nothing when neither can be read.
+    std::optional<std::vector<xcb_window_t>> clientsBottomToTop();
+    xcb_window_t activeWindow();
+    uint32_t currentDesktop();
+    std::optional<Rect> workArea();
+
+    std::vector<WindowSnapshot> snapshots(const std::vector<xcb_window_t>& windows, unsigned fields);
+    WindowSnapshot snapshot(xcb_window_t window, unsigned fields);
+    // The window exists and is one of the managed clients.
+    bool isManaged(xcb_window_t window);
+    // _NET_WM_ICON, the largest image (ARGB).
+    bool readIcon(xcb_window_t window, int* width, int* height, std::vector<uint32_t>* pixels);
+
+    // Requests to the window manager (client messages on the root).
+    bool sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0,
+                         uint32_t d3 = 0, uint32_t d4 = 0);
+    bool activate(xcb_window_t window);
+    bool minimize(xcb_window_t window);
+    bool close(xcb_window_t window);
+    bool setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second = XCB_ATOM_NONE);
+    bool moveResize(xcb_window_t window, std::optional<Point> outerTopLeft, std::optional<Size> clientSize);
+
+    // A counter that the event thread advances on every configure or
+    // property change it sees; writers wait on it for the server's answer.
+    uint64_t changeSerial() const { return serial_.load(); }
+    void noteChange();
+    // Waits until the counter passes `seen` or the deadline; false on timeout.
+    bool waitForChange(uint64_t seen, Seconds deadline);
+
+    // Drops events and errors that reach the request connection (nobody
+    // selects events on it, but the server sends some to every client).
+    void drain();
+
+    // The frame window (the child of the root that holds the client).
+    xcb_window_t topLevelAncestor(xcb_window_t window);
+
+private:
+    Connection() = default;
+    xcb_connection_t* c_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    xcb_window_t root_ = 0;
+    int screenNumber_ = 0;
+    std::string displayName_;
+    std::mutex atomsMutex_;
+    std::vector<std::pair<std::string, xcb_atom_t>> atoms_;
+    std::atomic<uint64_t> serial_{0};
+    std::mutex changeMutex_;
+};
+
+// Reads a property as 32-bit items (nothing when absent or on an error).
+std::optional<std::vector<uint32_t>> replyItems32(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
+std::optional<std::string> replyText(xcb_connection_t* c, xcb_get_property_cookie_t cookie,
+                                     xcb_atom_t* typeOut = nullptr);
+// Latin-1 bytes as UTF-8.
+std::string latin1ToUtf8(const std::string& s);
+
+}  // namespace platform::x11

@@ -1,0 +1,52 @@
+#pragma once
+// Window-manager operations shared by the X11 backend's areas: the managed
+// windows of an application front to back, its main window, and the
+// requests that change a window and wait (bounded) until the X server shows
+// the change.
+
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/x11/X11Connection.h"
+
+namespace platform::x11 {
+
+// How long a write waits for the window manager to carry it out.
+constexpr double kWriteTimeout = 1.0;
+
+bool processAlive(pid_t pid);
+
+// Every managed client, front to back, read in one round trip; windows that
+// are gone are left out.
+std::vector<WindowSnapshot> clientsFrontToBack(Connection* c, unsigned fields);
+// The normal and dialog windows of a process, front to back.
+std::vector<WindowSnapshot> applicationWindows(Connection* c, pid_t pid, unsigned fields);
+// The active window when it belongs to the process, else its topmost
+// window that is not minimised; 0 when there is none.
+xcb_window_t mainWindowOf(Connection* c, pid_t pid);
+
+// Re-reads the window until `done` holds for it, the window is gone, or the
+// timeout passes (waiting on the server's change notices, not polling).
+// Returns the last snapshot.
+WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields,
+                             const std::function<bool(const WindowSnapshot&)>& done, double timeout = kWriteTimeout);
+
+// Writes; each returns once the server shows the change (or the timeout
+// passed). False: the window is gone.
+bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size);
+bool setMinimized(Connection* c, xcb_window_t window, bool minimized);
+bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen);
+bool activateWindow(Connection* c, xcb_window_t window);
+
+// Applications: activation raises the main window (all windows with
+// `allWindows`); hiding minimises the application's windows and showing
+// restores the ones hiding minimised.
+bool activateApplication(Connection* c, pid_t pid, bool allWindows);
+bool hideApplication(Connection* c, pid_t pid);
+bool unhideApplication(Connection* c, pid_t pid);
+// Hidden: it has standard windows and every one is minimised.
+bool applicationHidden(Connection* c, pid_t pid);
+
+}  // namespace platform::x11

@@ -1,0 +1,329 @@
+#include "platform/x11/X11DesktopEntries.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace platform::x11::entries {
+
+namespace {
+
+template <typename T>
+struct GObjectPtr {
+    T* p = nullptr;
+    explicit GObjectPtr(T* x = nullptr) : p(x) {}
+    ~GObjectPtr() {
+        if (p) g_object_unref(p);
+    }
+    GObjectPtr(const GObjectPtr&) = delete;
+    GObjectPtr& operator=(const GObjectPtr&) = delete;
+    explicit operator bool() const { return p != nullptr; }
+};
+
+std::string takeString(gchar* s) {
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+}
+
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    return path;
+}
+
+std::string resolveProgram(const char* program) {
+    if (!program || !*program) return "";
+    return takeString(g_find_program_in_path(program));
+}
+
+std::string withoutDesktop(const std::string& id) {
+    const std::string suffix = ".desktop";
+    if (id.size() > suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return id.substr(0, id.size() - suffix.size());
+    return id;
+}
+
+DesktopEntry fromInfo(GDesktopAppInfo* info) {
+    DesktopEntry e;
+    GAppInfo* app = G_APP_INFO(info);
+    const char* filename = g_desktop_app_info_get_filename(info);
+    e.path = filename ? filename : "";
+    const char* id = g_app_info_get_id(app);
+    if (id) {
+        e.id = withoutDesktop(id);
+    } else if (!e.path.empty()) {
+        gchar* base = g_path_get_basename(e.path.c_str());
+        e.id = withoutDesktop(takeString(base));
+    }
+    const char* name = g_app_info_get_name(app);
+    e.name = name ? name : e.id;
+    e.program = resolveProgram(g_app_info_get_executable(app));
+    e.icon = takeString(g_desktop_app_info_get_string(info, "Icon"));
+    const char* const* types = g_app_info_get_supported_types(app);
+    for (; types && *types; ++types) e.mimeTypes.push_back(*types);
+    const char* wm = g_desktop_app_info_get_startup_wm_class(info);
+    e.startupWMClass = wm ? wm : "";
+    return e;
+}
+
+// Every installed entry (GIO caches and watches the folders itself).
+template <typename Fn>
+void forEachEntry(Fn fn) {
+    GList* all = g_app_info_get_all();
+    for (GList* l = all; l; l = l->next) {
+        if (!G_IS_DESKTOP_APP_INFO(l->data)) continue;
+        if (fn(G_DESKTOP_APP_INFO(l->data))) break;
+    }
+    g_list_free_full(all, g_object_unref);
+}
+
+std::string environmentValue(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in) return "";
+    std::string entry;
+    const std::string prefix = key + "=";
+    while (std::getline(in, entry, '\0'))
+        if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
+    return "";
+}
+
+std::string lower(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(g_ascii_tolower(ch));
+    return s;
+}
+
+std::string asURI(const std::string& argument) {
+    if (!argument.empty() && argument[0] == '/') return fileURL(argument);
+    return argument;
+}
+
+void launchedCallback(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
+
+}  // namespace
+
+std::string fileURL(const std::string& path) {
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    if (error) g_error_free(error);
+    return takeString(uri);
+}
+
+std::string pathFromPathOrURL(const std::string& pathOrURL) {
+    if (pathOrURL.rfind("file://", 0) == 0) {
+        GError* error = nullptr;
+        gchar* path = g_filename_from_uri(pathOrURL.c_str(), nullptr, &error);
+        if (error) g_error_free(error);
+        return takeString(path);
+    }
+    if (pathOrURL.find("://") != std::string::npos) return "";
+    return pathOrURL;
+}
+
+std::optional<DesktopEntry> byId(const std::string& id) {
+    if (id.empty()) return std::nullopt;
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").c_str()));
+    if (!info) return std::nullopt;
+    return fromInfo(info.p);
+}
+
+std::optional<DesktopEntry> byPath(const std::string& desktopFile) {
+    std::string path = pathFromPathOrURL(desktopFile);
+    if (path.empty()) return std::nullopt;
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
+    if (!info) return std::nullopt;
+    DesktopEntry e = fromInfo(info.p);
+    // An entry of the data folders has its id; one elsewhere is named by its file.
+    if (auto known = byId(e.id); known && realPath(known->path) == realPath(path)) e.id = known->id;
+    return e;
+}
+
+std::optional<DesktopEntry> byProgram(const std::string& file) {
+    std::string path = pathFromPathOrURL(file);
+    if (path.empty()) return std::nullopt;
+    std::string target = realPath(path);
+    std::optional<DesktopEntry> found;
+    forEachEntry([&](GDesktopAppInfo* info) {
+        std::string exec = resolveProgram(g_app_info_get_executable(G_APP_INFO(info)));
+        std::string tryExec = resolveProgram(takeString(g_desktop_app_info_get_string(info, "TryExec")).c_str());
+        if ((!exec.empty() && realPath(exec) == target) || (!tryExec.empty() && realPath(tryExec) == target)) {
+            found = fromInfo(info);
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicationId, const std::string& wmInstance,
+                                       const std::string& wmClass) {
+    std::string launched = environmentValue(pid, "GIO_LAUNCHED_DESKTOP_FILE");
+    std::string launchedPid = environmentValue(pid, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+    // Children of a launched program inherit the variable; only the launched one counts.
+    if (!launched.empty() && (launchedPid.empty() || launchedPid == std::to_string(pid))) {
+        if (auto e = byPath(launched)) return e;
+    }
+    if (auto e = byId(gtkApplicationId)) return e;
+    if (!wmClass.empty() || !wmInstance.empty()) {
+        std::optional<DesktopEntry> found;
+        forEachEntry([&](GDesktopAppInfo* info) {
+            const char* wm = g_desktop_app_info_get_startup_wm_class(info);
+            if (wm && (wmClass == wm || wmInstance == wm)) {
+                found = fromInfo(info);
+                return true;
+            }
+            return false;
+        });
+        if (found) return found;
+    }
+    for (const std::string& id : {wmClass, wmInstance, lower(wmClass)})
+        if (auto e = byId(id)) return e;
+    return std::nullopt;
+}
+
+bool launch(const std::string& desktopFile, const std::vector<std::string>& arguments, pid_t* pid,
+            std::string* error) {
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
+    if (!info) {
+        if (error) *error = "cannot read the desktop entry " + desktopFile;
+        return false;
+    }
+    GList* uris = nullptr;
+    std::vector<std::string> texts;
+    for (const auto& a : arguments) texts.push_back(asURI(a));
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) uris = g_list_prepend(uris, const_cast<char*>(it->c_str()));
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    pid_t launched = 0;
+    GError* gerror = nullptr;
+    // Without G_SPAWN_DO_NOT_REAP_CHILD the program runs on its own (nobody
+    // has to reap it); GIO still reports its pid.
+    gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.p, uris, context.p, G_SPAWN_SEARCH_PATH, nullptr,
+                                                            nullptr, launchedCallback, &launched, &gerror);
+    g_list_free(uris);
+    if (!ok) {
+        if (error) *error = gerror ? gerror->message : "the launch failed";
+        if (gerror) g_error_free(gerror);
+        return false;
+    }
+    if (gerror) g_error_free(gerror);
+    *pid = launched;
+    return true;
+}
+
+bool spawn(const std::string& program, const std::vector<std::string>& arguments, pid_t* pid, std::string* error) {
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GPid child = 0;
+    GError* gerror = nullptr;
+    gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &child, &gerror);
+    if (!ok) {
+        if (error) *error = gerror ? gerror->message : "cannot run " + program;
+        if (gerror) g_error_free(gerror);
+        return false;
+    }
+    *pid = child;
+    return true;
+}
+
+bool openURL(const std::string& url) {
+    std::string uri = url.find("://") == std::string::npos && !url.empty() && url[0] == '/' ? fileURL(url) : url;
+    GError* error = nullptr;
+    gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    if (error) g_error_free(error);
+    return ok;
+}
+
+bool openFile(const std::string& path, const std::optional<std::string>& entryId) {
+    if (!entryId) return openURL(path);
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((*entryId + ".desktop").c_str()));
+    if (!info) return false;
+    std::string uri = asURI(path);
+    GList* uris = g_list_prepend(nullptr, uri.data());
+    GError* error = nullptr;
+    gboolean ok = g_app_info_launch_uris(G_APP_INFO(info.p), uris, nullptr, &error);
+    g_list_free(uris);
+    if (error) g_error_free(error);
+    return ok;
+}
+
+std::vector<std::string> extensionsForTypes(const std::vector<std::string>& mimeTypes) {
+    static std::once_flag once;
+    static std::multimap<std::string, std::string>* globs = nullptr;
+    std::call_once(once, [] {
+        globs = new std::multimap<std::string, std::string>();
+        std::vector<std::string> dirs;
+        const char* home = g_get_user_data_dir();
+        if (home) dirs.push_back(home);
+        for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d) dirs.push_back(*d);
+        for (const auto& dir : dirs) {
+            std::ifstream in(dir + "/mime/globs2");
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.empty() || line[0] == '#') continue;
+                std::istringstream fields(line);
+                std::string weight, type, glob;
+                if (!std::getline(fields, weight, ':') || !std::getline(fields, type, ':') ||
+                    !std::getline(fields, glob, ':'))
+                    continue;
+                if (glob.rfind("*.", 0) != 0) continue;
+                std::string ext = glob.substr(2);
+                if (ext.find_first_of("*?[") != std::string::npos) continue;
+                globs->emplace(type, ext);
+            }
+        }
+    });
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const auto& type : mimeTypes) {
+        auto [a, b] = globs->equal_range(type);
+        for (auto it = a; it != b; ++it)
+            if (seen.insert(it->second).second) out.push_back(it->second);
+    }
+    return out;
+}
+
+WellKnownApplications wellKnown() {
+    WellKnownApplications w;
+    auto idOf = [](GAppInfo* info) {
+        std::string id = info && g_app_info_get_id(info) ? withoutDesktop(g_app_info_get_id(info)) : "";
+        if (info) g_object_unref(info);
+        return id;
+    };
+    w.fileManager = idOf(g_app_info_get_default_for_type("inode/directory", FALSE));
+    w.safari = idOf(g_app_info_get_default_for_uri_scheme("http"));
+    GList* browsers = g_app_info_get_all_for_type("x-scheme-handler/http");
+    for (GList* l = browsers; l; l = l->next) {
+        const char* id = g_app_info_get_id(G_APP_INFO(l->data));
+        if (!id) continue;
+        std::string bare = withoutDesktop(id);
+        if (w.safari.empty()) {
+            w.safari = bare;
+        } else if (bare != w.safari) {
+            w.chrome = bare;
+            break;
+        }
+    }
+    g_list_free_full(browsers, g_object_unref);
+    forEachEntry([&](GDesktopAppInfo* info) {
+        const char* categories = g_desktop_app_info_get_categories(info);
+        if (!categories || !std::strstr(categories, "TerminalEmulator")) return false;
+        const char* id = g_app_info_get_id(G_APP_INFO(info));
+        if (!id) return false;
+        w.terminal = withoutDesktop(id);
+        return true;
+    });
+    return w;
+}
+
+}  // namespace platform::x11::entries

@@ -1,0 +1,354 @@
+#include "platform/x11/X11Events.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform::x11 {
+
+namespace {
+
+std::mutex gMonitorMutex;
+EventMonitor* gMonitor = nullptr;
+bool gMonitorFailed = false;
+
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_generic_error_t* error = nullptr;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, &error);
+    std::free(error);
+    xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return a;
+}
+
+}  // namespace
+
+EventMonitor* EventMonitor::shared() {
+    std::lock_guard<std::mutex> lock(gMonitorMutex);
+    if (gMonitor || gMonitorFailed) return gMonitor;
+    Connection* requests = Connection::shared();
+    if (!requests) return nullptr;
+    auto* monitor = new EventMonitor();  // lives as long as the process
+    std::string error;
+    if (!monitor->start(requests, &error)) {
+        delete monitor;
+        gMonitorFailed = true;
+        return nullptr;
+    }
+    gMonitor = monitor;
+    return gMonitor;
+}
+
+bool EventMonitor::start(Connection* requests, std::string* error) {
+    requests_ = requests;
+    events_ = xcb_connect(requests->displayName().c_str(), nullptr);
+    if (!events_ || xcb_connection_has_error(events_)) {
+        if (events_) xcb_disconnect(events_);
+        events_ = nullptr;
+        if (error) *error = "cannot open the event connection";
+        return false;
+    }
+    root_ = requests->root();
+    clientListStacking_ = intern(events_, "_NET_CLIENT_LIST_STACKING");
+    clientList_ = intern(events_, "_NET_CLIENT_LIST");
+    activeAtom_ = intern(events_, "_NET_ACTIVE_WINDOW");
+    stateAtom_ = intern(events_, "_NET_WM_STATE");
+    hiddenAtom_ = intern(events_, "_NET_WM_STATE_HIDDEN");
+    netNameAtom_ = intern(events_, "_NET_WM_NAME");
+    extentsAtom_ = intern(events_, "_NET_FRAME_EXTENTS");
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        xcb_disconnect(events_);
+        events_ = nullptr;
+        if (error) *error = "cannot make the wake-up pipe";
+        return false;
+    }
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(events_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(events_);
+    // The windows that are there already are the starting point: no events for them.
+    std::vector<DesktopEvent> ignored;
+    refreshClientList(&ignored);
+    refreshActive(&ignored);
+    thread_ = std::thread([this] { run(); });
+    thread_.detach();
+    return true;
+}
+
+int EventMonitor::addListener(Listener listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int token = nextToken_++;
+    listeners_[token] = std::move(listener);
+    return token;
+}
+
+void EventMonitor::removeListener(int token) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.erase(token);
+}
+
+std::vector<ClientRecord> EventMonitor::clients() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clients_;
+}
+
+xcb_window_t EventMonitor::activeWindow() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return active_;
+}
+
+void EventMonitor::watchProcess(pid_t pid) {
+    if (pid <= 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pidfds_.count(pid) || pendingWatch_.count(pid)) return;
+        pendingWatch_.insert(pid);
+    }
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
+}
+
+void EventMonitor::select(xcb_window_t window) {
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(events_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+bool EventMonitor::allMinimizedLocked(pid_t pid) const {
+    bool any = false;
+    for (const auto& c : clients_) {
+        if (c.pid != pid || !c.standard) continue;
+        any = true;
+        if (!c.minimized) return false;
+    }
+    return any;
+}
+
+void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
+    auto list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientListStacking_, XCB_ATOM_WINDOW, 0,
+                                                       65536));
+    if (!list) list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 65536));
+    std::vector<xcb_window_t> ids = list.value_or(std::vector<xcb_window_t>{});
+    std::vector<xcb_window_t> added;
+    std::vector<ClientRecord> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        previous = clients_;
+    }
+    for (xcb_window_t id : ids) {
+        bool known = std::any_of(previous.begin(), previous.end(), [&](const ClientRecord& c) { return c.id == id; });
+        if (!known) added.push_back(id);
+    }
+    std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kPid | kType | kState | kGeometry);
+    for (xcb_window_t id : added) select(id);
+    xcb_flush(events_);
+    std::vector<ClientRecord> next;
+    next.reserve(ids.size());
+    for (xcb_window_t id : ids) {
+        auto old = std::find_if(previous.begin(), previous.end(), [&](const ClientRecord& c) { return c.id == id; });
+        if (old != previous.end()) {
+            next.push_back(*old);
+            continue;
+        }
+        auto s = std::find_if(snaps.begin(), snaps.end(), [&](const WindowSnapshot& w) { return w.id == id; });
+        if (s == snaps.end() || !s->valid) continue;  // gone again before we looked
+        ClientRecord r;
+        r.id = id;
+        r.pid = s->pid;
+        r.standard = s->isStandard();
+        r.minimized = s->minimized;
+        r.x = s->clientX;
+        r.y = s->clientY;
+        r.width = s->clientWidth;
+        r.height = s->clientHeight;
+        next.push_back(r);
+        out->push_back({DesktopEvent::Kind::WindowCreated, id, r.pid, 0, r.standard});
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& old : previous) {
+        bool still = std::any_of(next.begin(), next.end(), [&](const ClientRecord& c) { return c.id == old.id; });
+        if (!still) out->push_back({DesktopEvent::Kind::WindowDestroyed, old.id, old.pid, 0, old.standard});
+    }
+    // Hidden and shown follow the standard windows that came and went.
+    std::set<pid_t> touched;
+    for (const auto& e : *out)
+        if (e.kind == DesktopEvent::Kind::WindowCreated || e.kind == DesktopEvent::Kind::WindowDestroyed)
+            touched.insert(e.pid);
+    std::map<pid_t, bool> before;
+    for (pid_t p : touched) before[p] = allMinimizedLocked(p);
+    clients_ = std::move(next);
+    for (pid_t p : touched) {
+        bool now = allMinimizedLocked(p);
+        if (now && !before[p]) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, p, 0, true});
+        if (!now && before[p] && std::any_of(clients_.begin(), clients_.end(), [&](const ClientRecord& c) {
+                return c.pid == p && c.standard;
+            }))
+            out->push_back({DesktopEvent::Kind::ApplicationShown, 0, p, 0, true});
+    }
+}
+
+void EventMonitor::refreshActive(std::vector<DesktopEvent>* out) {
+    auto items = replyItems32(events_, xcb_get_property(events_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1));
+    xcb_window_t active = items && !items->empty() ? (*items)[0] : 0;
+    pid_t pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& c : clients_)
+            if (c.id == active) pid = c.pid;
+    }
+    if (active && pid == 0) pid = requests_->snapshot(active, kPid).pid;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (active == active_) return;
+    out->push_back({DesktopEvent::Kind::ActiveChanged, active, pid, activePid_, true});
+    active_ = active;
+    activePid_ = pid;
+}
+
+void EventMonitor::refreshState(xcb_window_t window, std::vector<DesktopEvent>* out) {
+    auto atoms = replyItems32(events_, xcb_get_property(events_, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
+    bool hidden = atoms && std::find(atoms->begin(), atoms->end(), hiddenAtom_) != atoms->end();
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; });
+    if (it == clients_.end() || it->minimized == hidden) return;
+    pid_t pid = it->pid;
+    bool wasAll = allMinimizedLocked(pid);
+    it->minimized = hidden;
+    out->push_back({hidden ? DesktopEvent::Kind::Minimized : DesktopEvent::Kind::Restored, window, pid, 0,
+                    it->standard});
+    bool nowAll = allMinimizedLocked(pid);
+    if (nowAll && !wasAll) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, pid, 0, true});
+    if (!nowAll && wasAll) out->push_back({DesktopEvent::Kind::ApplicationShown, 0, pid, 0, true});
+}
+
+void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out) {
+    uint8_t type = event->response_type & 0x7f;
+    if (type == 0) return;  // an error of a request for a window that is gone: harmless
+    if (type == XCB_PROPERTY_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (e->window == root_) {
+            if (e->atom == clientListStacking_ || e->atom == clientList_) refreshClientList(out);
+            else if (e->atom == activeAtom_) refreshActive(out);
+            return;
+        }
+        if (e->atom == stateAtom_) {
+            refreshState(e->window, out);
+        } else if (e->atom == netNameAtom_ || e->atom == XCB_ATOM_WM_NAME) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& c : clients_)
+                if (c.id == e->window) out->push_back({DesktopEvent::Kind::TitleChanged, c.id, c.pid, 0, c.standard});
+        }
+        return;
+    }
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& c : clients_) {
+            if (c.id != e->window) continue;
+            bool synthetic = (event->response_type & 0x80) != 0;
+            bool resized = e->width != c.width || e->height != c.height;
+            if (resized) {
+                c.width = e->width;
+                c.height = e->height;
+                out->push_back({DesktopEvent::Kind::Resized, c.id, c.pid, 0, c.standard});
+            }
+            // A real configure of a reparented client is relative to its frame;
+            // window managers send a synthetic one with root coordinates on a move.
+            if (synthetic && (e->x != c.x || e->y != c.y)) {
+                c.x = e->x;
+                c.y = e->y;
+                out->push_back({DesktopEvent::Kind::Moved, c.id, c.pid, 0, c.standard});
+            }
+        }
+    }
+}
+
+void EventMonitor::emit(const std::vector<DesktopEvent>& events) {
+    if (events.empty()) return;
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [token, l] : listeners_) listeners.push_back(l);
+    }
+    for (const auto& e : events)
+        for (auto& l : listeners) l(e);
+}
+
+void EventMonitor::run() {
+    int xfd = xcb_get_file_descriptor(events_);
+    for (;;) {
+        if (xcb_connection_has_error(events_)) return;  // the display went away: nothing more to report
+        std::vector<DesktopEvent> out;
+        bool any = false;
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(events_)) {
+            any = true;
+            handle(ev, &out);
+            std::free(ev);
+        }
+        xcb_flush(events_);
+        if (any) {
+            handled_.fetch_add(1);
+            emit(out);
+            requests_->noteChange();
+            continue;  // handling may have queued more
+        }
+        std::vector<pollfd> fds;
+        std::vector<pid_t> fdPids;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (pid_t p : pendingWatch_) {
+                int fd = openPidfd(p);
+                if (fd >= 0) pidfds_[p] = fd;
+                else out.push_back({DesktopEvent::Kind::ProcessExited, 0, p, 0, true});
+            }
+            pendingWatch_.clear();
+            fds.push_back({xfd, POLLIN, 0});
+            fds.push_back({wakeRead_, POLLIN, 0});
+            for (auto& [p, fd] : pidfds_) {
+                fds.push_back({fd, POLLIN, 0});
+                fdPids.push_back(p);
+            }
+        }
+        if (!out.empty()) {
+            emit(out);
+            continue;
+        }
+        int n = ::poll(fds.data(), fds.size(), -1);
+        if (n < 0 && errno != EINTR) return;
+        if (fds[1].revents & POLLIN) {
+            char buf[64];
+            while (read(wakeRead_, buf, sizeof buf) > 0) {
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            pid_t p = fdPids[i - 2];
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ::close(pidfds_[p]);
+                pidfds_.erase(p);
+            }
+            out.push_back({DesktopEvent::Kind::ProcessExited, 0, p, 0, true});
+        }
+        emit(out);
+    }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,27 @@
+#pragma once
+// The window list, screens and window images on X11: the managed clients
+// front to back, RandR monitors as screens (bottom-left frames, the monitor
+// at the root's origin first), images read from the X server.
+
+#include "platform/windows/Windows.h"
+#include "platform/x11/X11Connection.h"
+
+namespace platform::x11 {
+
+class X11WindowsBackend final : public WindowsBackend {
+public:
+    explicit X11WindowsBackend(Connection* connection) : c_(connection) {}
+    std::optional<Value::Array> copyWindowInfo(WindowListOption option, CGWindowID relativeTo) override;
+    std::vector<Screen> screens() override;
+    std::optional<Screen> mainScreen() override;
+    ImageRef createImage(const std::vector<CGWindowID>& windows) override;
+
+    // Monitor rectangles in root coordinates (top-left), in the order the
+    // screens are listed.
+    std::vector<Rect> monitorRects();
+
+private:
+    Connection* c_;
+};
+
+}  // namespace platform::x11

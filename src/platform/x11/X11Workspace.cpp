@@ -1,0 +1,332 @@
+#include "platform/x11/X11Workspace.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Events.h"
+
+namespace platform::x11 {
+
+namespace {
+
+std::string readLink(const std::string& path) {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string commandName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+ImageRef windowIcon(Connection* c, pid_t pid) {
+    xcb_window_t w = mainWindowOf(c, pid);
+    if (!w) {
+        auto windows = applicationWindows(c, pid, 0);
+        if (windows.empty()) return nullptr;
+        w = windows.front().id;
+    }
+    auto image = std::make_shared<Image>();
+    if (!c->readIcon(w, &image->width, &image->height, &image->pixels)) return nullptr;
+    image->source = "_NET_WM_ICON";
+    return image;
+}
+
+}  // namespace
+
+class X11RunningApplication final : public RunningApplication {
+public:
+    X11RunningApplication(Connection* c, pid_t pid, std::optional<DesktopEntry> entry, std::string fallbackName,
+                          bool own)
+        : c_(c), pid_(pid), entry_(std::move(entry)), fallbackName_(std::move(fallbackName)), own_(own) {
+        if (entry_ && !entry_->program.empty()) executable_ = entries::fileURL(entry_->program);
+        if (executable_.empty()) {
+            std::string exe = readLink("/proc/" + std::to_string(pid) + "/exe");
+            if (!exe.empty()) executable_ = entries::fileURL(exe);
+        }
+    }
+
+    pid_t processIdentifier() const override { return pid_; }
+    std::optional<std::string> bundleIdentifier() const override {
+        if (own_) return std::string("app.quillary.Quillary");
+        if (entry_) return entry_->id;
+        return std::nullopt;
+    }
+    std::optional<std::string> localizedName() const override {
+        if (own_) return std::string("Quillary");
+        if (entry_ && !entry_->name.empty()) return entry_->name;
+        if (!fallbackName_.empty()) return fallbackName_;
+        return std::nullopt;
+    }
+    std::optional<std::string> executableURL() const override {
+        if (executable_.empty()) return std::nullopt;
+        return executable_;
+    }
+    std::optional<std::string> bundleURL() const override {
+        if (!entry_ || entry_->path.empty()) return std::nullopt;
+        return entries::fileURL(entry_->path);
+    }
+    ImageRef icon() const override { return windowIcon(c_, pid_); }
+    ActivationPolicy activationPolicy() const override { return ActivationPolicy::Regular; }
+    bool isTerminated() const override { return terminated_.load() || !processAlive(pid_); }
+    bool isFinishedLaunching() const override { return true; }
+    bool isActive() const override {
+        xcb_window_t active = c_->activeWindow();
+        return active && c_->snapshot(active, kPid).pid == pid_;
+    }
+    bool isHidden() const override { return applicationHidden(c_, pid_); }
+    bool activate(unsigned options) override {
+        if (isTerminated()) return false;
+        return activateApplication(c_, pid_, (options & ActivateAllWindows) != 0);
+    }
+    bool hide() override { return !isTerminated() && hideApplication(c_, pid_); }
+    bool unhide() override { return !isTerminated() && unhideApplication(c_, pid_); }
+    bool terminate() override {
+        if (isTerminated() || own_) return false;
+        // Ask politely: close every window; a process without windows gets SIGTERM.
+        auto windows = applicationWindows(c_, pid_, 0);
+        for (const auto& w : windows) c_->close(w.id);
+        if (windows.empty()) return ::kill(pid_, SIGTERM) == 0;
+        return true;
+    }
+
+    void markTerminated() { terminated_.store(true); }
+    const std::optional<DesktopEntry>& entry() const { return entry_; }
+    const std::string& executable() const { return executable_; }
+
+private:
+    Connection* c_;
+    pid_t pid_;
+    std::optional<DesktopEntry> entry_;
+    std::string fallbackName_;
+    bool own_;
+    std::string executable_;
+    std::atomic<bool> terminated_{false};
+};
+
+X11WorkspaceBackend::X11WorkspaceBackend(Connection* connection) : c_(connection) {
+    current_ = std::make_shared<X11RunningApplication>(c_, ::getpid(), std::nullopt, "Quillary", true);
+}
+
+X11WorkspaceBackend::~X11WorkspaceBackend() {
+    if (listenerToken_)
+        if (auto* monitor = EventMonitor::shared()) monitor->removeListener(listenerToken_);
+}
+
+void X11WorkspaceBackend::start() {
+    auto* monitor = EventMonitor::shared();
+    if (!monitor) return;
+    std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
+    listenerToken_ = monitor->addListener([weak](const DesktopEvent& e) {
+        using K = DesktopEvent::Kind;
+        if (e.kind != K::WindowCreated && e.kind != K::WindowDestroyed && e.kind != K::ProcessExited) return;
+        if (auto self = weak.lock()) self->refresh();
+    });
+    refresh();
+}
+
+std::shared_ptr<X11RunningApplication> X11WorkspaceBackend::make(pid_t pid, const std::optional<DesktopEntry>& known) {
+    std::optional<DesktopEntry> entry = known;
+    std::string fallback;
+    auto windows = applicationWindows(c_, pid, kClass);
+    std::string gtkId, instance, cls;
+    if (!windows.empty()) {
+        gtkId = windows.front().gtkApplicationId;
+        instance = windows.front().wmInstance;
+        cls = windows.front().wmClass;
+        fallback = cls;
+    }
+    if (!entry) entry = entries::forProcess(pid, gtkId, instance, cls);
+    if (fallback.empty()) fallback = commandName(pid);
+    return std::make_shared<X11RunningApplication>(c_, pid, entry, fallback, false);
+}
+
+void X11WorkspaceBackend::refresh() {
+    RunningApplicationsChange inserted{RunningApplicationsChange::Kind::Insertion, {}, {}, {}};
+    RunningApplicationsChange removed{RunningApplicationsChange::Kind::Removal, {}, {}, {}};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<pid_t> pids;
+        const pid_t own = ::getpid();
+        if (auto* monitor = EventMonitor::shared())
+            for (const auto& c : monitor->clients())
+                if (c.standard && c.pid > 0 && c.pid != own && std::find(pids.begin(), pids.end(), c.pid) == pids.end())
+                    pids.push_back(c.pid);
+        for (auto it = launched_.begin(); it != launched_.end();) {
+            if (!processAlive(*it)) {
+                it = launched_.erase(it);
+                continue;
+            }
+            if (std::find(pids.begin(), pids.end(), *it) == pids.end()) pids.push_back(*it);
+            ++it;
+        }
+        std::vector<std::shared_ptr<X11RunningApplication>> next;
+        for (std::size_t i = 0; i < apps_.size(); ++i) {
+            const auto& app = apps_[i];
+            if (std::find(pids.begin(), pids.end(), app->processIdentifier()) != pids.end() &&
+                processAlive(app->processIdentifier())) {
+                next.push_back(app);
+            } else {
+                app->markTerminated();
+                removed.oldApplications.push_back(app);
+                removed.indexes.push_back(i);
+            }
+        }
+        for (pid_t pid : pids) {
+            bool known = std::any_of(next.begin(), next.end(), [&](const auto& a) { return a->processIdentifier() == pid; });
+            if (known || !processAlive(pid)) continue;
+            auto app = make(pid, std::nullopt);
+            inserted.indexes.push_back(next.size());
+            inserted.newApplications.push_back(app);
+            next.push_back(app);
+        }
+        apps_ = std::move(next);
+    }
+    if (removed.oldApplications.empty() && inserted.newApplications.empty()) return;
+    std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
+    RunLoop::main().perform([weak, inserted, removed] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto* change : {&removed, &inserted}) {
+            if (change->indexes.empty()) continue;
+            std::vector<std::function<void(const RunningApplicationsChange&)>> handlers;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                for (auto& [token, h] : self->observers_) handlers.push_back(h);
+            }
+            for (auto& h : handlers) h(*change);
+        }
+    });
+}
+
+std::vector<RunningApplicationRef> X11WorkspaceBackend::runningApplications() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<RunningApplicationRef> out;
+    for (const auto& a : apps_)
+        if (!a->isTerminated()) out.push_back(a);
+    return out;
+}
+
+RunningApplicationRef X11WorkspaceBackend::runningApplication(pid_t pid) {
+    if (pid == ::getpid()) return current_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& a : apps_)
+        if (a->processIdentifier() == pid && !a->isTerminated()) return a;
+    return nullptr;
+}
+
+RunningApplicationRef X11WorkspaceBackend::currentApplication() { return current_; }
+
+RunningApplicationRef X11WorkspaceBackend::frontmostApplication() {
+    xcb_window_t active = c_->activeWindow();
+    if (!active) return nullptr;
+    pid_t pid = c_->snapshot(active, kPid).pid;
+    if (pid <= 0) return nullptr;
+    return runningApplication(pid);
+}
+
+std::optional<std::string> X11WorkspaceBackend::pathForApplication(const std::string& bundleIdentifier) {
+    if (auto e = entries::byId(bundleIdentifier)) return e->path;
+    return std::nullopt;
+}
+
+std::optional<std::string> X11WorkspaceBackend::bundleIdentifierForPath(const std::string& bundlePath) {
+    if (auto e = entries::byPath(bundlePath)) return e->id;
+    return std::nullopt;
+}
+
+std::optional<std::string> X11WorkspaceBackend::applicationNameForPath(const std::string& bundlePath) {
+    if (auto e = entries::byPath(bundlePath)) return e->name;
+    return std::nullopt;
+}
+
+std::optional<DocumentTypes> X11WorkspaceBackend::documentTypes(const std::string& bundlePath) {
+    auto e = entries::byPath(bundlePath);
+    if (!e) return std::nullopt;
+    DocumentTypes types;
+    types.contentTypes = e->mimeTypes;
+    types.extensions = entries::extensionsForTypes(e->mimeTypes);
+    return types;
+}
+
+ImageRef X11WorkspaceBackend::iconForFile(const std::string& path) {
+    // The icon of a running application whose entry or program is that file.
+    std::string p = entries::pathFromPathOrURL(path);
+    std::string url = p.empty() ? path : entries::fileURL(p);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& a : apps_)
+        if (a->bundleURL() == url || a->executable() == url) return a->icon();
+    return nullptr;
+}
+
+void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchConfiguration& config,
+                                          LaunchCompletion completion) {
+    std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
+    std::thread([weak, path, config, completion = std::move(completion)] {
+        auto self = weak.lock();
+        auto finish = [&](RunningApplicationRef app, std::optional<LaunchError> error) {
+            if (completion) completion(std::move(app), std::move(error));
+        };
+        if (!self) return finish(nullptr, LaunchError{"the workspace is gone"});
+        std::string file = entries::pathFromPathOrURL(path);
+        if (file.empty() || ::access(file.c_str(), F_OK) != 0)
+            return finish(nullptr, LaunchError{"The application \"" + path + "\" cannot be found."});
+        bool isEntry = file.size() > 8 && file.compare(file.size() - 8, 8, ".desktop") == 0;
+        std::optional<DesktopEntry> entry = isEntry ? entries::byPath(file) : entries::byProgram(file);
+        if (isEntry && !entry)
+            return finish(nullptr, LaunchError{"The desktop entry \"" + file + "\" cannot be read."});
+        // A running instance is brought forward instead of starting another.
+        std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(file);
+        for (const auto& app : self->runningApplications()) {
+            auto* x = static_cast<X11RunningApplication*>(app.get());
+            bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
+            if (!same) continue;
+            if (config.activates) app->activate(ActivateIgnoringOtherApps);
+            return finish(app, std::nullopt);
+        }
+        pid_t pid = 0;
+        std::string error;
+        bool ok = entry ? entries::launch(entry->path, config.arguments, &pid, &error)
+                        : entries::spawn(file, config.arguments, &pid, &error);
+        if (!ok) return finish(nullptr, LaunchError{error});
+        if (pid <= 0) return finish(nullptr, LaunchError{"the launched application reported no process"});
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->launched_.insert(pid);
+        }
+        if (auto* monitor = EventMonitor::shared()) monitor->watchProcess(pid);
+        self->refresh();
+        finish(self->runningApplication(pid), std::nullopt);
+    }).detach();
+}
+
+bool X11WorkspaceBackend::openURL(const std::string& url) { return entries::openURL(url); }
+
+bool X11WorkspaceBackend::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
+    return entries::openFile(path, bundleIdentifier);
+}
+
+int X11WorkspaceBackend::addRunningApplicationsObserver(std::function<void(const RunningApplicationsChange&)> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int token = nextToken_++;
+    observers_[token] = std::move(handler);
+    return token;
+}
+
+void X11WorkspaceBackend::removeRunningApplicationsObserver(int token) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observers_.erase(token);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,306 @@
+// The running-application registry of the data store: one live record per
+// running user application that shows an on-screen window in the normal
+// layer, one window observer per running user application met, the group
+// elements pointed at the live records, and "QYDataManager:dataRefreshed"
+// whenever the list may have changed.
+//
+// Everything here runs on the main thread, except the window observers'
+// handler, which only hands the report to the main operation queue.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include "observers/QYApplicationWindowsObserver.h"
+#include "observers/QYWorkspaceObserver.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/windows/Windows.h"
+#include "store/QYDataManager.h"
+
+using platform::RunningApplicationRef;
+using platform::Value;
+
+namespace {
+
+// The window observers' handler: only reads the observer's application and
+// queues the windows update on the main operation queue.
+void queueWindowsUpdate(const std::weak_ptr<QYDataManager*>& life, QYApplicationWindowsObserver& observer) {
+    RunningApplicationRef application = observer.runningApplication();
+    if (!application) return;
+    platform::OperationQueue::main().addOperation([life, application] {
+        if (auto self = life.lock()) (*self)->updateApplicationWindows(application);
+    });
+}
+
+std::optional<pid_t> ownerPID(const Value& entry, bool onScreenOnly) {
+    const Value::Dictionary* dictionary = entry.dictionary();
+    if (!dictionary) return std::nullopt;
+    auto layer = dictionary->find(platform::kCGWindowLayer);
+    if (layer == dictionary->end() || layer->second.integer() != int64_t{0}) return std::nullopt;
+    if (onScreenOnly) {
+        auto onScreen = dictionary->find(platform::kCGWindowIsOnscreen);
+        if (onScreen == dictionary->end() || onScreen->second.boolean() != true) return std::nullopt;
+    }
+    auto owner = dictionary->find(platform::kCGWindowOwnerPID);
+    if (owner == dictionary->end()) return std::nullopt;
+    std::optional<int64_t> pid = owner->second.integer();
+    if (!pid || *pid < INT32_MIN || *pid > INT32_MAX) return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+template <typename Read>
+std::unordered_set<pid_t> ownerSet(const Value::Array& list, Read read) {
+    std::unordered_set<pid_t> owners;
+    owners.reserve(list.size());
+    for (const Value& entry : list) {
+        if (std::optional<pid_t> pid = read(entry)) owners.insert(*pid);
+    }
+    return owners;
+}
+
+// The user's collation; the C locale has none of its own, so it collates as English.
+QCollator makeCollator() {
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return QCollator(locale);
+}
+
+}  // namespace
+
+void QYDataManager::startWorkspaceObserver() {
+    observer_ = QYWorkspaceObserver::create();
+    std::weak_ptr<QYDataManager*> life = life_;
+    observer_->setObservationHandler(
+        [life](const std::shared_ptr<QYWorkspaceObserver>&, const std::optional<QYWorkspaceObserver::ApplicationList>& apps) {
+            if (auto self = life.lock()) (*self)->handleWorkspaceChange(apps);
+        });
+}
+
+void QYDataManager::stopAllObservers() {
+    std::vector<std::shared_ptr<QYApplicationWindowsObserver>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers.swap(applicationObservers_);
+    }
+    for (const auto& observer : observers) observer->stopObserving();
+}
+
+QYApplicationModelRef QYDataManager::applicationRecord(const std::optional<std::string>& bundleId) const {
+    std::lock_guard lock(mutex_);
+    for (const QYApplicationModelRef& record : applications_) {
+        if (record->bundleId() == bundleId) return record;
+    }
+    return nullptr;
+}
+
+bool QYDataManager::isUserApplication(const RunningApplicationRef& application) const {
+    std::optional<std::string> bundleId = application->bundleIdentifier();
+    if (std::optional<std::string> url = application->executableURL()) {
+        std::optional<std::string> path = platform::fs::pathFromFileURL(*url);
+        if (path && !path->empty() && path->front() == '/') {
+            // The components are "/" and then the names below it; the second
+            // component is the first folder below the root.
+            std::size_t start = path->find_first_not_of('/');
+            if (start != std::string::npos) {
+                std::size_t end = path->find('/', start);
+                std::string first = path->substr(start, end == std::string::npos ? std::string::npos : end - start);
+                if (first == "System" && bundleId != platform::workspace::wellKnown().fileManager) return false;
+            }
+        }
+    }
+    if (bundleId) {
+        RunningApplicationRef own = platform::workspace::currentApplication();
+        std::optional<std::string> ownId = own ? own->bundleIdentifier() : std::nullopt;
+        if (ownId && *ownId == *bundleId) return false;
+    }
+    return true;
+}
+
+std::optional<pid_t> QYDataManager::onscreenWindowOwnerPID(const Value& entry) { return ownerPID(entry, true); }
+
+std::optional<pid_t> QYDataManager::windowOwnerPID(const Value& entry) { return ownerPID(entry, false); }
+
+void QYDataManager::refreshRunningApplications(const std::optional<std::vector<RunningApplicationRef>>& given) {
+    std::vector<RunningApplicationRef> candidates = given ? *given : platform::workspace::runningApplications();
+    std::vector<RunningApplicationRef> users;
+    for (const RunningApplicationRef& application : candidates) {
+        if (application && isUserApplication(application)) users.push_back(application);
+    }
+    std::optional<Value::Array> list =
+        platform::windows::copyWindowInfo(platform::WindowListOption::All, platform::kCGNullWindowID);
+    if (!list) return;
+    std::unordered_set<pid_t> owners = ownerSet(*list, onscreenWindowOwnerPID);
+    for (const RunningApplicationRef& application : users) {
+        observeApplicationWindows(application);
+        if (owners.count(application->processIdentifier())) addOrUpdateApplication(application, true);
+    }
+}
+
+void QYDataManager::observeApplicationWindows(const RunningApplicationRef& application) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& observer : applicationObservers_) {
+            if (observer->runningApplication() == application) return;
+        }
+    }
+    std::weak_ptr<QYDataManager*> life = life_;
+    auto observer = QYApplicationWindowsObserver::create(
+        application, [life](const std::shared_ptr<QYApplicationWindowsObserver>& reporting) {
+            queueWindowsUpdate(life, *reporting);
+        });
+    std::lock_guard lock(mutex_);
+    applicationObservers_.push_back(std::move(observer));
+}
+
+void QYDataManager::stopObservingApplicationWindows(const RunningApplicationRef& application) {
+    std::shared_ptr<QYApplicationWindowsObserver> found;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(applicationObservers_.begin(), applicationObservers_.end(),
+                               [&](const auto& observer) { return observer->runningApplication() == application; });
+        if (it == applicationObservers_.end()) return;
+        found = *it;
+        applicationObservers_.erase(it);
+    }
+    found->stopObserving();
+}
+
+void QYDataManager::addOrUpdateApplication(const RunningApplicationRef& application, bool force) {
+    QYApplicationModelRef record = applicationRecord(application->bundleIdentifier());
+    if (!record) {
+        std::optional<std::string> url = application->executableURL();
+        std::optional<std::string> name = application->localizedName();
+        if (url && name) {
+            record = std::make_shared<QYApplicationModel>(*name, *url, application->icon(),
+                                                          std::optional<int>(application->processIdentifier()),
+                                                          application, application->bundleIdentifier());
+            {
+                std::lock_guard lock(mutex_);
+                applications_.push_back(record);
+            }
+            sortApplications();
+            propagateApplication(record);
+        }
+    } else if (force || record->runningApplication() != application) {
+        record->refresh(application);
+        propagateApplication(record);
+    }
+    onMainQueue([application](QYDataManager& self) { self.postApplicationRefreshed(application); });
+}
+
+void QYDataManager::propagateApplication(const QYApplicationModelRef& live) {
+    const std::optional<std::string> bundleId = live->bundleId();
+    const RunningApplicationRef running = live->runningApplication();
+    const std::optional<int> pid = live->pid();
+    for (const QYGroupModelRef& group : groups()) {
+        for (const QYGroupElementModelRef& element : group->elements()) {
+            QYApplicationModelRef held = element->application();
+            std::optional<std::string> heldId = held ? held->bundleId() : std::nullopt;
+            if (heldId != bundleId) continue;
+            if (held && held != live) {
+                held->setRunningApplication(running);
+                held->setPid(pid);
+            }
+            element->setApplication(live);
+        }
+    }
+}
+
+bool QYDataManager::localizedLess(const std::string& a, const std::string& b) {
+    return makeCollator().compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+}
+
+void QYDataManager::sortApplications() {
+    QCollator collator = makeCollator();
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<QString, QYApplicationModelRef>> keyed;
+    keyed.reserve(applications_.size());
+    for (const QYApplicationModelRef& record : applications_) {
+        keyed.emplace_back(QString::fromStdString(record->name()), record);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& x, const auto& y) { return collator.compare(x.first, y.first) < 0; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) applications_[i] = std::move(keyed[i].second);
+}
+
+void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application) {
+    if (QYApplicationModelRef record = applicationRecord(application->bundleIdentifier())) {
+        record->setRunningApplication(nullptr);
+        record->setPid(std::nullopt);
+        propagateApplication(record);
+        {
+            std::lock_guard lock(mutex_);
+            auto it = std::find(applications_.begin(), applications_.end(), record);
+            if (it != applications_.end()) applications_.erase(it);
+        }
+        stopObservingApplicationWindows(application);
+    }
+    onMainQueue([](QYDataManager& self) { self.postDataRefreshed(); });
+}
+
+void QYDataManager::removeTerminatedApplications() {
+    const std::vector<RunningApplicationRef> running = platform::workspace::runningApplications();
+    for (const QYApplicationModelRef& record : applications()) {
+        RunningApplicationRef application = record->runningApplication();
+        if (!application) continue;
+        const std::optional<std::string> bundleId = application->bundleIdentifier();
+        bool stillRuns = std::any_of(running.begin(), running.end(),
+                                     [&](const RunningApplicationRef& r) { return r->bundleIdentifier() == bundleId; });
+        if (!stillRuns) applicationDidGoAway(application);
+    }
+    // A window observer of an application that quit without ever getting a
+    // record is dropped too.
+    std::vector<std::shared_ptr<QYApplicationWindowsObserver>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto quit = [&](const std::shared_ptr<QYApplicationWindowsObserver>& observer) {
+            RunningApplicationRef application = observer->runningApplication();
+            return !application || std::find(running.begin(), running.end(), application) == running.end();
+        };
+        std::copy_if(applicationObservers_.begin(), applicationObservers_.end(), std::back_inserter(gone), quit);
+        applicationObservers_.erase(std::remove_if(applicationObservers_.begin(), applicationObservers_.end(), quit),
+                                    applicationObservers_.end());
+    }
+    for (const auto& observer : gone) observer->stopObserving();
+}
+
+void QYDataManager::handleWorkspaceChange(const std::optional<std::vector<RunningApplicationRef>>& applications) {
+    if (applications) {
+        refreshRunningApplications(applications);
+        sortApplications();
+    } else {
+        removeTerminatedApplications();
+    }
+    onMainQueue([](QYDataManager& self) { self.postDataRefreshed(); });
+}
+
+void QYDataManager::handleWindowsReport(QYApplicationWindowsObserver& observer) { queueWindowsUpdate(life_, observer); }
+
+void QYDataManager::updateApplicationWindows(const RunningApplicationRef& application) {
+    std::optional<Value::Array> list =
+        platform::windows::copyWindowInfo(platform::WindowListOption::OnScreenOnly, platform::kCGNullWindowID);
+    if (!list) return;
+    std::unordered_set<pid_t> owners = ownerSet(*list, windowOwnerPID);
+    if (owners.count(application->processIdentifier())) {
+        addOrUpdateApplication(application, false);
+    } else {
+        applicationDidGoAway(application);
+    }
+}
+
+void QYDataManager::postDataRefreshed() {
+    platform::NotificationCenter::defaultCenter().post(Notifications::dataRefreshed);
+}
+
+void QYDataManager::postApplicationRefreshed(const RunningApplicationRef& application) {
+    platform::Notification notification;
+    notification.name = Notifications::dataRefreshed;
+    notification.userInfo[Notifications::Key::bundleId] = Value(application->bundleIdentifier().value_or(""));
+    notification.hasUserInfo = true;
+    platform::NotificationCenter::defaultCenter().post(notification);
+}

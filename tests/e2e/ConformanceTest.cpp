@@ -1,0 +1,266 @@
+// The platform calls that both desktops answer, run against the simulated
+// desktop and against X11, so that the simulated one stays true to a real
+// one. Where the two must differ the case says why.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "E2E.h"
+#include "platform/Platform.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sim/SimApplication.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Desktop.h"
+
+using namespace platform;
+using namespace platform::ax;
+
+namespace {
+
+struct Subject {
+    pid_t pid = 0;
+    AXUIElementRef app;
+    AXUIElementRef window;
+    std::string title;
+};
+
+class Desk {
+public:
+    virtual ~Desk() = default;
+    virtual bool available() = 0;
+    virtual void install() = 0;
+    // A running application with one standard window of that title.
+    virtual Subject open(const std::string& title) = 0;
+    // Closes the subject's window, as its user would.
+    virtual void close(const Subject& s) = 0;
+    // How far a size read back may be from the size written: xterm sizes
+    // itself in character cells; the simulated desktop takes any size.
+    virtual double sizeStep(const Subject& s) = 0;
+};
+
+class SimDesk final : public Desk {
+public:
+    bool available() override { return true; }
+    void install() override {
+        sim::SimDesktop::shared().reset();
+        sim::SimDesktop::shared().install();
+    }
+    Subject open(const std::string& title) override {
+        sim::ApplicationSpec spec;
+        spec.name = "Terminal";
+        spec.bundleIdentifier = "debian-xterm";
+        auto app = sim::SimDesktop::shared().launch(spec);
+        auto window = app->addWindow(title, Rect{40, 40, 500, 300});
+        apps_.push_back(app);
+        windows_.push_back(window);
+        return Subject{app->processIdentifier(), app->element(), window->element(), title};
+    }
+    void close(const Subject& s) override {
+        for (auto& w : windows_)
+            if (elementsEqual(w->element(), s.window)) w->close();
+    }
+    double sizeStep(const Subject&) override { return 0; }
+
+private:
+    std::vector<sim::SimApplicationRef> apps_;
+    std::vector<sim::SimWindowRef> windows_;
+};
+
+class X11Desk final : public Desk {
+public:
+    bool available() override { return e2e::x11Backend() != nullptr; }
+    void install() override { e2e::installX11(); }
+    Subject open(const std::string& title) override {
+        auto client = std::make_unique<e2e::Client>(e2e::xtermArgs(title));
+        uint32_t window = client->waitForWindow();
+        EXPECT_NE(window, 0u) << "xterm showed no window";
+        Subject s{client->pid(), createApplication(client->pid()), nullptr, title};
+        Value windows;
+        if (copyAttributeValue(s.app, "AXWindows", &windows) == kAXErrorSuccess && windows.array() &&
+            !windows.array()->empty())
+            s.window = windows.array()->front().element();
+        clients_.push_back(std::move(client));
+        return s;
+    }
+    void close(const Subject& s) override {
+        for (auto& c : clients_)
+            if (c->pid() == s.pid) c->kill();
+        e2e::eventually([&] {
+            Value v;
+            return copyAttributeValue(s.window, "AXTitle", &v) == kAXErrorInvalidUIElement;
+        });
+    }
+    double sizeStep(const Subject& s) override {
+        // xterm keeps its size a whole number of character cells.
+        pid_t pid = s.pid;
+        for (const auto& w : x11::applicationWindows(x11::Connection::shared(), pid, x11::kSizeHints))
+            return std::max(w.widthInc, w.heightInc);
+        return 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<e2e::Client>> clients_;
+};
+
+std::shared_ptr<Desk> deskNamed(const std::string& name) {
+    if (name == "sim") return std::make_shared<SimDesk>();
+    return std::make_shared<X11Desk>();
+}
+
+class Conformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        desk_ = deskNamed(GetParam());
+        if (!desk_->available()) GTEST_SKIP() << "no X11 display";
+        desk_->install();
+        subject_ = desk_->open("conformance");
+        ASSERT_TRUE(subject_.window) << "no window element";
+    }
+    void TearDown() override { e2e::installX11(); }
+
+    Value read(const AXUIElementRef& e, const std::string& attribute, AXErrorCode expected = kAXErrorSuccess) {
+        Value v;
+        EXPECT_EQ(copyAttributeValue(e, attribute, &v), expected) << attribute;
+        return v;
+    }
+
+    std::shared_ptr<Desk> desk_;
+    Subject subject_;
+};
+
+TEST_P(Conformance, RolesTitleAndWindowListOfAnApplication) {
+    struct Case {
+        AXUIElementRef element;
+        const char* attribute;
+        Value expected;
+    } cases[] = {
+        {subject_.app, "AXRole", "AXApplication"},
+        {subject_.window, "AXRole", "AXWindow"},
+        {subject_.window, "AXSubrole", "AXStandardWindow"},
+        {subject_.window, "AXTitle", "conformance"},
+        {subject_.window, "AXMinimized", false},
+        {subject_.window, "AXFullScreen", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.element, c.attribute), c.expected) << c.attribute;
+
+    Value windows = read(subject_.app, "AXWindows");
+    ASSERT_TRUE(windows.array());
+    ASSERT_EQ(windows.array()->size(), 1u);
+    EXPECT_TRUE(elementsEqual(windows.array()->front().element(), subject_.window));
+    EXPECT_TRUE(elementsEqual(read(subject_.app, "AXMainWindow").element(), subject_.window));
+    pid_t pid = 0;
+    EXPECT_EQ(getPid(subject_.window, &pid), kAXErrorSuccess);
+    EXPECT_EQ(pid, subject_.pid);
+    Value close = read(subject_.window, "AXCloseButton");
+    ASSERT_TRUE(close.element());
+    EXPECT_EQ(read(close.element(), "AXSubrole"), Value("AXCloseButton"));
+}
+
+TEST_P(Conformance, FrameWritesReadBack) {
+    const Point position{210, 130};
+    const Size size{640, 420};
+    ASSERT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint(position)), kAXErrorSuccess);
+    ASSERT_EQ(setAttributeValue(subject_.window, "AXSize", AXValue::ofSize(size)), kAXErrorSuccess);
+    Value pv = read(subject_.window, "AXPosition"), sv = read(subject_.window, "AXSize");
+    const AXValue* p = pv.axValue();
+    const AXValue* s = sv.axValue();
+    ASSERT_TRUE(p && s);
+    EXPECT_EQ(p->point, position);
+    double step = desk_->sizeStep(subject_);
+    EXPECT_LE(std::fabs(s->size.width - size.width), step);
+    EXPECT_LE(std::fabs(s->size.height - size.height), step);
+    if (step == 0) EXPECT_EQ(s->size, size);
+}
+
+TEST_P(Conformance, BooleanStatesWriteAndReadBack) {
+    for (const char* attribute : {"AXMinimized", "AXFullScreen"}) {
+        for (bool state : {true, false}) {
+            ASSERT_EQ(setAttributeValue(subject_.window, attribute, state), kAXErrorSuccess) << attribute;
+            EXPECT_EQ(read(subject_.window, attribute), Value(state)) << attribute << " " << state;
+        }
+    }
+}
+
+TEST_P(Conformance, ErrorCodesOfBadRequests) {
+    struct Case {
+        const char* attribute;
+        Value value;
+        AXErrorCode expected;
+    } writes[] = {
+        {"AXPosition", "not a point", kAXErrorIllegalArgument},
+        {"AXSize", AXValue::ofPoint({1, 2}), kAXErrorIllegalArgument},
+    };
+    for (const auto& w : writes)
+        EXPECT_EQ(setAttributeValue(subject_.window, w.attribute, w.value), w.expected) << w.attribute;
+    read(subject_.window, "AXNoSuchAttribute", kAXErrorAttributeUnsupported);
+    bool settable = false;
+    EXPECT_EQ(isAttributeSettable(subject_.window, "AXPosition", &settable), kAXErrorSuccess);
+    EXPECT_TRUE(settable);
+}
+
+TEST_P(Conformance, AVanishedWindowAnswersInvalidElement) {
+    auto observerFired = std::make_shared<int>(0);
+    AXObserverRef observer;
+    ASSERT_EQ(observerCreate(subject_.pid,
+                             [observerFired](const AXObserverRef&, const AXUIElementRef&, const std::string& n, void*) {
+                                 if (n == "AXUIElementDestroyed") ++*observerFired;
+                             },
+                             &observer),
+              kAXErrorSuccess);
+    RunLoop::current().addSource(observerGetRunLoopSource(observer));
+    ASSERT_EQ(observerAddNotification(observer, subject_.window, "AXUIElementDestroyed", nullptr), kAXErrorSuccess);
+    EXPECT_EQ(observerAddNotification(observer, subject_.window, "AXUIElementDestroyed", nullptr),
+              kAXErrorNotificationAlreadyRegistered);
+
+    desk_->close(subject_);
+    EXPECT_TRUE(e2e::eventually([&] { return *observerFired > 0; }));
+    EXPECT_EQ(*observerFired, 1);
+    for (const char* attribute : {"AXTitle", "AXPosition", "AXMinimized"}) read(subject_.window, attribute, kAXErrorInvalidUIElement);
+    EXPECT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint({1, 1})), kAXErrorInvalidUIElement);
+    RunLoop::current().removeSource(observerGetRunLoopSource(observer));
+}
+
+TEST_P(Conformance, WindowListAndScreens) {
+    auto list = windows::copyWindowInfo(WindowListOption::OnScreenOnly);
+    ASSERT_TRUE(list);
+    const Value::Dictionary* entry = nullptr;
+    for (const auto& v : *list)
+        if (v.find(kCGWindowOwnerPID) && v.find(kCGWindowOwnerPID)->numberAsInteger() == subject_.pid)
+            entry = v.dictionary();
+    ASSERT_TRUE(entry) << "the window is not in the on-screen list";
+    EXPECT_EQ(entry->at(kCGWindowLayer).numberAsInteger(), 0);
+    EXPECT_EQ(entry->at(kCGWindowIsOnscreen), Value(true));
+    EXPECT_EQ(entry->at(kCGWindowName), Value("conformance"));
+
+    auto screens = windows::screens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.front().frame.origin, (Point{0, 0}));
+    auto main = windows::mainScreen();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->frame, screens.front().frame);
+}
+
+TEST_P(Conformance, WorkspaceReportsANewApplication) {
+    std::vector<pid_t> inserted;
+    int token = workspace::addRunningApplicationsObserver([&](const RunningApplicationsChange& change) {
+        if (change.kind == RunningApplicationsChange::Kind::Insertion)
+            for (const auto& app : change.newApplications) inserted.push_back(app->processIdentifier());
+    });
+    Subject second = desk_->open("second");
+    EXPECT_TRUE(e2e::eventually([&] {
+        return std::find(inserted.begin(), inserted.end(), second.pid) != inserted.end();
+    }));
+    auto app = workspace::runningApplication(second.pid);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), std::optional<std::string>("debian-xterm"));
+    EXPECT_TRUE(app.get() == workspace::runningApplication(second.pid).get()) << "one object per application";
+    workspace::removeRunningApplicationsObserver(token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

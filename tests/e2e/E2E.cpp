@@ -1,0 +1,126 @@
+#include "E2E.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Process.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11Backend.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Desktop.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+std::optional<platform::Backend>& storedBackend() {
+    static std::optional<platform::Backend> b;
+    return b;
+}
+}  // namespace
+
+const platform::Backend* x11Backend() {
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) {
+            std::string error;
+            storedBackend() = platform::x11::makeBackend(&error);
+            if (!storedBackend()) std::fprintf(stderr, "e2e: no X11 backend: %s\n", error.c_str());
+        }
+    }
+    return storedBackend() ? &*storedBackend() : nullptr;
+}
+
+void installX11() {
+    if (auto* b = x11Backend()) platform::installBackend(*b);
+}
+
+bool eventually(const std::function<bool()>& pred, double timeout) {
+    const double deadline = platform::Clock::now() + timeout;
+    while (!pred()) {
+        if (platform::Clock::now() >= deadline) return pred();
+        // A short, bounded turn of this thread's run loop between looks.
+        platform::RunLoop::current().runUntil(platform::Clock::now() + 0.01);
+    }
+    return true;
+}
+
+Client::Client(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) pid_ = pid;
+}
+
+Client::~Client() { kill(); }
+
+void Client::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+uint32_t Client::waitForWindow(double timeout) {
+    auto* c = platform::x11::Connection::shared();
+    if (!c || pid_ <= 0) return 0;
+    uint32_t found = 0;
+    eventually(
+        [&] {
+            auto windows = platform::x11::applicationWindows(c, pid_, platform::x11::kGeometry);
+            for (const auto& w : windows)
+                if (w.viewable && w.extTop + w.extLeft > 0) found = w.id;  // mapped and framed
+            return found != 0;
+        },
+        timeout);
+    return found;
+}
+
+std::vector<std::string> xtermArgs(const std::string& title, double delay) {
+    std::vector<std::string> xterm{"xterm", "-T", title, "-geometry", "80x24+40+40", "-e", "sleep", "600"};
+    if (delay <= 0) return xterm;
+    std::string cmd = "sleep " + std::to_string(delay) + "; exec";
+    for (const auto& a : xterm) cmd += " '" + a + "'";
+    return {"sh", "-c", cmd};
+}
+
+std::string tool(const std::string& program, const std::vector<std::string>& args) {
+    std::string path = "/usr/bin/" + program;
+    return platform::Process::run(path, args).standardOutput;
+}
+
+std::optional<platform::Rect> xwininfoFrame(uint32_t client) {
+    auto* c = platform::x11::Connection::shared();
+    if (!c) return std::nullopt;
+    uint32_t frame = c->topLevelAncestor(client);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%x", frame);
+    std::string out = tool("xwininfo", {"-id", id});
+    std::smatch m;
+    double x, y, w, h;
+    auto field = [&](const char* name, double* v) {
+        std::regex re(std::string(name) + ":\\s*(-?[0-9]+)");
+        if (!std::regex_search(out, m, re)) return false;
+        *v = std::stod(m[1]);
+        return true;
+    };
+    if (!field("Absolute upper-left X", &x) || !field("Absolute upper-left Y", &y) || !field("Width", &w) ||
+        !field("Height", &h))
+        return std::nullopt;
+    // xwininfo leaves out the frame window's border; openbox draws none.
+    return platform::Rect(x, y, w, h);
+}
+
+}  // namespace e2e

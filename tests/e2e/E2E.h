@@ -1,0 +1,50 @@
+#pragma once
+// Helpers of the end-to-end tests: the X11 backend made once per run, real
+// X clients started and stopped by the tests, X tools run for independent
+// checks, and bounded waits through the platform's clock.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace e2e {
+
+// The X11 backend of this run; null without a display.
+const platform::Backend* x11Backend();
+void installX11();
+
+// Waits (bounded, real clock) until pred holds, running this thread's run
+// loop meanwhile so that observer callbacks and posted notices arrive.
+bool eventually(const std::function<bool()>& pred, double timeout = 10.0);
+
+// A real X client started by a test and ended with it.
+class Client {
+public:
+    // argv[0] is looked up on PATH.
+    explicit Client(std::vector<std::string> argv);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    pid_t pid() const { return pid_; }
+    // The client's first managed window (waits for it); 0 when none came.
+    uint32_t waitForWindow(double timeout = 10.0);
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// An xterm with a title (started with `sh -c "sleep DELAY; exec xterm"` when
+// a delay is given, so that its window comes after the process).
+std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);
+
+// Runs a tool and returns its standard output.
+std::string tool(const std::string& program, const std::vector<std::string>& args);
+// The frame window's outer rectangle as xwininfo reports it.
+std::optional<platform::Rect> xwininfoFrame(uint32_t client);
+
+}  // namespace e2e

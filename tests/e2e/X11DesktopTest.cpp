@@ -1,0 +1,228 @@
+// Real windows on a real X server, read and written through the platform
+// calls and checked independently with the X tools (xwininfo, xdotool).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "E2E.h"
+#include "platform/Platform.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11Connection.h"
+
+using namespace platform;
+using namespace platform::ax;
+
+namespace {
+
+class X11Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+        e2e::installX11();
+    }
+
+    // An xterm and its window element.
+    struct Term {
+        std::unique_ptr<e2e::Client> client;
+        uint32_t id = 0;
+        AXUIElementRef app, window;
+    };
+    Term term(const std::string& title) {
+        Term t;
+        t.client = std::make_unique<e2e::Client>(e2e::xtermArgs(title));
+        t.id = t.client->waitForWindow();
+        t.app = createApplication(t.client->pid());
+        Value main;
+        EXPECT_EQ(copyAttributeValue(t.app, "AXMainWindow", &main), kAXErrorSuccess);
+        t.window = main.element();
+        return t;
+    }
+    static Rect frameOf(const AXUIElementRef& window) {
+        Value p, s;
+        EXPECT_EQ(copyAttributeValue(window, "AXPosition", &p), kAXErrorSuccess);
+        EXPECT_EQ(copyAttributeValue(window, "AXSize", &s), kAXErrorSuccess);
+        if (!p.axValue() || !s.axValue()) return {};
+        return Rect(p.axValue()->point, s.axValue()->size);
+    }
+    static uint32_t activeWindow() {
+        std::string out = e2e::tool("xdotool", {"getactivewindow"});
+        return static_cast<uint32_t>(std::strtoul(out.c_str(), nullptr, 10));
+    }
+    static std::string netState(uint32_t client) {
+        return e2e::tool("xprop", {"-id", std::to_string(client), "_NET_WM_STATE"});
+    }
+    static std::string mapState(uint32_t client) {
+        auto* c = x11::Connection::shared();
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%x", c->topLevelAncestor(client));
+        std::string out = e2e::tool("xwininfo", {"-id", id});
+        auto at = out.find("Map State: ");
+        return at == std::string::npos ? "" : out.substr(at + 11, out.find('\n', at) - at - 11);
+    }
+};
+
+TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
+    Term t = term("frames");
+    ASSERT_TRUE(t.window);
+    struct Case {
+        Rect frame;
+    } cases[] = {{Rect(100, 80, 600, 400)}, {Rect(700, 300, 420, 260)}, {Rect(0, 0, 900, 700)}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint(c.frame.origin)), kAXErrorSuccess);
+        ASSERT_EQ(setAttributeValue(t.window, "AXSize", AXValue::ofSize(c.frame.size)), kAXErrorSuccess);
+        Rect read = frameOf(t.window);
+        auto server = e2e::xwininfoFrame(t.id);
+        ASSERT_TRUE(server);
+        EXPECT_EQ(read, *server) << "the program's read and the X server disagree";
+        EXPECT_EQ(read.origin, c.frame.origin);
+        EXPECT_LT(std::abs(read.size.width - c.frame.size.width), 20);  // xterm's character cell
+        EXPECT_LT(std::abs(read.size.height - c.frame.size.height), 20);
+    }
+}
+
+TEST_F(X11Desktop, MinimiseRestoreFullScreenAndActivate) {
+    Term a = term("first");
+    Term b = term("second");
+    ASSERT_TRUE(a.window && b.window);
+    ASSERT_EQ(setAttributeValue(b.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(activeWindow(), b.id);
+
+    ASSERT_EQ(setAttributeValue(a.app, "AXFrontmost", true), kAXErrorSuccess);
+    EXPECT_EQ(activeWindow(), a.id);
+    Value frontmost;
+    copyAttributeValue(a.app, "AXFrontmost", &frontmost);
+    EXPECT_EQ(frontmost, Value(true));
+
+    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
+    EXPECT_NE(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+    EXPECT_EQ(mapState(a.id), "IsUnMapped");
+    Value hidden;
+    copyAttributeValue(a.app, "AXHidden", &hidden);
+    EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
+    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
+    EXPECT_EQ(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+    EXPECT_EQ(mapState(a.id), "IsViewable");
+
+    Rect before = frameOf(a.window);
+    ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", true), kAXErrorSuccess);
+    EXPECT_EQ(e2e::xwininfoFrame(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
+    ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", false), kAXErrorSuccess);
+    EXPECT_EQ(frameOf(a.window), before);
+}
+
+TEST_F(X11Desktop, ObserversSeeAWindowComeAndGo) {
+    e2e::Client late(e2e::xtermArgs("late", 0.7));
+    AXObserverRef observer;
+    std::vector<std::pair<std::string, AXUIElementRef>> seen;
+    ASSERT_EQ(observerCreate(late.pid(),
+                             [&](const AXObserverRef&, const AXUIElementRef& e, const std::string& n, void*) {
+                                 seen.emplace_back(n, e);
+                             },
+                             &observer),
+              kAXErrorSuccess);
+    RunLoop::current().addSource(observerGetRunLoopSource(observer));
+    AXUIElementRef app = createApplication(late.pid());
+    ASSERT_EQ(observerAddNotification(observer, app, "AXWindowCreated", nullptr), kAXErrorSuccess);
+    ASSERT_EQ(observerAddNotification(observer, app, "AXUIElementDestroyed", nullptr), kAXErrorSuccess);
+    EXPECT_EQ(observerAddNotification(observer, app, "AXNoSuchNotification", nullptr), kAXErrorNotificationUnsupported);
+
+    ASSERT_TRUE(e2e::eventually([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front().first, "AXWindowCreated");
+    Value title;
+    EXPECT_EQ(copyAttributeValue(seen.front().second, "AXTitle", &title), kAXErrorSuccess);
+    EXPECT_EQ(title, Value("late"));
+
+    late.kill();
+    ASSERT_TRUE(e2e::eventually([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen[1].first, "AXUIElementDestroyed");
+    EXPECT_TRUE(elementsEqual(seen[1].second, seen[0].second));
+    EXPECT_EQ(seen.size(), 2u);
+    RunLoop::current().removeSource(observerGetRunLoopSource(observer));
+}
+
+TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
+    const std::string entry = "/usr/share/applications/debian-xterm.desktop";
+    std::vector<RunningApplicationsChange::Kind> changes;
+    int token = workspace::addRunningApplicationsObserver(
+        [&](const RunningApplicationsChange& c) { changes.push_back(c.kind); });
+    RunningApplicationRef launched;
+    bool done = false;
+    workspace::openApplication(entry, LaunchConfiguration{}, [&](RunningApplicationRef app, std::optional<LaunchError> e) {
+        RunLoop::main().perform([&, app, e] {
+            EXPECT_FALSE(e) << (e ? e->message : "");
+            launched = app;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->bundleIdentifier(), std::optional<std::string>("debian-xterm"));
+    EXPECT_EQ(launched->bundleURL(), std::optional<std::string>("file://" + entry));
+    EXPECT_EQ(launched->executableURL(), std::optional<std::string>("file:///usr/bin/xterm"));
+    auto all = workspace::runningApplications();
+    EXPECT_NE(std::find(all.begin(), all.end(), launched), all.end());
+
+    // Its window arrives; launching again brings the same application forward.
+    AXUIElementRef app = createApplication(launched->processIdentifier());
+    ASSERT_TRUE(e2e::eventually([&] {
+        Value w;
+        return copyAttributeValue(app, "AXMainWindow", &w) == kAXErrorSuccess;
+    }));
+    RunningApplicationRef again;
+    done = false;
+    workspace::openApplication(entry, LaunchConfiguration{}, [&](RunningApplicationRef a, std::optional<LaunchError>) {
+        RunLoop::main().perform([&, a] {
+            again = a;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    EXPECT_EQ(again, launched);
+
+    EXPECT_TRUE(launched->terminate());
+    EXPECT_TRUE(e2e::eventually([&] { return launched->isTerminated(); }));
+    EXPECT_TRUE(e2e::eventually([&] {
+        return std::count(changes.begin(), changes.end(), RunningApplicationsChange::Kind::Removal) > 0;
+    }));
+    EXPECT_GE(std::count(changes.begin(), changes.end(), RunningApplicationsChange::Kind::Insertion), 1);
+    workspace::removeRunningApplicationsObserver(token);
+}
+
+TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
+    // RandR lists the right monitor first; the primary one is at the origin.
+    e2e::tool("xrandr", {"--setmonitor", "R", "800/211x600/158+800+0", "none"});
+    e2e::tool("xrandr", {"--setmonitor", "L", "800/211x1000/264+0+0", "screen"});
+    auto screens = windows::screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, Rect(0, 0, 800, 1000));
+    EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
+
+    Term t = term("right");
+    ASSERT_TRUE(t.window);
+    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({900, 50})), kAXErrorSuccess);
+    ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1]));
+    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({50, 50})), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0]));
+
+    e2e::tool("xrandr", {"--delmonitor", "R"});
+    e2e::tool("xrandr", {"--delmonitor", "L"});
+    EXPECT_EQ(windows::screens().size(), 1u);
+}
+
+TEST_F(X11Desktop, TrustAndWindowImages) {
+    EXPECT_TRUE(isProcessTrusted());
+    Term t = term("image");
+    ASSERT_TRUE(t.window);
+    Rect frame = frameOf(t.window);
+    auto image = windows::createImage({t.id});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, frame.size.width);
+    EXPECT_EQ(image->height, frame.size.height);
+    EXPECT_FALSE(windows::createImage({0x7fffffffu})) << "no image of a window that does not exist";
+}
+
+}  // namespace

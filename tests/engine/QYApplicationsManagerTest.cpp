@@ -1,0 +1,290 @@
+// Group switches on the switch queue, the application switch, the group
+// quit scripts and the main-window capture.
+
+#include <gtest/gtest.h>
+
+#include "engine/EngineTestSupport.h"
+#include "engine/QYConcurrentOperation.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "store/QYDataManager.h"
+
+namespace {
+
+using platform::Rect;
+
+class QYApplicationsManagerTest : public qytest::EngineTest {
+protected:
+    // A group of running applications, one window each.
+    QYGroupModelRef groupOf(const std::vector<std::string>& names) {
+        auto g = std::make_shared<QYGroupModel>();
+        QYGroupElementModelList elements;
+        int i = 0;
+        for (const std::string& name : names) {
+            auto sim = desktop().launch(spec(name, "org.example." + name));
+            sim->addWindow(name + " window", Rect{0, 0, 100, 100});
+            elements.push_back(element(record(sim), Rect{10.0 * ++i, 20, 500, 400}));
+        }
+        g->setElements(elements);
+        return g;
+    }
+    // Where in the journal each application was first launched and last framed.
+    std::ptrdiff_t firstLaunch(const std::string& name) { return firstIndex("launch", name); }
+    std::ptrdiff_t lastFrameWrite(const std::string& name) {
+        return lastIndex("setAttributeValue", name + " window");
+    }
+    double launchTime(const std::string& name) {
+        for (const auto& e : desktop().journal("launch"))
+            if (e.target == name) return e.time;
+        return -1;
+    }
+};
+
+TEST_F(QYApplicationsManagerTest, elementsAreShownOneAfterAnotherInElementOrder) {
+    auto g = groupOf({"Alpha", "Beta", "Gamma"});
+    int refreshed = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        nullptr, QYDataManager::Notifications::groupsDataRefreshed, nullptr,
+        [&](const platform::Notification&) { ++refreshed; });
+    desktop().clearJournal();
+    manager().showGroup(g);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(manager().lastGroupShown(), g);
+    EXPECT_TRUE(g->selectedDate().has_value());
+    ASSERT_TRUE(drain());
+    std::vector<std::string> names = {"Alpha", "Beta", "Gamma"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_GE(firstLaunch(names[i]), 0) << names[i];
+        EXPECT_GE(lastFrameWrite(names[i]), 0) << names[i] << " was not laid out";
+        if (i > 0) EXPECT_GT(firstLaunch(names[i]), lastFrameWrite(names[i - 1]));
+    }
+    auto events = usage->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "Group Switched");
+    EXPECT_FALSE(events[0].attributes.has_value());
+}
+
+TEST_F(QYApplicationsManagerTest, anEmptyGroupAndAnElementWithoutApplication) {
+    auto empty = std::make_shared<QYGroupModel>();
+    manager().showGroup(empty);
+    EXPECT_EQ(manager().operationQueue().operationCount(), 0u);
+    EXPECT_EQ(manager().lastGroupShown(), empty);
+    EXPECT_TRUE(empty->selectedDate().has_value());
+
+    auto g = groupOf({"After"});
+    auto elements = g->elements();
+    elements.insert(elements.begin(), element(nullptr));
+    g->setElements(elements);
+    manager().showGroup(g);
+    ASSERT_TRUE(drain());
+    EXPECT_GE(lastFrameWrite("After"), 0);
+    EXPECT_EQ(usage->events().size(), 2u);
+}
+
+TEST_F(QYApplicationsManagerTest, aNewSwitchCancelsTheElementsStillQueued) {
+    auto first = groupOf({"One", "Two", "Three"});
+    auto second = groupOf({"Four", "Five"});
+    desktop().clearJournal();
+    manager().showGroup(first);
+    // Switch again while the first element is being shown.
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return firstLaunch("One") >= 0; }, 10));
+    manager().showGroup(second);
+    ASSERT_TRUE(drain());
+    EXPECT_GE(lastFrameWrite("One"), 0) << "the running element must run to its end";
+    EXPECT_LT(firstLaunch("Two"), 0);
+    EXPECT_LT(firstLaunch("Three"), 0);
+    EXPECT_GT(firstLaunch("Four"), lastFrameWrite("One"));
+    EXPECT_GT(firstLaunch("Five"), lastFrameWrite("Four"));
+    EXPECT_EQ(manager().lastGroupShown(), second);
+}
+
+TEST_F(QYApplicationsManagerTest, aLateApplicationHoldsTheQueueUntilItIsLaidOut) {
+    struct Case {
+        const char* name;
+        double launchDelay;
+        double nextAfterAtLeast;  // the next element's show step, from the switch
+        double nextAfterAtMost;
+    } cases[] = {
+        // Past the show step's 12 s of pid polls, then up 3 s later.
+        {"late", 15, 15, 17},
+        // Never up: 12.05 s of polls, then the 60 s limit.
+        {"never", 10000, 72, 73},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = spec(std::string("Late") + c.name, std::string("org.example.late.") + c.name);
+        s.launchDelay = c.launchDelay;
+        s.windows.push_back(platform::sim::WindowSpec{s.name + " window", Rect{0, 0, 100, 100}});
+        desktop().installApplication(s);
+        auto g = groupOf({std::string("Next") + c.name});
+        auto elements = g->elements();
+        elements.insert(elements.begin(), element(record(s), Rect{70, 80, 300, 200}));
+        g->setElements(elements);
+        desktop().clearJournal();
+        const double start = platform::Clock::now();
+        manager().showGroup(g);
+        ASSERT_TRUE(drain());
+        const double next = launchTime(std::string("Next") + c.name) - start;
+        EXPECT_GE(next, c.nextAfterAtLeast);
+        EXPECT_LE(next, c.nextAfterAtMost);
+        if (c.launchDelay < 100) {
+            EXPECT_GE(lastFrameWrite(s.name), 0);
+            EXPECT_LT(lastFrameWrite(s.name), firstLaunch(std::string("Next") + c.name));
+        }
+    }
+}
+
+TEST_F(QYApplicationsManagerTest, applicationSwitchFallsBackToShowingTheElement) {
+    struct Case {
+        const char* name;
+        std::string bundleId;
+        std::vector<std::optional<bool>> answers;  // per document script
+        bool shows;
+    } cases[] = {
+        {"every document brought forward", "org.example.editor", {true, true}, false},
+        {"second script fails", "org.example.editor", {true, std::nullopt}, true},
+        {"terminal not found", "com.googlecode.iterm2", {false}, true},
+        {"file manager folders", "COM.APPLE.FINDER", {}, true},
+        {"no documents", "org.example.plain", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = desktop().launch(spec("App", c.bundleId));
+        sim->addWindow("w", Rect{0, 0, 100, 100});
+        QYApplicationDocumentModelList docs;
+        std::size_t count = c.answers.size();
+        if (std::string(c.name) == "file manager folders") count = 1;
+        for (std::size_t i = 0; i < count; ++i) docs.push_back(document("/home/u/doc" + std::to_string(i)));
+        auto e = element(record(sim), std::nullopt, docs);
+        std::size_t asked = 0;
+        auto answers = c.answers;
+        scripts->setRule([&](const std::string&) { return asked < answers.size() ? answers[asked++] : std::optional<bool>(); });
+        const std::size_t before = scripts->scripts().size();
+        desktop().clearJournal();
+        manager().showApplication(e);
+        EXPECT_EQ(asked >= c.answers.size(), true);
+        const bool showed = !entries("launch").empty() || !runner->calls().empty() ||
+                            scripts->scripts().size() - before > c.answers.size();
+        EXPECT_EQ(showed, c.shows);
+        EXPECT_TRUE(e->selectedDate().has_value());
+        desktop().terminate(sim);
+    }
+    auto events = usage->events();
+    ASSERT_EQ(events.size(), 5u);
+    for (const auto& ev : events) EXPECT_EQ(ev.name, "Application Switched");
+    // No application: nothing, not even the event.
+    manager().showApplication(element(nullptr));
+    EXPECT_EQ(usage->events().size(), 5u);
+}
+
+TEST_F(QYApplicationsManagerTest, quittingAGroupSendsOneScriptPerApplication) {
+    auto g = std::make_shared<QYGroupModel>();
+    auto app = [](std::optional<std::string> id) {
+        return std::make_shared<QYApplicationModel>("x", "", nullptr, std::nullopt, nullptr, id);
+    };
+    g->setElements({element(app("COM.APPLE.FINDER")), element(nullptr), element(app(std::nullopt)),
+                    element(app("org.example.a")), element(app("odd\"id\\x"))});
+    manager().terminateGroup(g);
+    EXPECT_EQ(scripts->scripts(), (std::vector<std::string>{
+                                      "tell application \"Finder\" to close every window",
+                                      "tell application id \"org.example.a\"\nquit\nend tell",
+                                      "tell application id \"odd\\\"id\\\\x\"\nquit\nend tell",
+                                  }));
+}
+
+TEST_F(QYApplicationsManagerTest, captureMainWindowCopiesFrameTitleAndWindow) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    auto app = record(sim);
+    struct Case {
+        const char* name;
+        std::string title;
+        std::optional<int> failingAttribute;  // 0: title read fails
+        bool window;
+        bool captured;  // axWindow present afterwards
+        std::string expectedName;
+        bool frameStored;
+    } cases[] = {
+        {"titled", "Report", std::nullopt, true, true, "Report", true},
+        {"untitled", "", std::nullopt, true, true, "old", true},
+        {"no main window", "", std::nullopt, false, false, "old", false},
+        {"title read fails", "Report", 0, true, false, "old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& w : sim->windows()) w->close();
+        platform::sim::SimWindowRef window;
+        if (c.window) {
+            window = sim->addWindow(c.title, Rect{100, 200, 800, 600});
+            if (c.failingAttribute)
+                desktop().setAnswer(window->element(), "AXTitle",
+                                    platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
+        }
+        auto doc = document("/tmp/old");
+        doc->setName("old");
+        doc->setAxWindow(UIElement::create(sim->element()));
+        testing::internal::CaptureStdout();
+        auto out = manager().captureMainWindow(doc, app);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, doc);
+        EXPECT_EQ(doc->axWindow() != nullptr, c.captured);
+        if (c.captured) EXPECT_TRUE(shows(doc->axWindow(), window));
+        EXPECT_EQ(doc->name(), c.expectedName);
+        EXPECT_EQ(doc->realPosition().has_value(), c.frameStored);
+        if (c.frameStored) {
+            EXPECT_EQ(doc->realPosition(), (platform::Point{100, 200}));
+            EXPECT_EQ(doc->realSize(), (platform::Size{800, 600}));
+        }
+        EXPECT_EQ(printed.find("AXError.CannotComplete") != std::string::npos, c.failingAttribute.has_value());
+    }
+    // No pid: the document comes back untouched.
+    auto noPid = record(sim);
+    noPid->setPid(std::nullopt);
+    auto doc = document("/tmp/keep");
+    auto keep = UIElement::create(sim->element());
+    doc->setAxWindow(keep);
+    manager().captureMainWindow(doc, noPid);
+    EXPECT_EQ(doc->axWindow(), keep);
+    EXPECT_FALSE(doc->realPosition().has_value());
+}
+
+TEST(QYConcurrentOperation, statesAndTheirNotices) {
+    using State = QYConcurrentOperation::State;
+    struct Case {
+        std::string raw;
+        std::optional<State> state;
+    } cases[] = {{"Ready", State::Ready},       {"Executing", State::Executing}, {"Finished", State::Finished},
+                 {"ready", std::nullopt},       {"", std::nullopt},              {"isReady", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(QYConcurrentOperation::stateFromRawValue(c.raw), c.state) << c.raw;
+    EXPECT_EQ(QYConcurrentOperation::keyPath(State::Executing), "isExecuting");
+
+    struct Probe : QYConcurrentOperation {
+        int mains = 0;
+        void main() override { ++mains; }
+    };
+    auto op = std::make_shared<Probe>();
+    std::vector<std::string> notices;
+    op->addKeyObserver([&](platform::Operation&, const std::string& key, bool prior) {
+        notices.push_back((prior ? "will " : "did ") + key);
+    });
+    op->start();
+    EXPECT_EQ(op->mains, 1);
+    EXPECT_TRUE(op->isReady());
+    EXPECT_FALSE(op->isExecuting());
+    op->setState(State::Finished);
+    op->setState(State::Finished);
+    EXPECT_EQ(notices, (std::vector<std::string>{"will isReady", "will isReady", "did isReady", "did isReady",
+                                                 "will isFinished", "will isReady", "did isReady", "did isFinished",
+                                                 "will isFinished", "will isFinished", "did isFinished",
+                                                 "did isFinished"}));
+    auto blocked = std::make_shared<Probe>();
+    auto dependency = std::make_shared<Probe>();
+    blocked->addDependency(dependency);
+    EXPECT_FALSE(blocked->isReady());
+    auto cancelled = std::make_shared<Probe>();
+    cancelled->cancel();
+    cancelled->start();
+    EXPECT_EQ(cancelled->mains, 0);
+    EXPECT_TRUE(cancelled->isFinished());
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The command runner, the open-tool call, openFile and the open tool itself.
+
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/QYApplicationsManager.h"
+#include "engine/QYCommandRunner.h"
+#include "platform/foundation/Process.h"
+#include "engine/EngineTestSupport.h"
+
+namespace {
+
+using qytest::EngineTest;
+
+TEST(QYCommandRunner, argumentsReachTheProgramUnchangedAndOutputIsDecoded) {
+    QYProcessCommandRunner runner;
+    const std::string awkward = "/tmp/a b \"c\" $HOME `id` 'd' -e";
+    EXPECT_EQ(runner.runCommand("/usr/bin/printf", {"%s|%s", awkward, "-b"}), awkward + "|-b");
+    EXPECT_EQ(runner.runCommand("/usr/bin/printf", {"caf\xc3\xa9\n"}), "caf\xc3\xa9\n");
+    EXPECT_EQ(runner.runCommand("/usr/bin/printf", {""}), "");
+    EXPECT_EQ(runner.runCommand("/usr/bin/printf", {"\\377"}), QYCommandRunner::decodingFailureText);
+    // Standard error is not part of the result.
+    EXPECT_EQ(runner.runCommand("/bin/sh", {"-c", "echo out; echo err >&2"}), "out\n");
+    EXPECT_FALSE(runner.runCommand("/nonexistent/program", {}).empty());
+}
+
+TEST(QYCommandRunner, utf8Validation) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},          {"plain", true},        {"\xc3\xa9", true},     {"\xe2\x82\xac", true},
+        {"\xf0\x9f\x98\x80", true}, {"\xff", false}, {"\xc3", false},        {"\xc0\xaf", false},
+        {"\xe0\x80\xaf", false},    {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"a\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QYCommandRunner::isValidUTF8(c.bytes), c.valid) << c.bytes;
+}
+
+class QYOpenFileTest : public EngineTest {};
+
+TEST_F(QYOpenFileTest, completesOnceWithADocumentOrTheToolsOutput) {
+    struct Case {
+        std::optional<std::string> output;  // none: the tool opens the file
+        bool document;
+        std::string error;
+    } cases[] = {
+        {std::nullopt, true, ""},
+        {std::string("\n"), false, "\n"},
+        {std::string("The file does not exist.\n"), false, "The file does not exist.\n"},
+        {std::string("\xff\xfe"), false, QYCommandRunner::decodingFailureText},
+    };
+    desktop().launch(spec("Editor", "org.example.editor"));
+    auto app = record(desktop().applicationWithBundleId("org.example.editor"));
+    for (const Case& c : cases) {
+        runner->setOutput(c.output);
+        int calls = 0;
+        QYApplicationDocumentModelRef got;
+        std::optional<std::string> error;
+        const double start = platform::Clock::now();
+        manager().openFile("/home/u/My%20Notes/a b.txt", app,
+                           [&](QYApplicationDocumentModelRef d, std::optional<std::string> e) {
+                               ++calls;
+                               got = d;
+                               error = e;
+                           });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(got != nullptr, c.document);
+        if (c.document) {
+            EXPECT_FALSE(error.has_value());
+            EXPECT_EQ(got->documentPath(), "/home/u/My%20Notes/a b.txt");
+            EXPECT_EQ(got->name(), "a b.txt");
+            EXPECT_NEAR(platform::Clock::now() - start, 0.1, 1e-9);
+        } else {
+            EXPECT_EQ(error, c.error);
+            EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0);
+        }
+    }
+    auto calls = runner->calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].launchPath, manager().openToolPath());
+    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-b", "org.example.editor", "/home/u/My%20Notes/a b.txt"}));
+}
+
+TEST_F(QYOpenFileTest, anApplicationWithoutIdentifierStillCompletesOnce) {
+    auto app = std::make_shared<QYApplicationModel>();
+    int calls = 0;
+    manager().openFile("/tmp/x", app, [&](QYApplicationDocumentModelRef d, std::optional<std::string> e) {
+        ++calls;
+        EXPECT_EQ(d, nullptr);
+        EXPECT_TRUE(e && !e->empty());
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+// The real tool, when it has been built beside the test programs.
+class QYOpenToolProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tool = platform::Process::executableDirectory() + "/../bin/quillary-open";
+        if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "quillary-open not built";
+    }
+    std::string tool;
+    QYProcessCommandRunner runner;
+};
+
+TEST_F(QYOpenToolProgram, reportsFailuresOnStandardOutput) {
+    // A path that looks like an option is still a path.
+    std::string out = runner.runCommand(tool, {"-b", "org.example.none", "-x-no-such-file"});
+    EXPECT_NE(out.find("-x-no-such-file"), std::string::npos) << out;
+    out = runner.runCommand(tool, {"-b", "org.example.none", "/"});
+    EXPECT_NE(out.find("org.example.none"), std::string::npos) << out;
+    EXPECT_FALSE(runner.runCommand(tool, {"/tmp"}).empty());
+    EXPECT_FALSE(runner.runCommand(tool, {"-x", "id", "/tmp"}).empty());
+    auto status = platform::Process::run(tool, {"-b", "org.example.none", "/"});
+    EXPECT_NE(status.exitStatus, 0);
+}
+
+TEST_F(QYOpenToolProgram, theLaunchedApplicationDoesNotKeepTheOutputOpen) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    const std::string dir = std::string(dataHome) + "/applications";
+    mkdir(dataHome, 0700);
+    mkdir(dir.c_str(), 0700);
+    const std::string pidFile = std::string(dataHome) + "/lingering.pid";
+    const std::string script = std::string(dataHome) + "/lingering.sh";
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\necho $$ > '" << pidFile << "'\nexec sleep 600\n";
+    }
+    chmod(script.c_str(), 0700);
+    {
+        std::ofstream d(dir + "/org.example.lingering.desktop");
+        d << "[Desktop Entry]\nType=Application\nName=Lingering\nExec=" << script << " %f\n";
+    }
+    // Returns once the tool exits; a child holding the pipe would hold it 600 s.
+    EXPECT_EQ(runner.runCommand(tool, {"-b", "org.example.lingering", "/"}), "");
+    pid_t child = 0;
+    for (int i = 0; i < 200 && child == 0; ++i) {
+        std::ifstream p(pidFile);
+        p >> child;
+        if (child == 0) platform::Process::run("/bin/sleep", {"0.05"});
+    }
+    EXPECT_GT(child, 0) << "the application was not started";
+    if (child > 0) kill(child, SIGKILL);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The application record: made from a running application, refreshed,
+// its document list with browser tabs, its document types, and the lookup
+// of a running application by bundle identifier.
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "model/QYApplicationModel.h"
+#include "platform/foundation/FileSystem.h"
+#include "support/SimTest.h"
+
+using platform::AppleEventDescriptor;
+using platform::ScriptError;
+using platform::ScriptResult;
+using platform::Value;
+using platform::sim::ApplicationSpec;
+
+namespace {
+
+class QYApplicationModelTest : public qytest::SimTest {
+protected:
+    // A real file at a path with blanks, and its percent-encoded file URL.
+    std::string makeExecutable() {
+        std::string dir = std::string(std::getenv("HOME")) + "/My App";
+        platform::fs::createDirectory(dir);
+        std::ofstream(dir + "/run me") << "#!/bin/sh\n";
+        return std::string("file://") + std::getenv("HOME") + "/My%20App/run%20me";
+    }
+
+    static ApplicationSpec spec(const std::string& name, std::optional<std::string> bundleId) {
+        ApplicationSpec s;
+        s.name = name;
+        s.bundleIdentifier = std::move(bundleId);
+        return s;
+    }
+};
+
+TEST_F(QYApplicationModelTest, MadeFromARunningApplication) {
+    const std::string url = makeExecutable();
+    ApplicationSpec s = spec("Foo Bar", std::string("org.example.Foo"));
+    s.bundlePath = "/usr/share/applications/org.example.Foo.desktop";
+    auto running = desktop().launch(s);
+
+    QYApplicationModel record("Foo%20Bar", url, nullptr, running->processIdentifier(), running,
+                              running->bundleIdentifier());
+    EXPECT_EQ(record.name(), "Foo Bar");
+    EXPECT_TRUE(record.applicationExists());
+    EXPECT_FALSE(record.isMissing());
+    EXPECT_EQ(record.path(), url);
+    EXPECT_EQ(record.bundlePath(), "/usr/share/applications/org.example.Foo.desktop");
+    EXPECT_EQ(record.storedBundlePath(), record.bundlePath());
+    EXPECT_FALSE(record.isRemovable());
+
+    // A bundle path known only from the running application is not written.
+    QYApplicationModel later(Value::Dictionary{{"name", "Foo"}, {"bundleId", "org.example.Foo"}});
+    later.setRunningApplication(running);
+    EXPECT_EQ(later.bundlePath(), "/usr/share/applications/org.example.Foo.desktop");
+    EXPECT_FALSE(later.dictionaryRepresentation().count("bundlePath"));
+
+    QYApplicationModel gone("Gone", "file:///no/such/program", nullptr, std::nullopt, nullptr, std::nullopt);
+    EXPECT_FALSE(gone.applicationExists());
+    EXPECT_TRUE(gone.isMissing());
+    EXPECT_FALSE(gone.bundlePath());
+    EXPECT_FALSE(QYApplicationModel().path());
+    EXPECT_FALSE(gone.dictionaryRepresentation().count("bundleId"));
+}
+
+TEST_F(QYApplicationModelTest, RefreshKeepsIconAndNameAndTakesTheExecutable) {
+    makeExecutable();
+    ApplicationSpec s = spec("New Name", std::string("org.example.R"));
+    s.executablePath = std::string(std::getenv("HOME")) + "/My App/run me";
+    auto running = desktop().launch(s);
+    auto noExecutable = desktop().launch(spec("Other", std::string("org.example.R")));
+
+    auto icon = std::make_shared<platform::Image>();
+    QYApplicationModel record("Old Name", "file:///old", icon, std::nullopt, nullptr, std::string("org.example.R"));
+    record.refresh(running);
+    EXPECT_EQ(record.name(), "Old Name");
+    EXPECT_EQ(record.icon(), icon);
+    EXPECT_EQ(record.pid(), running->processIdentifier());
+    EXPECT_EQ(record.runningApplication(), running);
+    EXPECT_EQ(record.executablePath(), *running->executableURL());
+    EXPECT_TRUE(record.applicationExists());
+
+    record.refresh(noExecutable);
+    EXPECT_EQ(record.pid(), noExecutable->processIdentifier());
+    EXPECT_EQ(record.executablePath(), *running->executableURL());
+    EXPECT_TRUE(record.applicationExists());
+}
+
+TEST_F(QYApplicationModelTest, DocumentsAreUserDocumentsThenUnknownTabs) {
+    auto safari = desktop().launch(spec("Safari", std::string("com.apple.Safari")));
+    auto tab = [](const std::string& title, const std::string& url) {
+        AppleEventDescriptor bounds = AppleEventDescriptor::listDescriptor();
+        for (int v : {0, 23, 1440, 900}) bounds.insertDescriptor(AppleEventDescriptor::descriptorWithInt32(v), 0);
+        AppleEventDescriptor item = AppleEventDescriptor::listDescriptor();
+        item.insertDescriptor(bounds, 0);
+        item.insertDescriptor(AppleEventDescriptor::descriptorWithString(title), 0);
+        item.insertDescriptor(AppleEventDescriptor::descriptorWithString(url), 0);
+        item.insertDescriptor(AppleEventDescriptor::descriptorWithInt32(5), 0);
+        return item;
+    };
+    AppleEventDescriptor tabs = AppleEventDescriptor::listDescriptor();
+    tabs.insertDescriptor(tab("notes", "file:///Users/me/notes.txt"), 0);
+    tabs.insertDescriptor(tab("news", "https://news.example/"), 0);
+    tabs.insertDescriptor(tab("mine", "https://mine.example/"), 0);
+    bool fail = false;
+    desktop().setScriptHost([&](const std::string&) {
+        if (fail) return ScriptResult{std::nullopt, ScriptError{}};
+        return ScriptResult{tabs, std::nullopt};
+    });
+
+    QYApplicationModel record("Safari", "", nullptr, safari->processIdentifier(), safari, safari->bundleIdentifier());
+    auto notes = std::make_shared<QYApplicationDocumentModel>("Notes", "file:///Users/me/notes.txt", false, 0);
+    auto mine = std::make_shared<QYApplicationDocumentModel>("Mine", "https://mine.example/", true, 0);
+    record.setUserDocuments({notes, mine});
+
+    auto list = record.documents();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0], notes);
+    EXPECT_EQ((*list)[1], mine);
+    EXPECT_EQ((*list)[2]->documentPath(), "https://news.example/");
+    EXPECT_TRUE((*list)[2]->isTab());
+    EXPECT_EQ(record.cachedDocuments(), list);
+
+    fail = true;
+    EXPECT_EQ(record.documents(), (QYApplicationDocumentModelList{notes, mine}));
+
+    record.setUserDocuments({});
+    EXPECT_FALSE(record.documents());
+    EXPECT_FALSE(record.cachedDocuments());
+}
+
+TEST_F(QYApplicationModelTest, DocumentsOfAnApplicationThatIsNotRunning) {
+    int scripts = 0;
+    desktop().setScriptHost([&](const std::string&) {
+        ++scripts;
+        return ScriptResult{AppleEventDescriptor::listDescriptor(), std::nullopt};
+    });
+    QYApplicationModel record(Value::Dictionary{{"name", "Safari"}, {"bundleId", "com.apple.Safari"}});
+    EXPECT_FALSE(record.documents());
+    EXPECT_FALSE(record.cachedDocuments());
+    EXPECT_EQ(scripts, 0);
+}
+
+TEST_F(QYApplicationModelTest, SupportedExtensionsFromTheDesktopEntry) {
+    ApplicationSpec s = spec("Edit", std::string("org.example.Edit"));
+    s.bundlePath = "/usr/share/applications/org.example.Edit.desktop";
+    s.documentTypes.extensions = {"txt", "text"};
+    s.documentTypes.contentTypes = {"text/plain"};
+    s.icon = std::make_shared<platform::Image>();
+    desktop().installApplication(s);
+
+    QYApplicationModel record(Value::Dictionary{{"name", "Edit"},
+                                                {"bundleId", "org.example.Edit"},
+                                                {"bundlePath", "/usr/share/applications/org.example.Edit.desktop"}});
+    EXPECT_EQ(record.supportedExtensions(), (std::vector<std::string>{"txt", "text", "text/plain"}));
+    EXPECT_TRUE(record.hasDocumentTypes());
+    EXPECT_EQ(record.icon(), s.icon);  // the workspace's icon of the identifier's bundle
+
+    QYApplicationModel noBundle(Value::Dictionary{{"name", "Edit"}});
+    EXPECT_TRUE(noBundle.supportedExtensions().empty());
+    EXPECT_FALSE(noBundle.hasDocumentTypes());
+    EXPECT_FALSE(noBundle.icon());
+    EXPECT_FALSE(QYApplicationModel(Value::Dictionary{{"bundleId", "org.example.Unknown"}}).icon());
+}
+
+TEST_F(QYApplicationModelTest, RunningApplicationByBundleIdentifier) {
+    auto anonymous = desktop().launch(spec("Anon", std::nullopt));
+    auto first = desktop().launch(spec("One", std::string("org.example.Twice")));
+    auto second = desktop().launch(spec("Two", std::string("org.example.Twice")));
+    EXPECT_EQ(runningApplication("org.example.Twice"), first);
+    EXPECT_EQ(runningApplication("org.example.twice"), nullptr);
+    EXPECT_EQ(runningApplication("org.example.None"), nullptr);
+    EXPECT_EQ(runningApplication(""), nullptr);
+    (void)anonymous;
+    (void)second;
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// The simulated accessibility interface: element trees, scripted answers,
+// writes, unresponsive applications, observers and their delivery.
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ax/AX.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/SimTest.h"
+
+using namespace platform;
+using namespace platform::ax;
+using platform::sim::ApplicationSpec;
+using platform::sim::NotificationFailure;
+using platform::sim::ScriptedAnswer;
+using platform::sim::WindowSpec;
+
+namespace {
+
+class SimAccessibilityTest : public qytest::SimTest {
+protected:
+    sim::SimApplicationRef launchEditor() {
+        ApplicationSpec spec;
+        spec.name = "Editor";
+        spec.bundleIdentifier = "org.example.editor";
+        return desktop().launch(spec);
+    }
+};
+
+Value read(const ElementRef& e, const std::string& attribute, AXErrorCode* code) {
+    Value v;
+    *code = copyAttributeValue(e, attribute, &v);
+    return v;
+}
+
+TEST_F(SimAccessibilityTest, ApplicationTreeListsWindowsFrontToBackAndSkipsMinimisedForMain) {
+    auto app = launchEditor();
+    auto back = app->addWindow("Back", Rect{0, 0, 300, 200});
+    auto front = app->addWindow("Front", Rect{50, 60, 400, 300});
+    auto appElement = createApplication(app->processIdentifier());
+
+    AXErrorCode code;
+    Value windows = read(appElement, "AXWindows", &code);
+    ASSERT_EQ(code, kAXErrorSuccess);
+    ASSERT_TRUE(windows.isArray());
+    ASSERT_EQ(windows.array()->size(), 2u);
+    EXPECT_TRUE(elementsEqual((*windows.array())[0].element(), front->element()));
+    EXPECT_TRUE(elementsEqual((*windows.array())[1].element(), back->element()));
+
+    Value main = read(appElement, "AXMainWindow", &code);
+    EXPECT_TRUE(elementsEqual(main.element(), front->element()));
+    front->setMinimized(true);
+    main = read(appElement, "AXMainWindow", &code);
+    EXPECT_TRUE(elementsEqual(main.element(), back->element()));
+    back->setMinimized(true);
+    read(appElement, "AXMainWindow", &code);
+    EXPECT_EQ(code, kAXErrorNoValue);
+
+    Value position = read(front->element(), "AXPosition", &code);
+    ASSERT_TRUE(position.axValue());
+    EXPECT_EQ(position.axValue()->point, (Point{50, 60}));
+    Value closeButton = read(front->element(), "AXCloseButton", &code);
+    EXPECT_TRUE(elementsEqual(closeButton.element(), front->closeButton()));
+    EXPECT_EQ(performAction(closeButton.element(), "AXPress"), kAXErrorSuccess);
+    EXPECT_FALSE(front->isOpen());
+    read(front->element(), "AXTitle", &code);
+    EXPECT_EQ(code, kAXErrorInvalidUIElement);
+
+    desktop().terminate(app);
+    read(appElement, "AXWindows", &code);
+    EXPECT_EQ(code, kAXErrorInvalidUIElement);
+}
+
+TEST_F(SimAccessibilityTest, ScriptedAnswersOverrideReadsAndNames) {
+    auto app = launchEditor();
+    auto window = app->addWindow("Inbox");
+    struct Case {
+        const char* attribute;
+        ScriptedAnswer answer;
+        AXErrorCode code;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"AXTitle", ScriptedAnswer::ofValue(Value("Other")), kAXErrorSuccess, true},
+        {"AXSize", ScriptedAnswer::ofValue(Value("not a size")), kAXErrorSuccess, true},  // wrong kind
+        {"AXPosition", ScriptedAnswer::ofError(kAXErrorNoValue), kAXErrorNoValue, true},
+        {"AXFullScreen", ScriptedAnswer::ofError(kAXErrorAttributeUnsupported), kAXErrorAttributeUnsupported, false},
+        {"AXMinimized", ScriptedAnswer::ofError(kAXErrorCannotComplete), kAXErrorCannotComplete, true},
+        {"AXCustom", ScriptedAnswer::ofValue(Value(int64_t(7))), kAXErrorSuccess, true},
+    };
+    for (const auto& c : cases) window->setAnswer(c.attribute, c.answer);
+
+    std::vector<std::string> names;
+    ASSERT_EQ(copyAttributeNames(window->element(), &names), kAXErrorSuccess);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        AXErrorCode code;
+        Value v = read(window->element(), c.attribute, &code);
+        EXPECT_EQ(code, c.code);
+        if (code == kAXErrorSuccess) EXPECT_EQ(v, c.answer.value);
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.attribute) != names.end(), c.listed);
+    }
+
+    // The multiple read carries each failure as an error value, or stops at it.
+    Value::Array values;
+    ASSERT_EQ(copyMultipleAttributeValues(window->element(), {"AXTitle", "AXPosition", "AXRole"}, false, &values),
+              kAXErrorSuccess);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], Value("Other"));
+    EXPECT_EQ(values[1], Value(AXValue::ofError(kAXErrorNoValue)));
+    EXPECT_EQ(values[2], Value("AXWindow"));
+    EXPECT_EQ(copyMultipleAttributeValues(window->element(), {"AXTitle", "AXMinimized"}, true, &values),
+              kAXErrorCannotComplete);
+
+    window->clearAnswer("AXTitle");
+    AXErrorCode code;
+    EXPECT_EQ(read(window->element(), "AXTitle", &code), Value("Inbox"));
+}
+
+TEST_F(SimAccessibilityTest, WritesFailAreAdjustedAndAreJournaledInOrder) {
+    auto app = launchEditor();
+    WindowSpec spec;
+    spec.title = "Doc";
+    spec.frame = Rect{0, 0, 500, 400};
+    spec.maxSize = Size{1000, 700};
+    auto window = app->addWindow(spec);
+    window->failWrites("AXPosition", 2);
+
+    for (int i = 0; i < 3; ++i) setAttributeValue(window->element(), "AXPosition", AXValue::ofPoint({10, 20}));
+    setAttributeValue(window->element(), "AXSize", AXValue::ofSize({1200, 600}));
+    EXPECT_EQ(setAttributeValue(window->element(), "AXSize", Value("wide")), kAXErrorIllegalArgument);
+    EXPECT_EQ(setAttributeValue(window->element(), "AXTitle", Value("x")), kAXErrorAttributeUnsupported);
+
+    EXPECT_EQ(window->frame(), (Rect{10, 20, 1000, 600}));  // clamped width
+    auto writes = desktop().journal("setAttributeValue");
+    ASSERT_EQ(writes.size(), 6u);
+    const std::vector<std::pair<std::string, AXErrorCode>> expected = {
+        {"AXPosition", kAXErrorCannotComplete}, {"AXPosition", kAXErrorCannotComplete},
+        {"AXPosition", kAXErrorSuccess},        {"AXSize", kAXErrorSuccess},
+        {"AXSize", kAXErrorIllegalArgument},    {"AXTitle", kAXErrorAttributeUnsupported}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(writes[i].detail, expected[i].first) << i;
+        EXPECT_EQ(writes[i].result, expected[i].second) << i;
+        EXPECT_EQ(writes[i].target, "Doc");
+        EXPECT_EQ(writes[i].pid, app->processIdentifier());
+    }
+    EXPECT_EQ(writes[2].value, "{10, 20}");
+    EXPECT_EQ(writes[3].value, "{1200, 600}");  // what was written, before the clamp
+
+    window->setWriteAdjuster("AXPosition", [](const Value& v) {
+        Point p = v.axValue()->point;
+        return Value(AXValue::ofPoint({p.x, std::max(p.y, 25.0)}));
+    });
+    setAttributeValue(window->element(), "AXPosition", AXValue::ofPoint({5, 0}));
+    EXPECT_EQ(window->position(), (Point{5, 25}));
+}
+
+TEST_F(SimAccessibilityTest, FullScreenTakesEffectAfterItsDelayAndFillsTheScreen) {
+    auto app = launchEditor();
+    WindowSpec spec;
+    spec.title = "Movie";
+    spec.frame = Rect{100, 100, 640, 480};
+    spec.fullScreenDelay = 0.7;
+    auto window = app->addWindow(spec);
+
+    Seconds start = Clock::now();
+    ASSERT_EQ(setAttributeValue(window->element(), "AXFullScreen", Value(true)), kAXErrorSuccess);
+    AXErrorCode code;
+    EXPECT_EQ(read(window->element(), "AXFullScreen", &code), Value(false));
+    sleepFor(0.5);
+    EXPECT_EQ(read(window->element(), "AXFullScreen", &code), Value(false));
+    sleepFor(0.3);
+    EXPECT_EQ(read(window->element(), "AXFullScreen", &code), Value(true));
+    EXPECT_EQ(window->frame(), (Rect{0, 0, 1440, 900}));
+    EXPECT_NEAR(Clock::now() - start, 0.8, 1e-9);
+
+    setAttributeValue(window->element(), "AXFullScreen", Value(false));
+    sleepFor(0.7);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_EQ(window->frame(), (Rect{100, 100, 640, 480}));
+}
+
+TEST_F(SimAccessibilityTest, UnresponsiveApplicationsCannotCompleteUntilTimeOrCallsPass) {
+    auto slow = launchEditor();
+    slow->setUnresponsiveUntil(Clock::now() + 2.0);
+    auto busy = launchEditor();
+    busy->setUnresponsiveForCalls(2);
+
+    AXErrorCode code;
+    read(slow->element(), "AXWindows", &code);
+    EXPECT_EQ(code, kAXErrorCannotComplete);
+    sleepFor(2.0);
+    read(slow->element(), "AXWindows", &code);
+    EXPECT_EQ(code, kAXErrorSuccess);
+
+    std::vector<AXErrorCode> codes;
+    for (int i = 0; i < 3; ++i) {
+        read(busy->element(), "AXRole", &code);
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<AXErrorCode>{kAXErrorCannotComplete, kAXErrorCannotComplete, kAXErrorSuccess}));
+    EXPECT_EQ(busy->accessibilityRequestCount(), 3);
+}
+
+TEST_F(SimAccessibilityTest, TrustCountsPromptsOnlyWhenUntrusted) {
+    EXPECT_TRUE(isProcessTrustedWithOptions({{kAXTrustedCheckOptionPrompt, Value(true)}}));
+    EXPECT_EQ(desktop().trustPromptCount(), 0);
+    desktop().setTrusted(false);
+    EXPECT_FALSE(isProcessTrusted());
+    EXPECT_FALSE(isProcessTrustedWithOptions({{kAXTrustedCheckOptionPrompt, Value(true)}}));
+    EXPECT_FALSE(isProcessTrustedWithOptions({{kAXTrustedCheckOptionPrompt, Value(false)}}));
+    EXPECT_EQ(desktop().trustPromptCount(), 1);
+    EXPECT_EQ(desktop().trustPromptRequests(), 2);
+}
+
+// Observers
+
+struct Received {
+    std::vector<std::string> notifications;
+    std::vector<ElementRef> elements;
+    std::vector<bool> onMainThread;
+};
+
+AXObserverRef makeObserver(pid_t pid, Received* into, AXErrorCode* code) {
+    AXObserverRef observer;
+    *code = observerCreateWithInfoCallback(
+        pid,
+        [into](const AXObserverRef&, const AXUIElementRef& element, const std::string& notification,
+               const Value::Dictionary&, void*) {
+            into->notifications.push_back(notification);
+            into->elements.push_back(element);
+            into->onMainThread.push_back(Thread::isMainThread());
+        },
+        &observer);
+    return observer;
+}
+
+TEST_F(SimAccessibilityTest, NotificationsReachTheCallbackOnlyThroughAnAttachedSourceOnARunningLoop) {
+    auto app = launchEditor();
+    Received received;
+    AXErrorCode code;
+    auto observer = makeObserver(app->processIdentifier(), &received, &code);
+    ASSERT_EQ(code, kAXErrorSuccess);
+    ASSERT_EQ(observerAddNotification(observer, app->element(), "AXWindowCreated", nullptr), kAXErrorSuccess);
+
+    auto window = app->addWindow("New");  // fires AXWindowCreated for the new window
+    EXPECT_EQ(desktop().fireNotification(app, "AXApplicationHidden"), 0);  // not registered
+    RunLoop::current().runOnce();
+    EXPECT_TRUE(received.notifications.empty()) << "delivered without an attached source";
+
+    auto source = observerGetRunLoopSource(observer);
+    RunLoop::current().addSource(source);
+    EXPECT_TRUE(received.notifications.empty()) << "delivered before the loop ran";
+    RunLoop::current().runOnce();
+    ASSERT_EQ(received.notifications, (std::vector<std::string>{"AXWindowCreated"}));
+    EXPECT_TRUE(elementsEqual(received.elements[0], window->element()));
+    EXPECT_TRUE(received.onMainThread[0]);
+
+    // A registration on the window itself and one on the application give one delivery.
+    ASSERT_EQ(observerAddNotification(observer, window->element(), "AXWindowMoved", nullptr), kAXErrorSuccess);
+    ASSERT_EQ(observerAddNotification(observer, app->element(), "AXWindowMoved", nullptr), kAXErrorSuccess);
+    window->setPosition({1, 2});
+    RunLoop::current().runOnce();
+    EXPECT_EQ(received.notifications.size(), 2u);
+
+    // Fired on another thread, it still arrives on the loop's thread.
+    std::thread other = Thread::spawn("firer", [&] { desktop().fireNotification(window, "AXWindowMoved"); });
+    other.join();
+    RunLoop::current().runOnce();
+    ASSERT_EQ(received.notifications.size(), 3u);
+    EXPECT_TRUE(received.onMainThread[2]);
+
+    RunLoop::current().removeSource(source);
+    EXPECT_EQ(desktop().fireNotification(window, "AXWindowMoved"), 1);
+    RunLoop::current().runOnce();
+    EXPECT_EQ(received.notifications.size(), 3u);
+
+    observer.reset();  // a destroyed observer gets nothing, even with its source back on the loop
+    RunLoop::current().addSource(source);
+    RunLoop::current().runOnce();
+    RunLoop::current().removeSource(source);
+    EXPECT_EQ(received.notifications.size(), 3u);
+    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
+}
+
+TEST_F(SimAccessibilityTest, ObserverCreationAndRegistrationFailAsConfigured) {
+    auto app = launchEditor();
+    pid_t pid = app->processIdentifier();
+    Received received;
+    AXErrorCode code;
+
+    desktop().setObserverCreateResult(pid, kAXErrorInvalidUIElement);
+    EXPECT_FALSE(makeObserver(pid, &received, &code));
+    EXPECT_EQ(code, kAXErrorInvalidUIElement);
+    desktop().setObserverCreateResult(pid, kAXErrorSuccess);
+    auto observer = makeObserver(pid, &received, &code);
+    ASSERT_TRUE(observer);
+
+    desktop().addNotificationFailure(NotificationFailure{"AXApplicationActivated", kAXErrorCannotComplete, {1, 3}});
+    std::vector<AXErrorCode> codes;
+    for (int i = 0; i < 4; ++i)
+        codes.push_back(observerAddNotification(observer, app->element(), "AXApplicationActivated", nullptr));
+    EXPECT_EQ(codes, (std::vector<AXErrorCode>{kAXErrorCannotComplete, kAXErrorSuccess, kAXErrorCannotComplete,
+                                               kAXErrorNotificationAlreadyRegistered}));
+    EXPECT_EQ(desktop().notificationAttempts(pid, "AXApplicationActivated"), 4);
+    EXPECT_EQ(desktop().registeredNotifications(pid), (std::vector<std::string>{"AXApplicationActivated"}));
+
+    EXPECT_EQ(observerRemoveNotification(observer, app->element(), "AXWindowCreated"),
+              kAXErrorNotificationNotRegistered);
+    EXPECT_EQ(observerRemoveNotification(observer, app->element(), "AXApplicationActivated"), kAXErrorSuccess);
+    EXPECT_TRUE(desktop().registeredNotifications(pid).empty());
+    // An element of another process cannot be registered with this observer.
+    auto other = launchEditor();
+    EXPECT_EQ(observerAddNotification(observer, other->element(), "AXWindowCreated", nullptr),
+              kAXErrorIllegalArgument);
+}
+
+}  // namespace

@@ -1,0 +1,449 @@
+// The composed scripts, compared with the exact texts for ordinary and
+// hostile inputs, and what the operations make of the scripts' results.
+
+#include <limits>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "scripting/ExpectedScripts.h"
+#include "scripting/QYAppleScriptManager.h"
+#include "support/SimTest.h"
+
+using platform::AppleEventDescriptor;
+using platform::ScriptError;
+using platform::ScriptResult;
+using platform::sim::ApplicationSpec;
+
+namespace {
+
+// A text with both characters that are escaped, a line break and non-ASCII.
+const std::string kHostile = "a\"b\\c\nd \xC3\xA9";
+const std::string kHostileEscaped = "a\\\"b\\\\c\nd \xC3\xA9";
+
+struct Listing {
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> values;                // "@ID@" -> text
+    std::map<std::string, std::vector<std::string>> blocks;  // "@NEW_TAB@" -> lines
+    bool lastLineEnds = true;
+    std::map<std::size_t, std::string> endings = {};  // line index -> its own ending
+};
+
+std::string render(const Listing& l) {
+    std::vector<std::string> lines;
+    std::map<std::size_t, std::string> endings;
+    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+        auto block = l.blocks.find(l.lines[i]);
+        if (block != l.blocks.end()) {
+            lines.insert(lines.end(), block->second.begin(), block->second.end());
+            continue;
+        }
+        std::string line = l.lines[i];
+        for (const auto& [marker, value] : l.values) {
+            for (auto at = line.find(marker); at != std::string::npos; at = line.find(marker, at + value.size())) {
+                line.replace(at, marker.size(), value);
+            }
+        }
+        if (auto e = l.endings.find(i); e != l.endings.end()) endings[lines.size()] = e->second;
+        lines.push_back(line);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (auto e = endings.find(i); e != endings.end()) {
+            out += e->second;
+        } else if (i + 1 < lines.size() || l.lastLineEnds) {
+            out += " \n";
+        }
+    }
+    return out;
+}
+
+std::size_t lineCount(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+class ScriptHostTest : public qytest::SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        desktop().setScriptHost([this](const std::string& source) {
+            sent.push_back(source);
+            if (answers.empty()) return ScriptResult{std::nullopt, ScriptError{}};
+            ScriptResult r = answers.front();
+            answers.erase(answers.begin());
+            return r;
+        });
+    }
+    void answer(AppleEventDescriptor d) { answers.push_back(ScriptResult{std::move(d), std::nullopt}); }
+    void fail() { answers.push_back(ScriptResult{std::nullopt, ScriptError{ScriptError::Stage::Run, -1728, "x"}}); }
+
+    std::vector<std::string> sent;
+    std::vector<ScriptResult> answers;
+};
+
+// ---- Tab lists
+
+TEST(ScriptTextTest, TabList) {
+    for (const auto& [id, escaped] : std::vector<std::pair<std::string, std::string>>{
+             {"com.Apple.Safari", "com.Apple.Safari"}, {kHostile, kHostileEscaped}}) {
+        Listing l{expected::kTabList, {{"@ID@", escaped}}, {}, false};
+        EXPECT_EQ(QYAppleScriptManager::tabListScript(id), render(l));
+    }
+}
+
+TEST_F(ScriptHostTest, OnlyBrowsersAreAskedForTabs) {
+    struct Case {
+        std::optional<std::string> bundleId;
+        bool asked;
+    };
+    const Case cases[] = {{std::string("com.Apple.Safari"), true},
+                          {std::string("COM.GOOGLE.CHROME"), true},
+                          {std::string("org.example.Edit"), false},
+                          {std::nullopt, false}};
+    for (const Case& c : cases) {
+        sent.clear();
+        ApplicationSpec spec;
+        spec.name = "App";
+        spec.bundleIdentifier = c.bundleId;
+        auto app = desktop().launch(spec);
+        EXPECT_FALSE(QYAppleScriptManager::tabsOfBrowser(app));  // the host fails every script
+        if (c.asked) {
+            ASSERT_EQ(sent.size(), 1u) << *c.bundleId;
+            EXPECT_EQ(sent[0], QYAppleScriptManager::tabListScript(*c.bundleId));  // its capitals kept
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+    }
+}
+
+AppleEventDescriptor text(const std::string& s) { return AppleEventDescriptor::descriptorWithString(s); }
+AppleEventDescriptor integer(int32_t i) { return AppleEventDescriptor::descriptorWithInt32(i); }
+AppleEventDescriptor listOf(std::vector<AppleEventDescriptor> items) {
+    AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
+    for (const auto& item : items) list.insertDescriptor(item, 0);
+    return list;
+}
+AppleEventDescriptor ints(std::vector<int32_t> values) {
+    std::vector<AppleEventDescriptor> items;
+    for (int32_t v : values) items.push_back(integer(v));
+    return listOf(items);
+}
+
+TEST(ParseTabsListTest, ItemsTable) {
+    struct Case {
+        const char* what;
+        AppleEventDescriptor item;
+        bool kept = false;
+        std::string name = {};
+        std::string path = {};
+        std::optional<int64_t> windowId = {};
+        platform::Point position = {};
+        platform::Size size = {};
+    };
+    const AppleEventDescriptor bounds = ints({0, 23, 1440, 900});
+    const Case cases[] = {
+        {"ordinary tab", listOf({bounds, text("Home"), text("https://e.org/a%20b"), integer(17)}), true, "Home",
+         "https://e.org/a%20b", 17, {0, 23}, {1440, 877}},
+        {"negative and signed bounds as texts",
+         listOf({listOf({text("-1440"), text("+5"), text("0"), text("905")}), text("t"), text("u"), text("-3")}), true,
+         "t", "u", -3, {-1440, 5}, {1440, 900}},
+        {"untitled tab named after its URL", listOf({bounds, text(""), text("https://e.org/docs/page.html"), integer(1)}),
+         true, "page.html", "https://e.org/docs/page.html", 1, {0, 23}, {1440, 877}},
+        {"file URL decoded", listOf({bounds, text("n"), text("file:///Users/me/My%20Notes.txt"), integer(2)}), true,
+         "n", "/Users/me/My Notes.txt", 2, {0, 23}, {1440, 877}},
+        {"undecodable file URL", listOf({bounds, text("n"), text("file:///a%zz"), integer(2)}), true, "n", "/a%zz", 2,
+         {0, 23}, {1440, 877}},
+        {"window id that is no number", listOf({bounds, text("n"), text("u"), text("abc")}), true, "n", "u",
+         std::nullopt, {0, 23}, {1440, 877}},
+        {"real bound", listOf({listOf({integer(0), AppleEventDescriptor::descriptorWithDouble(12.5), integer(3), integer(4)}),
+                               text("n"), text("u"), integer(1)}),
+         false},
+        {"bound with a blank", listOf({listOf({text(" 12"), text("0"), text("1"), text("1")}), text("n"), text("u"), integer(1)}),
+         false},
+        {"bound beyond 64 bits",
+         listOf({listOf({text("9223372036854775808"), text("0"), text("1"), text("1")}), text("n"), text("u"), integer(1)}),
+         false},
+        {"three values", listOf({bounds, text("n"), text("u")}), false},
+        {"three bounds", listOf({ints({0, 0, 1}), text("n"), text("u"), integer(1)}), false},
+        {"title that is a list", listOf({bounds, listOf({text("a"), text("b")}), text("u"), integer(1)}), false},
+        {"a value without a text form", listOf({bounds, text("n"), AppleEventDescriptor::recordDescriptor(), integer(1)}),
+         false},
+        {"not a list", text("tab"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tabs = QYAppleScriptManager::parseTabsList(listOf({c.item}));
+        ASSERT_EQ(tabs.has_value(), c.kept);
+        if (!c.kept) continue;
+        ASSERT_EQ(tabs->size(), 1u);
+        const auto& tab = tabs->front();
+        EXPECT_EQ(tab->name(), c.name);
+        EXPECT_EQ(tab->documentPath(), c.path);
+        EXPECT_TRUE(tab->isTab());
+        EXPECT_EQ(tab->tabOrderNumber(), 0);
+        EXPECT_EQ(tab->windowId(), c.windowId);
+        EXPECT_EQ(tab->realPosition(), c.position);
+        EXPECT_EQ(tab->realSize(), c.size);
+        EXPECT_TRUE(tab->screenRect());
+    }
+}
+
+TEST(ParseTabsListTest, KeepsTheGoodItemsInOrder) {
+    auto good = [](const char* title) { return listOf({ints({0, 0, 10, 10}), text(title), text("u"), integer(1)}); };
+    auto tabs = QYAppleScriptManager::parseTabsList(listOf({good("1"), text("junk"), good("2"), good("3")}));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->size(), 3u);
+    EXPECT_EQ((*tabs)[0]->name(), "1");
+    EXPECT_EQ((*tabs)[2]->name(), "3");
+    EXPECT_FALSE(QYAppleScriptManager::parseTabsList(AppleEventDescriptor::listDescriptor()));
+    EXPECT_FALSE(QYAppleScriptManager::parseTabsList(listOf({text("junk")})));
+}
+
+// ---- Tab restore
+
+TEST(ScriptTextTest, NumberText) {
+    const std::pair<double, const char*> cases[] = {
+        {1440, "1440.0"}, {23.5, "23.5"}, {-12, "-12.0"}, {0, "0.0"}, {0.1 + 0.2, "0.3"},
+        {1e15, "1e+15"}, {0.00001, "1e-05"}, {0.0001, "0.0001"}, {123456789012345.0, "123456789012345.0"},
+    };
+    for (const auto& [value, expectedText] : cases) EXPECT_EQ(QYAppleScriptManager::numberText(value), expectedText);
+    EXPECT_EQ(QYAppleScriptManager::frameKey({10, -20.5, 100, 50}), "10.0,-20.5,100.0,50.0");
+}
+
+TEST(ScriptTextTest, FindWindow) {
+    Listing ordinary{expected::kFindWindow,
+                     {{"@ID@", "com.google.Chrome"}, {"@URLS@", "{\"https://a/\", \"https://b/\"}"}, {"@USED@", "{}"}},
+                     {},
+                     false};
+    EXPECT_EQ(QYAppleScriptManager::findWindowScript("com.google.Chrome", {"https://a/", "https://b/"}, {}),
+              render(ordinary));
+    Listing hostile{expected::kFindWindow,
+                    {{"@ID@", kHostileEscaped},
+                     {"@URLS@", "{\"" + kHostileEscaped + "\"}"},
+                     {"@USED@", "{\"12\", \"7\"}"}},
+                    {},
+                    false};
+    EXPECT_EQ(QYAppleScriptManager::findWindowScript(kHostile, {kHostile}, {"12", "7"}), render(hostile));
+    EXPECT_EQ(QYAppleScriptManager::stringList({}), "{}");
+}
+
+TEST(ScriptTextTest, OpenTabsInBothWordings) {
+    const QYAppleScriptManager::Frame frame{10, -20.5, 100, 50};
+    struct Case {
+        std::string bundleId;
+        bool safari;
+        std::string windowId;
+    };
+    const Case cases[] = {{"com.google.Chrome", false, "0"},
+                          {"org.chromium.Chromium", false, "731"},
+                          {"com.Apple.Safari", true, "-4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundleId);
+        Listing l{expected::kOpenTabs,
+                  {{"@ID@", c.bundleId},
+                   {"@WINDOW@", c.windowId},
+                   {"@BOUNDS@", "{10.0,-20.5,110.0,29.5}"},
+                   {"@URLS@", "{\"https://a/\", \"" + kHostileEscaped + "\"}"}},
+                  {{"@NEW_WINDOW@", c.safari ? expected::kSafariNewWindow : expected::kChromeNewWindow},
+                   {"@TAB_SELECTION@", c.safari ? expected::kSafariTabSelection : expected::kChromeTabSelection},
+                   {"@NEW_TAB@", c.safari ? expected::kSafariNewTab : expected::kChromeNewTab}},
+                  true};
+        std::string script = QYAppleScriptManager::openTabsScript(c.bundleId, {"https://a/", kHostile}, c.windowId, frame);
+        EXPECT_EQ(script, render(l));
+        // One line break sits inside the hostile URL literal.
+        EXPECT_EQ(lineCount(script) - 1, c.safari ? 63u : 51u);
+    }
+}
+
+TEST(ScriptTextTest, OpenInChrome) {
+    struct Case {
+        std::string given;
+        std::string url;
+    };
+    const Case cases[] = {{"/tmp/a b.html", "file:///tmp/a b.html"},
+                          {"file:///tmp/a%20b.html", "file:///tmp/a%20b.html"},
+                          {"/tmp/" + kHostile, "file:///tmp/" + kHostileEscaped}};
+    for (const Case& c : cases) {
+        Listing l{expected::kOpenInChrome, {{"@URL@", c.url}}, {}, true};
+        EXPECT_EQ(QYAppleScriptManager::openInChromeScript(c.given), render(l));
+    }
+}
+
+QYApplicationDocumentModelRef tabAt(const std::string& url, platform::Point position, platform::Size size) {
+    auto d = std::make_shared<QYApplicationDocumentModel>("t", url, true, 0);
+    d->setRealPosition(position);
+    d->setRealSize(size);
+    return d;
+}
+
+QYApplicationModelRef browser(std::optional<std::string> bundleId) {
+    auto app = std::make_shared<QYApplicationModel>();
+    app->setBundleId(std::move(bundleId));
+    return app;
+}
+
+void runMainQueue() {
+    while (platform::RunLoop::main().runOnce()) {
+    }
+}
+
+TEST_F(ScriptHostTest, RestoreReopensEachFrameGroupInOneWindow) {
+    const std::string id = "com.google.Chrome";
+    const QYAppleScriptManager::Frame f1{0, 23, 1440, 877}, f2{100, 100, 800, 600};
+    auto a = tabAt("https://a/", {0, 23}, {1440, 877});
+    auto b = tabAt("https://b/", {100, 100}, {800, 600});
+    auto c = tabAt("https://c/", {0, 23}, {1440, 877});
+    auto frameless = std::make_shared<QYApplicationDocumentModel>("x", "https://x/", true, 0);
+    auto infinite = tabAt("https://inf/", {std::numeric_limits<double>::infinity(), 0}, {10, 10});
+    auto pathless = tabAt("https://p/", {100, 100}, {800, 600});
+    pathless->setDocumentPath(std::nullopt);
+
+    answer(integer(0));    // no window shows a, c
+    answer(integer(501));  // the new window
+    answer(integer(77));   // a window already shows b
+    answer(integer(77));
+
+    QYAppleScriptManager::restoreBrowserTabs(browser(id), {a, frameless, b, infinite, c, pathless});
+    EXPECT_TRUE(sent.empty());  // queued on the main queue, not run yet
+    runMainQueue();
+
+    std::vector<std::string> expectedScripts = {
+        QYAppleScriptManager::findWindowScript(id, {"https://a/", "https://c/"}, {}),
+        QYAppleScriptManager::openTabsScript(id, {"https://a/", "https://c/"}, "0", f1),
+        QYAppleScriptManager::findWindowScript(id, {"https://b/"}, {"501"}),
+        QYAppleScriptManager::openTabsScript(id, {"https://b/"}, "77", f2),
+    };
+    EXPECT_EQ(sent, expectedScripts);
+    for (const auto& s : sent) {
+        EXPECT_EQ(s.find("inf"), std::string::npos);
+        EXPECT_EQ(s.find("nan"), std::string::npos);
+    }
+}
+
+TEST_F(ScriptHostTest, RestoreUsesOnlyIntegerWindowIds) {
+    const std::string id = "com.apple.Safari";
+    auto g1 = tabAt("https://1/", {0, 0}, {10, 10});
+    auto g2 = tabAt("https://2/", {0, 0}, {20, 20});
+    auto g3 = tabAt("https://3/", {0, 0}, {30, 30});
+    auto g4 = tabAt("https://4/", {0, 0}, {40, 40});
+    answer(text("window 3 \" & do shell script \"x"));  // g1: no integer: passed over
+    answer(integer(0));                                 // g2: no window
+    answer(text("abc"));                                // g2 opened, but no id recorded
+    fail();                                             // g3: no result: passed over
+    answer(text("9"));                                  // g4
+    answer(integer(9));                                 // already recorded
+
+    QYAppleScriptManager::restoreBrowserTabs(browser(id), {g1, g2, g3, g4});
+    QYAppleScriptManager::restoreBrowserTabs(browser(std::nullopt), {g1});  // queues nothing
+    runMainQueue();
+
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0], QYAppleScriptManager::findWindowScript(id, {"https://1/"}, {}));
+    EXPECT_EQ(sent[1], QYAppleScriptManager::findWindowScript(id, {"https://2/"}, {}));
+    EXPECT_EQ(sent[2], QYAppleScriptManager::openTabsScript(id, {"https://2/"}, "0", {0, 0, 20, 20}));
+    EXPECT_EQ(sent[3], QYAppleScriptManager::findWindowScript(id, {"https://3/"}, {}));
+    EXPECT_EQ(sent[4], QYAppleScriptManager::findWindowScript(id, {"https://4/"}, {}));
+    EXPECT_EQ(sent[5], QYAppleScriptManager::openTabsScript(id, {"https://4/"}, "9", {0, 0, 40, 40}));
+}
+
+TEST_F(ScriptHostTest, RestoreOnScreensFromFractions) {
+    desktop().setScreens({platform::Screen{{0, 0, 1440, 900}, {0, 0, 1440, 900}},
+                          platform::Screen{{1440, 0, 0, 900}, {1440, 0, 0, 900}}});
+    auto onZeroSizeScreen = tabAt("https://z/", {5, 6}, {7, 8});
+    onZeroSizeScreen->setScreenRect(platform::Rect{1440, 0, 0, 900});
+    onZeroSizeScreen->setPercentPosition(platform::Point{0.5, 0.5});
+    onZeroSizeScreen->setPercentSize(platform::Size{0.5, 0.5});
+    answer(integer(0));
+    answer(integer(3));
+    QYAppleScriptManager::restoreBrowserTabs(browser(std::string("com.google.Chrome")), {onZeroSizeScreen});
+    runMainQueue();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], QYAppleScriptManager::openTabsScript("com.google.Chrome", {"https://z/"}, "0", {5, 6, 7, 8}));
+}
+
+// ---- Document and window scripts
+
+TEST(ScriptTextTest, OpenDocument) {
+    struct Case {
+        std::string bundleId;
+        std::string path;
+        std::string itemLine;
+    };
+    const Case cases[] = {
+        {"com.apple.finder", "/Users/me/Work", "open POSIX file \"/Users/me/Work\""},
+        {"COM.Apple.Finder", "/x", "open POSIX file \"/x\""},
+        {"org.example.Edit", "/Users/me/a.txt",
+         "open POSIX file \"/Users/me/a.txt\" using application file id \"org.example.Edit\""},
+        {kHostile, kHostile,
+         "open POSIX file \"" + kHostileEscaped + "\" using application file id \"" + kHostileEscaped + "\""},
+    };
+    for (const Case& c : cases) {
+        Listing l{expected::kOpenDocument, {}, {{"@ITEM@", {c.itemLine}}}, true};
+        EXPECT_EQ(QYAppleScriptManager::openDocumentScript(c.bundleId, c.path), render(l)) << c.bundleId;
+    }
+}
+
+TEST(ScriptTextTest, FocusDocumentWindow) {
+    Listing ordinary{expected::kFocusWindow,
+                     {{"@TITLE@", "Notes.txt"}, {"@PATH@", "/Users/me/Notes.txt"}, {"@ID@", "org.example.Edit"}},
+                     {},
+                     true,
+                     {{60, "  \n"}}};
+    EXPECT_EQ(QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", "Notes.txt", "/Users/me/Notes.txt"),
+              render(ordinary));
+    Listing hostile{expected::kFocusWindow,
+                    {{"@TITLE@", kHostileEscaped}, {"@PATH@", "/p/" + kHostileEscaped}, {"@ID@", "org.example.Edit"}},
+                    {},
+                    true,
+                    {{60, "  \n"}}};
+    std::string script = QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", kHostile, "/p/" + kHostile);
+    EXPECT_EQ(script, render(hostile));
+    EXPECT_EQ(lineCount(script), 62u + 2u);  // two line breaks inside literals
+}
+
+TEST(ScriptTextTest, WindowTitleAtPosition) {
+    struct Case {
+        std::string bundleId;
+        int64_t x, y;
+        std::string escapedId, xText, yText;
+    };
+    const Case cases[] = {{"org.example.Edit", -100, 25, "org.example.Edit", "-100", "25"},
+                          {kHostile, 0, -9223372036854775807LL - 1, kHostileEscaped, "0", "-9223372036854775808"}};
+    for (const Case& c : cases) {
+        Listing l{expected::kWindowTitle, {{"@ID@", c.escapedId}, {"@X@", c.xText}, {"@Y@", c.yText}}, {}, false};
+        EXPECT_EQ(QYAppleScriptManager::windowTitleAtPositionScript(c.bundleId, c.x, c.y), render(l));
+    }
+}
+
+TEST_F(ScriptHostTest, ResultsOfTheDocumentScripts) {
+    answer(AppleEventDescriptor::descriptorWithBoolean(true));
+    answer(AppleEventDescriptor::descriptorWithBoolean(false));
+    fail();
+    EXPECT_TRUE(QYAppleScriptManager::openDocument("org.example.Edit", "/a"));
+    EXPECT_FALSE(QYAppleScriptManager::openDocument("org.example.Edit", "/a"));
+    EXPECT_FALSE(QYAppleScriptManager::openDocument("org.example.Edit", "/a"));
+
+    answer(AppleEventDescriptor::descriptorWithBoolean(true));
+    fail();
+    EXPECT_TRUE(QYAppleScriptManager::focusDocumentWindow("org.example.Edit", "t", "/a"));
+    EXPECT_FALSE(QYAppleScriptManager::focusDocumentWindow("org.example.Edit", "t", "/a"));
+
+    answer(text("Notes \xE2\x80\x94 Edit"));
+    answer(AppleEventDescriptor::listDescriptor());  // no window there
+    fail();
+    EXPECT_EQ(QYAppleScriptManager::windowTitleAtPosition("org.example.Edit", 3, 4), "Notes \xE2\x80\x94 Edit");
+    EXPECT_EQ(QYAppleScriptManager::windowTitleAtPosition("org.example.Edit", 3, 4), "");
+    EXPECT_EQ(QYAppleScriptManager::windowTitleAtPosition("org.example.Edit", 3, 4), "");
+
+    QYAppleScriptManager::openInChrome("/tmp/x.html");
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(sent[0], QYAppleScriptManager::openDocumentScript("org.example.Edit", "/a"));
+    EXPECT_EQ(sent[3], QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", "t", "/a"));
+    EXPECT_EQ(sent[5], QYAppleScriptManager::windowTitleAtPositionScript("org.example.Edit", 3, 4));
+    EXPECT_EQ(sent[8], QYAppleScriptManager::openInChromeScript("/tmp/x.html"));
+}
+
+}  // namespace

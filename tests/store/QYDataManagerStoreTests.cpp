@@ -1,0 +1,428 @@
+// The group store: names, the data file (round trips, odd roots, files moved
+// aside, atomic saves, failures), create, update and remove, the thumbnail
+// rule and the shared instance.
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "model/QYApplicationDocumentModel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/PropertyList.h"
+#include "store/QYDataFile.h"
+#include "store/StoreTest.h"
+
+using platform::Value;
+using qytest::NotificationLog;
+using qytest::TestStore;
+
+namespace {
+
+QYApplicationModelRef appRecord(const std::string& name, const std::optional<std::string>& bundleId) {
+    Value::Dictionary d{{"name", Value(name)}, {"executablePath", Value("file:///usr/bin/" + name)}};
+    if (bundleId) d["bundleId"] = Value(*bundleId);
+    return std::make_shared<QYApplicationModel>(d);
+}
+
+QYGroupModelRef makeGroup(const std::string& name, int elements) {
+    auto group = std::make_shared<QYGroupModel>();
+    group->setName(name);
+    QYGroupElementModelList list;
+    for (int i = 0; i < elements; ++i) {
+        auto element = std::make_shared<QYGroupElementModel>();
+        element->setApplication(appRecord("app" + std::to_string(i), "org.app" + std::to_string(i)));
+        element->setFrame({10.0 * i, 20}, {300, 200});
+        auto doc = std::make_shared<QYApplicationDocumentModel>("doc" + std::to_string(i) + ".txt",
+                                                                "/home/u/doc" + std::to_string(i) + ".txt", false, i);
+        doc->setFrame({5, 5}, {400, 300});
+        element->setDocuments({doc});
+        list.push_back(element);
+    }
+    group->setElements(list);
+    group->setIsFavorite(elements % 2 == 1);
+    return group;
+}
+
+std::vector<std::string> names(const std::vector<QYGroupModelRef>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g->name());
+    return out;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeArchive(const std::string& path, const Value& root) {
+    auto bytes = platform::keyed_archive::archive(root);
+    ASSERT_TRUE(bytes);
+    writeBytes(path, *bytes);
+}
+
+// The files of a folder whose names begin with the prefix.
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& name : platform::fs::listDirectory(folder)) {
+        if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+Value::Dictionary groupDict(const std::string& name) { return makeGroup(name, 1)->dictionaryRepresentation(); }
+
+}  // namespace
+
+class StoreTest : public qytest::StoreTest {};
+
+TEST_F(StoreTest, NextGroupNameTable) {
+    struct Case {
+        std::vector<std::string> existing;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Group 1"},
+        {{"Group 3", "Group 10", "Work 7"}, "Group 11"},
+        {{"Group -5"}, "Group 1"},
+        {{"Group 007"}, "Group 8"},
+        {{"Group +4"}, "Group 5"},
+        {{"Group 2a", "My Group 4", "Group  5", "Group", "Group ", "Group +", "Group -", "Group +-3", "Group 5 "},
+         "Group 1"},
+        {{"Group -9223372036854775808", "Group 9223372036854775808"}, "Group 1"},  // below and beyond the range
+        {{"Group 9223372036854775806"}, "Group 9223372036854775807"},
+        // The largest number still gets a name, and one that counts on.
+        {{"Group 9223372036854775807", "Group 12"}, "Group 9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        TestStore store;
+        std::vector<QYGroupModelRef> groups;
+        for (const auto& name : c.existing) groups.push_back(makeGroup(name, 0));
+        store.setGroups(groups);
+        EXPECT_EQ(store.nextGroupName(), c.expected) << "after " << ::testing::PrintToString(c.existing);
+    }
+    EXPECT_EQ(QYDataManager::groupNumber("Group -9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(QYDataManager::groupNumber("a b"), std::nullopt);
+    EXPECT_EQ(QYDataManager::groupNumber("x +12"), 12);
+}
+
+TEST_F(StoreTest, SaveBeforeTheFirstLoadWritesNothing) {
+    TestStore store;
+    store.setGroups({makeGroup("Kept", 1)});
+    store.saveData();
+    EXPECT_FALSE(std::filesystem::exists(dataFolder()));
+    EXPECT_FALSE(store.dataLoaded());
+
+    // A load without a file sets dataLoaded and keeps no groups; the first
+    // save after it makes the folder and the file.
+    TestStore fresh;
+    fresh.loadData();
+    EXPECT_TRUE(fresh.dataLoaded());
+    EXPECT_TRUE(fresh.groups().empty());
+    fresh.setGroups({makeGroup("One", 1)});
+    fresh.saveData();
+    EXPECT_TRUE(platform::fs::isRegularFile(dataFile()));
+    // The save leaves nothing else beside the file.
+    EXPECT_EQ(platform::fs::listDirectory(dataFolder()), std::vector<std::string>{"data.plist"});
+}
+
+TEST_F(StoreTest, RoundTripKeepsOrderAndNumbersPositions) {
+    desktop().setTrusted(false);
+    TestStore writer;
+    writer.loadData();
+    std::vector<QYGroupModelRef> saved = {makeGroup("Work", 2), makeGroup("Play", 0), makeGroup("Music", 3)};
+    writer.setGroups(saved);
+    writer.setApplications({appRecord("Stray", "org.stray")});
+    writer.saveData();
+
+    TestStore reader;
+    reader.loadData();
+    std::vector<QYGroupModelRef> loaded = reader.groups();
+    ASSERT_EQ(loaded.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded[i]->dictionaryRepresentation(), saved[i]->dictionaryRepresentation()) << i;
+        EXPECT_EQ(loaded[i]->orderNumber(), static_cast<int64_t>(i));
+    }
+    // The file's "applications" list is not read back.
+    EXPECT_TRUE(reader.applications().empty());
+
+    // The file itself is the keyed archive of exactly the two lists.
+    auto root = platform::keyed_archive::unarchive(readBytes(dataFile()));
+    ASSERT_TRUE(root && root->dictionary());
+    EXPECT_EQ(root->dictionary()->size(), 2u);
+    ASSERT_TRUE(root->find("applications") && root->find("applications")->array());
+    EXPECT_EQ(*root->find("applications")->array(), Value::Array{Value(appRecord("Stray", "org.stray")->dictionaryRepresentation())});
+
+    // A group the reader refuses is skipped; the others keep the position of
+    // their dictionary in the stored list.
+    Value::Dictionary nameless = groupDict("x");
+    nameless.erase("name");
+    writeArchive(dataFile(), Value(Value::Dictionary{
+                                 {"groups", Value(Value::Array{Value(groupDict("A")), Value(nameless), Value(groupDict("C"))})}}));
+    reader.loadData();
+    loaded = reader.groups();
+    EXPECT_EQ(names(loaded), (std::vector<std::string>{"A", "C"}));
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]->orderNumber(), 0);
+    EXPECT_EQ(loaded[1]->orderNumber(), 2);
+}
+
+TEST_F(StoreTest, OddRootsAreRefusedWholeAndMovedAside) {
+    const Value good = Value(groupDict("Stored"));
+    struct Case {
+        std::string what;
+        std::optional<Value> root;  // none: bytes that are no archive at all
+    };
+    const std::vector<Case> cases = {
+        {"a list at the root", Value(Value::Array{good})},
+        {"one more key with a text", Value(Value::Dictionary{{"groups", Value(Value::Array{good})}, {"note", Value("x")}})},
+        {"a text among the groups", Value(Value::Dictionary{{"groups", Value(Value::Array{good, Value("x")})}})},
+        {"groups as a dictionary", Value(Value::Dictionary{{"groups", good}})},
+        {"no archive", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataFolder());
+        if (c.root) {
+            writeArchive(dataFile(), *c.root);
+        } else {
+            writeBytes(dataFile(), {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0x13});
+        }
+        const std::vector<uint8_t> original = readBytes(dataFile());
+
+        TestStore store;
+        store.setGroups({makeGroup("In memory", 1)});
+        testing::internal::CaptureStderr();
+        store.loadData();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(names(store.groups()), std::vector<std::string>{"In memory"});
+        EXPECT_TRUE(store.dataLoaded());
+
+        // The file went aside untouched, under a name with the UTC time.
+        std::vector<std::string> aside = filesStartingWith(dataFolder(), "data.plist.unreadable-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
+        EXPECT_FALSE(std::filesystem::exists(dataFile()));
+        EXPECT_NE(err.find(aside[0]), std::string::npos) << err;
+
+        // The next save writes a new file and leaves the old one alone.
+        store.saveData();
+        EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
+        TestStore again;
+        again.loadData();
+        EXPECT_EQ(names(again.groups()), std::vector<std::string>{"In memory"});
+    }
+}
+
+TEST_F(StoreTest, RootWithoutGroupsKeepsTheGroupsAndTheFile) {
+    writeArchive(dataFile(), Value(Value::Dictionary{{"applications", Value(Value::Array{})}}));
+    TestStore store;
+    store.setGroups({makeGroup("Kept", 0)});
+    store.loadData();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Kept"});
+    EXPECT_TRUE(filesStartingWith(dataFolder(), "data.plist.unreadable-").empty());
+    EXPECT_TRUE(std::filesystem::exists(dataFile()));
+}
+
+TEST_F(StoreTest, TwoBadFilesInOneSecondGetTwoNames) {
+    for (int i = 0; i < 2; ++i) {
+        writeBytes(dataFile(), {'n', 'o', static_cast<uint8_t>('0' + i)});
+        testing::internal::CaptureStderr();
+        TestStore().loadData();
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> aside = filesStartingWith(dataFolder(), "data.plist.unreadable-");
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]).back(), '0');
+    EXPECT_EQ(readBytes(dataFolder() + "/" + aside[1]).back(), '1');
+}
+
+TEST_F(StoreTest, LoadPostsOnlyWhenTrusted) {
+    auto app = desktop().launch({"Editor", "org.editor", std::nullopt, "/usr/bin/editor"});
+    app->addWindow("notes.txt");
+    TestStore writer;
+    writer.loadData();
+    writer.setGroups({makeGroup("G", 1)});
+    writer.saveData();
+    drainMainQueue();
+
+    for (bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted);
+        desktop().setTrusted(trusted);
+        TestStore store;
+        NotificationLog groupsLog(QYDataManager::Notifications::groupsDataRefreshed);
+        store.loadData();
+        // Posted on the calling thread before loadData returns, or not at all.
+        EXPECT_EQ(groupsLog.posted.size(), trusted ? 1u : 0u);
+        EXPECT_EQ(names(store.groups()), std::vector<std::string>{"G"});
+        EXPECT_EQ(store.applications().size(), trusted ? 1u : 0u);
+        EXPECT_EQ(store.applicationObservers().size(), trusted ? 1u : 0u);
+        EXPECT_EQ(desktop().trustPromptCount(), 0);
+        ASSERT_FALSE(groupsLog.posted.size() == 1 && groupsLog.posted[0].hasUserInfo);
+    }
+}
+
+TEST_F(StoreTest, FolderThatCannotBeMadeAndFailedSaves) {
+    // The Application Support folder is a file: the data folder cannot be made.
+    writeBytes((root() / "blocker").string(), {'x'});
+    setDataHome(root() / "blocker");
+    TestStore store;
+    store.loadData();
+    store.setGroups({makeGroup("Mine", 1)});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    store.saveData();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "\"Error\"\n");
+    EXPECT_NE(err.find("could not be saved"), std::string::npos) << err;
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Mine"});
+
+    // The folder exists but the file cannot be replaced: standard error only.
+    setDataHome(root() / "share");
+    TestStore other;
+    other.loadData();
+    other.setGroups({makeGroup("Also mine", 0)});
+    std::filesystem::create_directories(dataFile());  // a folder where the file goes
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    other.saveData();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(dataFile()), std::string::npos);
+    EXPECT_EQ(names(other.groups()), std::vector<std::string>{"Also mine"});
+    EXPECT_TRUE(std::filesystem::is_directory(dataFile()));
+    EXPECT_TRUE(filesStartingWith(dataFolder(), ".data.plist").empty());  // no temporary file left behind
+}
+
+TEST_F(StoreTest, CreateUpdateAndRemove) {
+    desktop().setTrusted(false);  // the readers below post nothing
+    TestStore store;
+    store.loadData();
+    NotificationLog groupsLog(QYDataManager::Notifications::groupsDataRefreshed);
+    auto a = appRecord("Alpha", "org.alpha");
+    auto b = appRecord("Beta", "org.beta");
+
+    QYGroupModelRef first = store.createGroup({a, b});
+    QYGroupModelRef second = store.createGroup({a});
+    EXPECT_EQ(first->name(), "Group 1");
+    EXPECT_EQ(second->name(), "Group 2");
+    EXPECT_EQ(second->orderNumber(), 0);
+    ASSERT_EQ(first->elements().size(), 2u);
+    EXPECT_EQ(first->elements()[1]->application(), b);
+    EXPECT_EQ(store.groups(), (std::vector<QYGroupModelRef>{first, second}));
+    EXPECT_EQ(groupsLog.posted.size(), 2u);
+    using Event = platform::usage::RecordingUsageEventReporter::Event;
+    const Event created2{Event::Kind::Custom, "Group Created", Value::Dictionary{{"Applications Number", Value(2)}}, {}, {}};
+    const Event created1{Event::Kind::Custom, "Group Created", Value::Dictionary{{"Applications Number", Value(1)}}, {}, {}};
+    EXPECT_EQ(reporter_->events(), (std::vector<Event>{created2, created1}));
+    {
+        TestStore reader;
+        reader.loadData();
+        EXPECT_EQ(names(reader.groups()), (std::vector<std::string>{"Group 1", "Group 2"}));
+    }
+
+    // Update replaces the elements only, saves and posts; no usage event.
+    first->setName("Renamed");
+    store.updateGroup(first, {b});
+    ASSERT_EQ(first->elements().size(), 1u);
+    EXPECT_EQ(first->elements()[0]->application(), b);
+    EXPECT_EQ(groupsLog.posted.size(), 3u);
+    EXPECT_EQ(reporter_->events().size(), 2u);
+    {
+        TestStore reader;
+        reader.loadData();
+        ASSERT_EQ(reader.groups().size(), 2u);
+        EXPECT_EQ(reader.groups()[0]->name(), "Renamed");
+        EXPECT_EQ(reader.groups()[0]->elements().size(), 1u);
+    }
+
+    // Indexes outside the list change nothing, write nothing, report nothing.
+    std::filesystem::remove(dataFile());
+    for (int64_t index : {int64_t{-1}, int64_t{2}, INT64_MAX}) store.removeGroup(index);
+    EXPECT_EQ(store.groups().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dataFile()));
+    EXPECT_EQ(groupsLog.posted.size(), 3u);
+    EXPECT_EQ(reporter_->events().size(), 2u);
+
+    // Removing a group whose thumbnail is already gone still removes, saves,
+    // posts and reports.
+    first->setThumbnailPath(dataFolder() + "/gone.png");
+    store.removeGroup(0);
+    EXPECT_EQ(store.groups(), std::vector<QYGroupModelRef>{second});
+    EXPECT_EQ(groupsLog.posted.size(), 4u);
+    EXPECT_EQ(reporter_->events().back(), (Event{Event::Kind::Custom, "Group Removed", std::nullopt, {}, {}}));
+    TestStore reader;
+    reader.loadData();
+    EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 2"});
+}
+
+TEST_F(StoreTest, ThumbnailRemovedOnlyWhenARegularFileInsideTheDataFolder) {
+    namespace stdfs = std::filesystem;
+    stdfs::create_directories(dataFolder() + "/thumbs");
+    stdfs::create_directories(dataFolder() + "/folder.png");
+    const std::string outside = (root() / "outside.png").string();
+    writeBytes(outside, {'o'});
+    stdfs::create_symlink(outside, dataFolder() + "/link.png");
+    stdfs::create_directory_symlink(root(), dataFolder() + "/escape");
+    struct Case {
+        std::string path;
+        std::string checked;  // what must be gone, or still there
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {dataFolder() + "/t.png", dataFolder() + "/t.png", true},
+        {dataFolder() + "/thumbs/t.png", dataFolder() + "/thumbs/t.png", true},
+        {outside, outside, false},
+        {dataFolder() + "/../../outside.png", outside, false},
+        {dataFolder() + "/link.png", outside, false},
+        {dataFolder() + "/escape/outside.png", outside, false},
+        {dataFolder() + "/folder.png", dataFolder() + "/folder.png", false},
+    };
+    TestStore store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.removed) writeBytes(c.path, {'t'});
+        QYGroupModel group;
+        group.setThumbnailPath(c.path);
+        store.deleteThumbnailFile(group);
+        EXPECT_EQ(stdfs::exists(stdfs::symlink_status(c.checked)), !c.removed);
+    }
+    EXPECT_TRUE(stdfs::is_symlink(dataFolder() + "/link.png"));
+}
+
+TEST_F(StoreTest, AuthorizationCompletedLoads) {
+    TestStore store;
+    EXPECT_FALSE(store.dataLoaded());
+    platform::NotificationCenter::defaultCenter().post(
+        QYAuthorizationViewControllerNames::authorizationCompletedNotificationName());
+    EXPECT_TRUE(store.dataLoaded());
+    EXPECT_EQ(QYAuthorizationViewControllerNames::authorizationCompletedNotificationName(), "authorizationCompleted");
+}
+
+// The shared instance is made once for the process; it runs in a child
+// process of its own so that it does not watch the other tests' desktops.
+namespace {
+void checkSharedInstanceAndExit() {
+    QYDataManager* seen[2] = {nullptr, nullptr};
+    std::thread a = platform::Thread::spawn("a", [&] { seen[0] = &QYDataManager::shared(); });
+    std::thread b = platform::Thread::spawn("b", [&] { seen[1] = &QYDataManager::shared(); });
+    a.join();
+    b.join();
+    bool ok = seen[0] && seen[0] == seen[1] && seen[0] == &QYDataManager::shared() &&
+              !QYDataManager::shared().dataLoaded();
+    platform::NotificationCenter::defaultCenter().post("authorizationCompleted");
+    ok = ok && QYDataManager::shared().dataLoaded();
+    std::exit(ok ? 0 : 1);
+}
+}  // namespace
+
+TEST(QYDataManagerSharedDeathTest, OneInstanceForAllThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkSharedInstanceAndExit(), ::testing::ExitedWithCode(0), "");
+}

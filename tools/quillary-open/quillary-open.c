@@ -1,0 +1,124 @@
+/*
+ * quillary-open -b BUNDLE-ID PATH
+ *
+ * Opens PATH with the application whose desktop-entry id is BUNDLE-ID.
+ * Success prints nothing and exits 0; a failure prints one line on standard
+ * output and exits non-zero. The arguments are positional: PATH is always a
+ * path, even when it begins with "-".
+ *
+ * Whoever runs this tool reads its standard output until end of file, so
+ * nothing this tool starts may keep that output open: before launching, the
+ * output is moved to a private close-on-exec descriptor, descriptor 1 is
+ * pointed at /dev/null and every other inherited descriptor is marked
+ * close-on-exec.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+static int report_fd = -1;
+
+static void report(const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof buffer - 1, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if ((size_t)n > sizeof buffer - 2) n = (int)(sizeof buffer - 2);
+    buffer[n++] = '\n';
+    int fd = report_fd >= 0 ? report_fd : STDOUT_FILENO;
+    const char* p = buffer;
+    while (n > 0) {
+        ssize_t w = write(fd, p, (size_t)n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= (int)w;
+    }
+}
+
+/* Keeps the caller's output private to this process. */
+static int detach_inherited_descriptors(void) {
+    report_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (report_fd < 0) return -1;
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return -1;
+    if (dup2(null_fd, STDOUT_FILENO) < 0) return -1;
+    if (null_fd != STDOUT_FILENO) close(null_fd);
+
+    struct rlimit limit;
+    long max_fd = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536)
+        max_fd = (long)limit.rlim_cur;
+    for (long fd = 3; fd < max_fd; fd++) {
+        if (fd == report_fd) continue;
+        int flags = fcntl((int)fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl((int)fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4 || strcmp(argv[1], "-b") != 0 || argv[2][0] == '\0' || argv[3][0] == '\0') {
+        report("Usage: quillary-open -b <bundle identifier> <path>");
+        return 2;
+    }
+    const char* bundle_id = argv[2];
+    const char* path = argv[3];
+
+    if (detach_inherited_descriptors() != 0) {
+        report("Unable to prepare the launch: %s", strerror(errno));
+        return 1;
+    }
+
+    GFile* file = g_file_new_for_path(path);
+    if (!g_file_query_exists(file, NULL)) {
+        report("The file %s does not exist.", path);
+        g_object_unref(file);
+        return 1;
+    }
+
+    char* desktop_id = g_str_has_suffix(bundle_id, ".desktop") ? g_strdup(bundle_id)
+                                                               : g_strconcat(bundle_id, ".desktop", NULL);
+    GDesktopAppInfo* info = g_desktop_app_info_new(desktop_id);
+    g_free(desktop_id);
+    if (!info) {
+        report("Unable to find application with identifier %s.", bundle_id);
+        g_object_unref(file);
+        return 1;
+    }
+
+    GList* files = g_list_append(NULL, file);
+    GError* error = NULL;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    gboolean launched = g_app_info_launch(G_APP_INFO(info), files, context, &error);
+    if (!launched) {
+        report("Unable to open %s with %s: %s", path, bundle_id, error ? error->message : "unknown error");
+        if (error) g_error_free(error);
+    } else if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        /* A D-Bus activated application gets its request through the bus:
+         * make sure it has left before this process ends. */
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, NULL);
+        if (bus) {
+            g_dbus_connection_flush_sync(bus, NULL, NULL);
+            g_object_unref(bus);
+        }
+    }
+    g_object_unref(context);
+    g_list_free(files);
+    g_object_unref(file);
+    g_object_unref(info);
+    return launched ? 0 : 1;
+}
