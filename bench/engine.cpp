@@ -12,8 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,11 +46,11 @@ QYGroupModelRef makeGroup(bool withDocuments) {
     SimDesktop& desktop = SimDesktop::shared();
     desktop.reset();
     desktop.install();
-    // The file manager's open scripts fail, so the show step opens each
-    // document with the open tool, which brings its window forward.
+    // The file manager's open scripts succeed; the documents' windows are
+    // already open.
     desktop.setScriptHost([](const std::string&) {
         platform::ScriptResult r;
-        r.error = platform::ScriptError{platform::ScriptError::Stage::Run, -1728, "no"};
+        r.descriptor = platform::AppleEventDescriptor::descriptorWithBoolean(true);
         return r;
     });
     auto group = std::make_shared<QYGroupModel>();
@@ -106,7 +104,6 @@ void runSwitch(benchmark::State& state, bool withDocuments, double requiredPause
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
-        if (std::getenv("QY_BENCH_JOURNAL") && withDocuments && runs == 2) { double t0 = -1; for (auto& e : SimDesktop::shared().journal()) { if (t0 < 0) t0 = e.time; if (e.call != "runScript") fprintf(stderr, "%8.4f %s %s %s %s\n", e.time - t0, e.call.c_str(), e.target.c_str(), e.detail.c_str(), e.value.c_str()); } }
         ++runs;
     }
     const double mean = runs ? total / static_cast<double>(runs) : 0;

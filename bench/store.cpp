@@ -18,6 +18,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/windows/Windows.h"
 #include "store/QYDataManager.h"
 
 namespace {
@@ -100,13 +101,18 @@ void BM_SaveData(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 
-// libplist writes the tree it parsed from the same file, through the same
-// atomic file write.
+// libplist writes the tree of the same file, through the same atomic file
+// write. The tree is a deep copy of the parsed one: libplist 2.2's writer is
+// pathologically slow on the tree its own parser hands out (about 100 s for
+// this file), which would measure nothing of interest.
 void BM_LibplistWrite(benchmark::State& state) {
     const std::string path = dataFile();
     auto bytes = platform::fs::readFile(path);
     plist_t root = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &root);
+    plist_t parsed = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &parsed);
+    root = plist_copy(parsed);
+    plist_free(parsed);
     for (auto _ : state) {
         char* out = nullptr;
         uint32_t length = 0;
@@ -147,6 +153,15 @@ void BM_RegistryScan(benchmark::State& state) {
     state.counters["observers"] = static_cast<double>(scanner.applicationObservers().size());
 }
 BENCHMARK(BM_RegistryScan)->Unit(benchmark::kMillisecond);
+
+// The platform's share of a scan: reading the full window list once.
+void BM_WindowListAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        auto list = platform::windows::copyWindowInfo(platform::WindowListOption::All, platform::kCGNullWindowID);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_WindowListAlone)->Unit(benchmark::kMillisecond);
 
 // Keeps the mean real time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -172,7 +172,9 @@ TEST_P(Conformance, FrameWritesReadBack) {
     double step = desk_->sizeStep(subject_);
     EXPECT_LE(std::fabs(s->size.width - size.width), step);
     EXPECT_LE(std::fabs(s->size.height - size.height), step);
-    if (step == 0) EXPECT_EQ(s->size, size);
+    if (step == 0) {
+        EXPECT_EQ(s->size, size);
+    }
 }
 
 TEST_P(Conformance, BooleanStatesWriteAndReadBack) {

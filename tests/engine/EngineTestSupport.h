@@ -131,6 +131,14 @@ protected:
         return s;
     }
 
+    static platform::sim::WindowSpec window(const std::string& title, platform::Rect frame, bool minimized = false) {
+        platform::sim::WindowSpec w;
+        w.title = title;
+        w.frame = frame;
+        w.minimized = minimized;
+        return w;
+    }
+
     // A record of an application that is not running (yet).
     static QYApplicationModelRef record(const platform::sim::ApplicationSpec& s) {
         return std::make_shared<QYApplicationModel>(s.name, "file://" + *s.executablePath, nullptr, std::nullopt,

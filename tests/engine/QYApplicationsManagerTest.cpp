@@ -56,7 +56,9 @@ TEST_F(QYApplicationsManagerTest, elementsAreShownOneAfterAnotherInElementOrder)
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_GE(firstLaunch(names[i]), 0) << names[i];
         EXPECT_GE(lastFrameWrite(names[i]), 0) << names[i] << " was not laid out";
-        if (i > 0) EXPECT_GT(firstLaunch(names[i]), lastFrameWrite(names[i - 1]));
+        if (i > 0) {
+            EXPECT_GT(firstLaunch(names[i]), lastFrameWrite(names[i - 1]));
+        }
     }
     auto events = usage->events();
     ASSERT_EQ(events.size(), 1u);
@@ -114,7 +116,7 @@ TEST_F(QYApplicationsManagerTest, aLateApplicationHoldsTheQueueUntilItIsLaidOut)
         SCOPED_TRACE(c.name);
         auto s = spec(std::string("Late") + c.name, std::string("org.example.late.") + c.name);
         s.launchDelay = c.launchDelay;
-        s.windows.push_back(platform::sim::WindowSpec{s.name + " window", Rect{0, 0, 100, 100}});
+        s.windows.push_back(window(s.name + " window", Rect{0, 0, 100, 100}));
         desktop().installApplication(s);
         auto g = groupOf({std::string("Next") + c.name});
         auto elements = g->elements();
@@ -227,7 +229,9 @@ TEST_F(QYApplicationsManagerTest, captureMainWindowCopiesFrameTitleAndWindow) {
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, doc);
         EXPECT_EQ(doc->axWindow() != nullptr, c.captured);
-        if (c.captured) EXPECT_TRUE(shows(doc->axWindow(), window));
+        if (c.captured) {
+            EXPECT_TRUE(shows(doc->axWindow(), window));
+        }
         EXPECT_EQ(doc->name(), c.expectedName);
         EXPECT_EQ(doc->realPosition().has_value(), c.frameStored);
         if (c.frameStored) {

@@ -100,8 +100,9 @@ TEST_F(QYElementLayoutTest, theLayoutOperationWaitsForALateLaunchAtMostItsLimit)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = spec("Late" + std::to_string(++n), "org.example.late" + std::to_string(n));
-        s.windows.push_back(platform::sim::WindowSpec{"Main", Rect{0, 0, 100, 100}});
+        ++n;
+        auto s = spec("Late" + std::to_string(n), "org.example.late" + std::to_string(n));
+        s.windows.push_back(window("Main", Rect{0, 0, 100, 100}));
         desktop().installApplication(s);
         const Rect frame{40, 50, 640, 480};
         auto e = element(record(s), frame);

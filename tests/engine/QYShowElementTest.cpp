@@ -33,11 +33,12 @@ TEST_F(QYShowElementTest, launchPathPollsForThePidAndTheMainWindow) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = spec("App" + std::to_string(++n), "org.example.app" + std::to_string(n));
+        ++n;
+        auto s = spec("App" + std::to_string(n), "org.example.app" + std::to_string(n));
         s.launchDelay = c.launchDelay;
         if (c.windows) {
-            s.windows.push_back(platform::sim::WindowSpec{"Main", Rect{0, 0, 400, 300}});
-            s.windows.push_back(platform::sim::WindowSpec{"Docked", Rect{9, 9, 400, 300}, true});
+            s.windows.push_back(window("Main", Rect{0, 0, 400, 300}));
+            s.windows.push_back(window("Docked", Rect{9, 9, 400, 300}, true));
         }
         desktop().installApplication(s);
         QYApplicationModelRef app = c.running ? record(desktop().launch(s)) : record(s);
@@ -103,8 +104,9 @@ TEST_F(QYShowElementTest, documentsAreOpenedByTheirApplicationsRules) {
         EXPECT_EQ(scripts->scripts().size() - scriptsBefore, c.scriptRuns ? 1u : 0u);
         auto calls = runner->calls();
         ASSERT_EQ(calls.size() - callsBefore, c.openTool ? 1u : 0u);
-        if (c.openTool)
+        if (c.openTool) {
             EXPECT_EQ(calls.back().arguments, (std::vector<std::string>{"-b", c.bundleId, "/home/u/Folder A"}));
+        }
     }
 }
 
@@ -126,11 +128,10 @@ TEST_F(QYShowElementTest, eachNewDocumentTakesTheNextFrontWindow) {
 
 TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
     auto sim = desktop().launch(spec("Editor", "org.example.editor"));
-    platform::sim::WindowSpec w{"notes.txt", Rect{0, 0, 300, 300}, true};
-    auto window = sim->addWindow(w);
-    auto other = sim->addWindow(platform::sim::WindowSpec{"plan.txt", Rect{9, 9, 300, 300}, true});
+    auto notesWindow = sim->addWindow(window("notes.txt", Rect{0, 0, 300, 300}, true));
+    auto other = sim->addWindow(window("plan.txt", Rect{9, 9, 300, 300}, true));
     auto known = document("/home/u/notes.txt");
-    known->setAxWindow(UIElement::create(window->element()));
+    known->setAxWindow(UIElement::create(notesWindow->element()));
     // Matched by its title in the reveal step; its opening is refused by the
     // tool, so it is not waited for either.
     auto byTitle = document("/home/u/plan.txt");
@@ -144,9 +145,9 @@ TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
     EXPECT_EQ(runner->calls().size(), 1u);
     EXPECT_FALSE(byTitle->axWindow());
     EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0);
-    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(notesWindow->isMinimized());
     EXPECT_FALSE(other->isMinimized());
-    EXPECT_TRUE(shows(known->axWindow(), window));
+    EXPECT_TRUE(shows(known->axWindow(), notesWindow));
 }
 
 TEST_F(QYShowElementTest, aDocumentApplicationWithoutPidGivesUpAfter49Polls) {

@@ -66,7 +66,9 @@ TEST_F(QYWindowFramesTest, frameLoopWritesPositionBeforeSizeAndRetriesEvery100ms
         // Every pause follows a failed write: time advances only between them.
         auto e = entries("setAttributeValue", c.name);
         for (std::size_t i = 1; i < e.size(); ++i)
-            if (e[i - 1].result != 0) EXPECT_NEAR(e[i].time - e[i - 1].time, 0.1, 1e-9);
+            if (e[i - 1].result != 0) {
+                EXPECT_NEAR(e[i].time - e[i - 1].time, 0.1, 1e-9);
+            }
         if (c.failingPositionWrites == 0 && c.positionWrites + c.sizeWrites > 0) {
             EXPECT_EQ(window->position(), target);
             EXPECT_EQ(window->size(), size);

@@ -2,6 +2,7 @@
 // in a loop is killed at random moments, and each time the file that
 // remains loads and holds one whole set of groups.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -70,6 +71,12 @@ TEST_F(StoreCrashTest, KilledWhileSavingLeavesAWholeSetOfGroups) {
     store.setGroups(generation(0));
     store.saveData();
 
+    // How long one save takes here, so that the kills can be spread over the
+    // whole of a save (the child is killed, nothing waits on a pause).
+    auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) store.saveData();
+    const auto saveTime = (std::chrono::steady_clock::now() - began) / 5;
+
     std::mt19937 random(20260101);
     constexpr int kRounds = 300;
     for (int round = 0; round < kRounds; ++round) {
@@ -88,13 +95,14 @@ TEST_F(StoreCrashTest, KilledWhileSavingLeavesAWholeSetOfGroups) {
             }
         }
         ::close(progress[1]);
-        // Wait for 0 to 2 finished saves, then a little more, and kill.
+        // After 1 to 3 finished saves, kill at a random point of the next ones.
         char byte;
-        for (int saves = static_cast<int>(random() % 3); saves > 0; --saves) {
+        for (int saves = 1 + static_cast<int>(random() % 3); saves > 0; --saves) {
             if (::read(progress[0], &byte, 1) != 1) break;
         }
-        volatile unsigned spin = 0;
-        for (unsigned i = random() % 200'000; i > 0; --i) spin = spin + 1;
+        const auto killAt = std::chrono::steady_clock::now() + saveTime * (random() % 1000) / 500;
+        while (std::chrono::steady_clock::now() < killAt) {
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -18,6 +18,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// About 30,000 years: later deadlines are taken as none.
+constexpr Seconds kNoDeadlineBeyond = 1e12;
+
 // One blocked thread on the virtual clock. Lives on the waiting thread's
 // stack; every field is guarded by the clock mutex.
 struct Waiter {
@@ -136,6 +139,8 @@ void advanceLocked(ClockState& c) {
 bool waitThroughClock(ConditionVariable::Impl* impl, std::unique_lock<std::mutex>& lock, bool hasDeadline,
                       Seconds deadline) {
     ClockState& c = clockState();
+    // A deadline beyond any real wait (or not a number) means no deadline.
+    if (hasDeadline && !(deadline < kNoDeadlineBeyond)) hasDeadline = false;
     if (!c.isVirtual.load()) {
         if (!hasDeadline) {
             impl->real.wait(lock);

@@ -6,7 +6,14 @@
 // Threads started by the platform (Thread::spawn, queue workers) register
 // themselves; a test's own thread registers with ClockThreadScope (the shared
 // test main does this). A wait on outside work (a child's pipe, the X server)
-// is not a clock wait: the thread counts as running meanwhile.
+// is not a clock wait: the thread counts as running meanwhile. So is a thread
+// blocked on a plain mutex or in a bare std::thread::join: join platform
+// threads with Thread::join, and never sleep while holding a lock that
+// another registered thread needs.
+//
+// Waiters due at the same instant wake one at a time, in the order in which
+// their threads were registered, each once the others wait again: the same
+// test takes the same path on every run.
 
 #include <chrono>
 #include <condition_variable>

@@ -95,6 +95,8 @@ public:
     bool runUntil(const std::function<bool()>& pred, Seconds timeout);
     // Handles what is due now without waiting; returns whether anything ran.
     bool runOnce();
+    // Ends the innermost run of this loop (from any thread). A stop that
+    // comes while the loop is not running ends its next run at once.
     void stop();
 
     // The earliest deadline of a valid timer, if any (for the Qt adapter).

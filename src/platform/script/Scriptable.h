@@ -32,6 +32,7 @@ enum ScriptErrorNumber : int {
     errUndefinedVariable = -2753,  // "The variable … is not defined."
     errSyntax = -2741,             // compile error
     errFileNotFound = -43,
+    errAppNotRunning = -600,       // "Application isn't running."
 };
 
 class ScriptFailure : public std::runtime_error {

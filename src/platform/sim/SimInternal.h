@@ -141,7 +141,7 @@ struct SimDesktop::Impl {
     void setHiddenLocked(const SimApplicationRef& app, bool hidden);
     void terminateLocked(const SimApplicationRef& app);
     SimApplicationRef launchLocked(const ApplicationSpec& spec);
-    // A launch the system asked for: now, or as the spec's delay and polls
+    // A launch the system asked for: now, or as the application's own delay and polls
     // say; the completion (may be empty) gets the application or the error.
     void systemLaunchLocked(const ApplicationSpec& spec, LaunchCompletion completion, bool activate = true);
     bool openDocumentLocked(const std::string& pathOrURL, const std::optional<std::string>& bundleId);

@@ -156,8 +156,20 @@ AXErrorCode X11AXBackend::check(const X11Element& e, WindowSnapshot* snapshot) {
             return e.pid() > 0 && processAlive(e.pid()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
         case X11Element::Kind::Window:
         case X11Element::Kind::CloseButton: {
+            // The client lists travel with the window's own requests: one
+            // round trip. The stacking list is the one the event monitor
+            // follows (window managers update the two lists one after the
+            // other), so an element reported as created is found here too.
+            xcb_connection_t* x = c_->xcb();
+            auto stacking = xcb_get_property(x, 0, c_->root(), c_->ewmh()->_NET_CLIENT_LIST_STACKING,
+                                             XCB_ATOM_WINDOW, 0, 65536);
+            auto plain = xcb_get_property(x, 0, c_->root(), c_->ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
             WindowSnapshot s = c_->snapshot(e.window(), kAll);
-            if (!s.valid || !c_->isManaged(e.window())) return kAXErrorInvalidUIElement;
+            auto managed = replyItems32(x, stacking);
+            auto fallback = replyItems32(x, plain);
+            if (!managed) managed = std::move(fallback);
+            bool listed = managed && std::find(managed->begin(), managed->end(), e.window()) != managed->end();
+            if (!s.valid || !listed) return kAXErrorInvalidUIElement;
             if (e.kind() == X11Element::Kind::CloseButton && !s.closable) return kAXErrorInvalidUIElement;
             if (snapshot) *snapshot = s;
             return kAXErrorSuccess;
@@ -309,7 +321,8 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
                                             const Value& value) {
     const X11Element* e = asX11(element);
     if (!e) return kAXErrorIllegalArgument;
-    if (AXErrorCode code = check(*e, nullptr)) return code;
+    WindowSnapshot s;
+    if (AXErrorCode code = check(*e, &s)) return code;
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
@@ -318,7 +331,7 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
         bool isPosition = attribute == "AXPosition";
         if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
             return kAXErrorIllegalArgument;
-        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt) : setFrame(c_, w, std::nullopt, ax->size);
+        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt, &s) : setFrame(c_, w, std::nullopt, ax->size, &s);
         return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
     }
     std::optional<bool> flag = value.numberAsBool();

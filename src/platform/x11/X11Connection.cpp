@@ -109,7 +109,7 @@ xcb_atom_t Connection::atom(const char* name) {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookie, &error));
     std::free(error);
-    xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     if (a != XCB_ATOM_NONE) {
         std::lock_guard<std::mutex> lock(atomsMutex_);
         atoms_.emplace_back(name, a);
@@ -195,9 +195,9 @@ WindowType typeFromAtoms(xcb_ewmh_connection_t* e, const std::vector<uint32_t>& 
 
 std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t>& windows, unsigned fields) {
     xcb_ewmh_connection_t* e = &ewmh_;
-    xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : XCB_ATOM_NONE;
-    xcb_atom_t protocolsAtom = (fields & kActions) ? atom("WM_PROTOCOLS") : XCB_ATOM_NONE;
-    xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : XCB_ATOM_NONE;
+    xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t protocolsAtom = (fields & kActions) ? atom("WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
     bool needType = fields & kType;
     std::vector<Cookies> cookies(windows.size());
     std::vector<xcb_get_property_cookie_t> transient(windows.size());
@@ -403,14 +403,12 @@ bool Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t 
     ev.data.data32[2] = d2;
     ev.data.data32[3] = d3;
     ev.data.data32[4] = d4;
-    xcb_void_cookie_t cookie =
-        xcb_send_event_checked(c_, 0, root_,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                               reinterpret_cast<const char*>(&ev));
-    xcb_generic_error_t* error = xcb_request_check(c_, cookie);
-    bool ok = error == nullptr;
-    std::free(error);
-    return ok;
+    // Unchecked: the root always exists and the window travels in the data,
+    // so the server has nothing to refuse; what the manager makes of the
+    // request shows in the window's properties and geometry.
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    return xcb_flush(c_) > 0;
 }
 
 bool Connection::activate(xcb_window_t window) {

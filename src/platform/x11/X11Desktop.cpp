@@ -93,9 +93,10 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
     return last;
 }
 
-bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size) {
+bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
+              const WindowSnapshot* known) {
     const unsigned fields = kGeometry | kState | kSizeHints;
-    WindowSnapshot s = c->snapshot(window, fields);
+    WindowSnapshot s = known ? *known : c->snapshot(window, fields);
     if (!s.valid) return false;
     if (s.maximizedHorz || s.maximizedVert) {
         c->setState(window, false, c->ewmh()->_NET_WM_STATE_MAXIMIZED_VERT, c->ewmh()->_NET_WM_STATE_MAXIMIZED_HORZ);
@@ -114,9 +115,18 @@ bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position,
         return posOk && sizeOk;
     };
     if (done(s)) return true;
-    if (!c->moveResize(window, position, client)) return c->snapshot(window, kGeometry).valid;
-    s = waitForWindow(c, window, fields, done);
-    return s.valid;
+    // Wait for the server's notice first and read only then: the window
+    // cannot have moved before the manager handled the request.
+    uint64_t seen = c->changeSerial();
+    c->moveResize(window, position, client);
+    Seconds deadline = Clock::now() + kWriteTimeout;
+    for (;;) {
+        bool changed = c->waitForChange(seen, deadline);
+        seen = c->changeSerial();
+        s = c->snapshot(window, fields);
+        if (!s.valid) return false;
+        if (done(s) || !changed) return true;
+    }
 }
 
 // Window managers write the new state before they carry it out (unmap the

@@ -35,7 +35,9 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
 
 // Writes; each returns once the server shows the change (or the timeout
 // passed). False: the window is gone.
-bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size);
+// `known`: a snapshot (geometry, state, size hints) the caller just read.
+bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
+              const WindowSnapshot* known = nullptr);
 bool setMinimized(Connection* c, xcb_window_t window, bool minimized);
 bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen);
 bool activateWindow(Connection* c, xcb_window_t window);

@@ -67,7 +67,6 @@ TEST(UserDefaults, TypedReads) {
 }
 
 TEST(UserDefaults, StandardLivesInTheConfigFolder) {
-    UserDefaults::resetStandard(fs::joinPath(fs::configDirectory(), "app.quillary.Quillary/defaults.plist"));
     EXPECT_EQ(UserDefaults::standard().path(),
               fs::joinPath(fs::configDirectory(), std::string(platform::kBundleIdentifier) + "/defaults.plist"));
     UserDefaults::standard().setBool("flag", true);

@@ -1,0 +1,216 @@
+// The script interpreter on its own: what compiles, what fails at run time,
+// what `try` catches, the result descriptors and concurrent runs. The
+// applications are the simulated ones.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/script/interp/Interpreter.h"
+#include "platform/sim/SimScriptable.h"
+#include "support/SimTest.h"
+
+using platform::AppleEventDescriptor;
+using platform::ScriptError;
+using platform::ScriptResult;
+using platform::sim::SimScriptableWorld;
+using platform::sim::SimTab;
+
+namespace {
+
+class InterpreterTest : public qytest::SimTest {
+protected:
+    void SetUp() override {
+        qytest::SimTest::SetUp();
+        world = SimScriptableWorld::install();
+    }
+    ScriptResult run(const std::string& source) { return world->interpreter()->run(source); }
+    // The result's text form, or "<compile>"/"<run>" for an error.
+    std::string text(const std::string& source) {
+        ScriptResult r = run(source);
+        if (!r.ok()) return r.error->stage == ScriptError::Stage::Compile ? "<compile>" : "<run>";
+        return r.descriptor->stringValue().value_or("<no text>");
+    }
+    std::shared_ptr<SimScriptableWorld> world;
+};
+
+TEST_F(InterpreterTest, ValuesAndOperators) {
+    struct Case {
+        const char* source;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"return 1 + 2", "3"},
+        {"set x to -100\nreturn x", "-100"},
+        {"return -1 + 3", "2"},
+        {"return 2.5 + 1", "3.5"},
+        {"return 1440 as string", "1440"},
+        {"return 12.0 as string", "12.0"},
+        {"return \"a\\\"b\\\\c\"", "a\"b\\c"},
+        {"return \"two\nlines\"", "two\nlines"},
+        {"return {\"x\"}", "x"},
+        {"return {{7}}", "7"},
+        {"return {null}", "null"},
+        {"return {missing value}", "null"},
+        {"return true and not false", "true"},
+        {"return false or 1 = 1", "true"},
+        {"return \"abc\" = \"ABC\"", "true"},
+        {"return \"1\" = 1", "false"},
+        {"return 3 = 3.0", "true"},
+        {"return {1, {2}} = {1, {2}}", "true"},
+        {"return \"b\" is in {\"a\", \"b\"}", "true"},
+        {"return \"c\" is not in {\"a\", \"b\"}", "true"},
+        {"return \"c\" is not in {}", "true"},
+        {"return 2 is not 3", "true"},
+        {"return {1, 2} as string", "12"},
+        {"return count of {1, 2, 3}", "3"},
+        {"return the number of {1, 2}", "2"},
+        {"return first item of {\"p\", \"q\"}", "p"},
+        {"return item -1 of {\"p\", \"q\"}", "q"},
+        {"set l to {}\nset m to l\nset end of l to 5\nreturn item 1 of m", "5"},
+        {"set r to {URL:\"u\", name:\"n\"}\nreturn URL of r", "u"},
+        {"return POSIX path of (POSIX file \"/tmp/a b\" as alias)", "/tmp/a b"},
+        {"set t to 0\nrepeat with i from 1 to 4\nset t to t + i\nend repeat\nreturn t", "10"},
+        {"set t to 0\nrepeat with i from 1 to 0\nset t to 1\nend repeat\nreturn t", "0"},
+        {"set t to 0\nrepeat with v in {5, 6, 7}\nif v = 6 then\nexit repeat\nend if\nset t to t + v\nend repeat\nreturn t",
+         "5"},
+        {"if 1 = 2 then\nreturn \"a\"\nelse if 2 = 2 then\nreturn \"b\"\nelse\nreturn \"c\"\nend if", "b"},
+        {"if 1 = 1 then return \"one line\"", "one line"},
+        {"global g\nset g to 4\nreturn g", "4"},
+        {"set x to 5", "5"},  // the last statement's value
+        {"-- a comment\nreturn 1 (* and another *)", "1"},
+        {"repeat with i from 1 to 3\nif i = 2 then return i\nend repeat", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(c.source), c.text) << c.source;
+}
+
+TEST_F(InterpreterTest, ResultDescriptorsKeepTheirKinds) {
+    ScriptResult r = run("return {{0, 23, 1440, 900}, \"t\", 2.5, true, null}");
+    ASSERT_TRUE(r.ok());
+    const AppleEventDescriptor& d = *r.descriptor;
+    ASSERT_EQ(d.descriptorType(), platform::typeAEList);
+    ASSERT_EQ(d.numberOfItems(), 5);
+    auto bounds = *d.descriptorAtIndex(1);
+    ASSERT_EQ(bounds.numberOfItems(), 4);
+    EXPECT_EQ(bounds.descriptorAtIndex(4)->descriptorType(), platform::typeSInt32);
+    EXPECT_EQ(bounds.descriptorAtIndex(4)->int32Value(), 900);
+    EXPECT_EQ(d.descriptorAtIndex(2)->descriptorType(), platform::typeUnicodeText);
+    EXPECT_EQ(d.descriptorAtIndex(3)->descriptorType(), platform::typeIEEE64BitFloatingPoint);
+    EXPECT_EQ(d.descriptorAtIndex(4)->descriptorType(), platform::typeBoolean);
+    EXPECT_EQ(d.descriptorAtIndex(5)->descriptorType(), platform::typeNull);
+
+    ScriptResult none = run("set x to {}\nreturn");
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.descriptor->descriptorType(), platform::typeNull);
+}
+
+TEST_F(InterpreterTest, ScriptsThatDoNotCompile) {
+    const char* const sources[] = {
+        "return \"unterminated",
+        "return \"bad escape \\q\"",
+        "tell application \"Finder\"\nactivate",  // no end tell
+        "if true then\nreturn 1",                  // no end if
+        "repeat with i from 1\nend repeat",
+        "set to 3",
+        "return (1 + 2",
+        "return {1, 2",
+        "exit repeat",
+        "end tell",
+        "try\nreturn 1\nend if",
+        "return 1 2",
+        "set x to 1 as banana",
+        "return {a:1, a:2}",
+        "return 1 = 2 = 3",
+        "set x to every",
+        "return @",
+    };
+    for (const char* source : sources) {
+        ScriptResult r = run(source);
+        ASSERT_FALSE(r.ok()) << source;
+        EXPECT_EQ(r.error->stage, ScriptError::Stage::Compile) << source;
+        EXPECT_EQ(r.error->number, platform::script::errSyntax) << source;
+        EXPECT_FALSE(r.descriptor) << source;
+    }
+    // A compile error stops everything: nothing before it runs.
+    world->setLoginItems({});
+    EXPECT_EQ(text("tell application \"System Events\" to make login item at end with properties {path:\"/a\"}\n"
+                   "return ("),
+              "<compile>");
+    EXPECT_TRUE(world->loginItems().empty());
+}
+
+TEST_F(InterpreterTest, RunErrorsAndWhatTryCatches) {
+    struct Case {
+        const char* failing;  // a statement that fails at run time
+        int number;
+    };
+    const Case cases[] = {
+        {"get undefinedThing", platform::script::errUndefinedVariable},
+        {"get item 3 of {1, 2}", platform::script::errNoSuchObject},
+        {"get item 0 of {}", platform::script::errNoSuchObject},
+        {"get \"x\" + 1", platform::script::errCoercion},
+        {"get missing value as alias", platform::script::errCoercion},
+        {"get window 1 of application \"Nowhere\"", platform::script::errNoSuchObject},
+        {"tell application id \"no.such.app\" to quit", platform::script::errNoSuchObject},
+        {"tell application \"System Events\" to delete login item \"Nobody\"", platform::script::errNoSuchObject},
+        {"if \"maybe\" then get 1", platform::script::errCoercion},
+        {"activate", platform::script::errNotUnderstood},
+    };
+    for (const Case& c : cases) {
+        std::string failing = c.failing;
+        failing.replace(0, failing.rfind("get ", 0) == 0 ? 4 : 0, failing.rfind("get ", 0) == 0 ? "set v to " : "");
+        ScriptResult r = run("set before to 1\n" + failing + "\nreturn \"not reached\"");
+        ASSERT_FALSE(r.ok()) << failing;
+        EXPECT_EQ(r.error->stage, ScriptError::Stage::Run) << failing;
+        EXPECT_EQ(r.error->number, c.number) << failing << ": " << r.error->message;
+        EXPECT_FALSE(r.error->message.empty());
+
+        // The same error inside `try` is caught, with its number, and the script goes on.
+        EXPECT_EQ(text("try\n" + failing + "\nreturn \"not reached\"\non error msg number n\nset caught to n\nend try\n"
+                       "return caught"),
+                  std::to_string(c.number))
+            << failing;
+        EXPECT_EQ(text("try\n" + failing + "\nend try\nreturn \"after\""), "after") << failing;
+    }
+}
+
+TEST_F(InterpreterTest, TryDoesNotCatchControlFlowAndStopsAtTheFirstError) {
+    EXPECT_EQ(text("repeat with i from 1 to 5\ntry\nif i = 3 then exit repeat\non error\nreturn \"caught\"\nend try\n"
+                   "end repeat\nreturn i"),
+              "3");
+    EXPECT_EQ(text("try\nreturn \"from try\"\non error\nreturn \"caught\"\nend try"), "from try");
+    // The first error ends the try block: the statements after it do not run.
+    EXPECT_EQ(text("set n to 0\ntry\nset n to 1\nget item 9 of {}\nset n to 2\nend try\nreturn n"), "1");
+    // An error inside the handler is not caught by the same try.
+    ScriptResult r = run("try\nget item 9 of {}\non error\nget item 8 of {}\nend try");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->stage, ScriptError::Stage::Run);
+}
+
+TEST_F(InterpreterTest, RunsFromManyThreadsAtOnce) {
+    auto app = desktop().launch({.name = "Google Chrome", .bundleIdentifier = "com.google.chrome"});
+    auto w = app->addWindow("Docs", platform::Rect{0, 23, 1440, 877});
+    world->setTabs(w, {SimTab{"https://a.example/", "A"}, SimTab{"https://b.example/", "B"}});
+    const std::string script =
+        "tell application id \"com.google.chrome\"\nset total to 0\nrepeat with i from 1 to 50\n"
+        "set total to total + (count of tabs in window 1) + item 3 of (bounds of window 1)\nend repeat\n"
+        "return total\nend tell";
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 20; ++k) {
+                std::string own = "set mine to " + std::to_string(t * 100 + k) + "\nreturn mine + 1";
+                if (text(script) == std::to_string(50 * (2 + 1440)) &&
+                    text(own) == std::to_string(t * 100 + k + 1)) {
+                    ++good;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good.load(), 8 * 20);
+}
+
+}  // namespace
