@@ -1,10 +1,18 @@
-// Keyed archive of a large data file against libplist's own binary write and
-// parse of the same tree: 1,000 groups of 10 elements with 3 documents each.
-// Both sides run in one program; the ratio is printed at the end (the archive
-// layer should cost at most twice what libplist itself does).
+// Keyed archive of a large data file against libplist itself: 1,000 groups
+// of 10 elements with 3 documents each. Both sides run in one program and
+// the ratios are printed at the end (the archive layer should cost at most
+// twice what libplist does).
+//
+// Reading: our unarchive (check, decode, build the values) against
+// libplist's plist_from_bin + plist_free of the same archive bytes.
+// Writing: libplist 2.2's binary writer takes time that grows with the
+// square of the number of distinct objects (about 13 s for this tree, where
+// the archive writes in well under a second), so it measures nothing useful
+// here; the write baseline is libplist writing the same tree as XML, and the
+// binary writer is timed once on a 100-group slice to show its growth.
 
-#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,10 +39,10 @@ Value frame(double i) {
     };
 }
 
-Value dataFile() {
+Value dataFile(int groupCount = 1000) {
     Value::Array groups;
-    groups.reserve(1000);
-    for (int g = 0; g < 1000; ++g) {
+    groups.reserve(groupCount);
+    for (int g = 0; g < groupCount; ++g) {
         Value::Array elements;
         for (int e = 0; e < 10; ++e) {
             const std::string app = "org.example.app" + std::to_string(e);
@@ -93,58 +101,120 @@ const Value& tree() {
     return t;
 }
 
-double archiveSeconds = 0, plistSeconds = 0;
-int64_t archiveRuns = 0, plistRuns = 0;
+const std::vector<uint8_t>& archived() {
+    static const std::vector<uint8_t> bytes = *platform::keyed_archive::archive(tree());
+    return bytes;
+}
 
-void BM_KeyedArchiveWriteAndRead(benchmark::State& state) {
+void BM_KeyedArchiveWrite(benchmark::State& state) {
     const Value& t = tree();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         auto data = platform::keyed_archive::archive(t);
-        auto back = platform::keyed_archive::unarchive(*data);
-        benchmark::DoNotOptimize(back);
-        archiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++archiveRuns;
-        bytes = data->size();
-        if (!back || *back != t) state.SkipWithError("the archive did not round-trip");
+        benchmark::DoNotOptimize(data);
+        bytes = data ? data->size() : 0;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_LibplistBinaryWriteAndParse(benchmark::State& state) {
+void BM_KeyedArchiveRead(benchmark::State& state) {
+    const auto& bytes = archived();
+    bool same = false;
+    for (auto _ : state) {
+        auto back = platform::keyed_archive::unarchive(bytes);
+        benchmark::DoNotOptimize(back);
+        state.PauseTiming();
+        same = back && *back == tree();
+        back.reset();
+        state.ResumeTiming();
+    }
+    if (!same) state.SkipWithError("the archive did not round-trip");
+}
+
+// libplist's parse of the very same bytes, tree freed as well.
+void BM_LibplistBinaryParse(benchmark::State& state) {
+    const auto& bytes = archived();
+    for (auto _ : state) {
+        plist_t parsed = nullptr;
+        plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &parsed);
+        benchmark::DoNotOptimize(parsed);
+        if (!parsed) state.SkipWithError("libplist did not parse the archive");
+        plist_free(parsed);
+    }
+}
+
+void BM_LibplistXMLWrite(benchmark::State& state) {
     plist_t node = toNode(tree());
     uint32_t len = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         char* out = nullptr;
-        plist_to_bin(node, &out, &len);
-        plist_t parsed = nullptr;
-        plist_from_bin(out, len, &parsed);
-        benchmark::DoNotOptimize(parsed);
-        plist_free(parsed);
-        plist_to_bin_free(out);
-        plistSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++plistRuns;
+        plist_to_xml(node, &out, &len);
+        benchmark::DoNotOptimize(out);
+        plist_to_xml_free(out);
     }
     state.counters["bytes"] = static_cast<double>(len);
     plist_free(node);
 }
 
-BENCHMARK(BM_KeyedArchiveWriteAndRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibplistBinaryWriteAndParse)->Unit(benchmark::kMillisecond);
+// The binary writer on a tenth of the tree, once: what a full-size run would
+// only show more slowly.
+void BM_LibplistBinaryWrite100Groups(benchmark::State& state) {
+    plist_t node = toNode(dataFile(100));
+    uint32_t len = 0;
+    for (auto _ : state) {
+        char* out = nullptr;
+        plist_to_bin(node, &out, &len);
+        benchmark::DoNotOptimize(out);
+        plist_to_bin_free(out);
+    }
+    state.counters["bytes"] = static_cast<double>(len);
+    plist_free(node);
+}
+
+BENCHMARK(BM_KeyedArchiveWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibplistXMLWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeyedArchiveRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibplistBinaryParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibplistBinaryWrite100Groups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps the mean real time of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+        }
+    }
+    std::map<std::string, double> seconds;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (archiveRuns > 0 && plistRuns > 0) {
-        double a = archiveSeconds / archiveRuns, p = plistSeconds / plistRuns;
-        std::printf("keyed archive write+read %.2f ms, libplist binary write+parse %.2f ms, ratio %.2f (goal <= 2)\n",
-                    a * 1e3, p * 1e3, a / p);
+    auto ms = [&](const char* name) {
+        auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() ? -1.0 : it->second * 1e3;
+    };
+    auto ratio = [&](const char* what, const char* ours, const char* theirs) {
+        double a = ms(ours), b = ms(theirs);
+        if (a < 0 || b <= 0) return;
+        std::printf("%s: %.1f ms against %.1f ms, ratio %.2f (goal: at most 2)\n", what, a, b, a / b);
+    };
+    ratio("read: keyed unarchive / libplist plist_from_bin+plist_free of the same archive", "BM_KeyedArchiveRead",
+          "BM_LibplistBinaryParse");
+    ratio("write: keyed archive (binary) / libplist XML write of the same tree", "BM_KeyedArchiveWrite",
+          "BM_LibplistXMLWrite");
+    if (double small = ms("BM_LibplistBinaryWrite100Groups"); small > 0) {
+        std::printf("libplist 2.2 binary write of a 100-group slice: %.1f ms; it grows with the square of the "
+                    "object count, so it is not used as the baseline for the full tree\n",
+                    small);
     }
     return 0;
 }

@@ -2,6 +2,12 @@
 // 3 documents each) beside libplist's own parse and write of the same file,
 // and a registry scan of 200 running applications with 2,000 windows.
 // Prints the load and save ratios (goal: at most 2) at the end.
+//
+// Loading is compared with libplist's plist_from_bin + plist_free of the same
+// file. libplist 2.2's binary writer takes time growing with the square of the
+// number of distinct objects (well over a minute for this file), so the save
+// baseline is libplist writing the same tree as XML through the same atomic
+// file write; the printed line says so.
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -81,7 +87,7 @@ void BM_LoadData(benchmark::State& state) {
     for (auto _ : state) s.loadData();
     state.counters["groups"] = static_cast<double>(s.groups().size());
 }
-BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LibplistParse(benchmark::State& state) {
     const std::string path = dataFile();
@@ -93,37 +99,37 @@ void BM_LibplistParse(benchmark::State& state) {
         plist_free(root);
     }
 }
-BENCHMARK(BM_LibplistParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibplistParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveData(benchmark::State& state) {
     BenchStore& s = store();
     for (auto _ : state) s.saveData();
 }
-BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// libplist writes the tree of the same file, through the same atomic file
-// write. The tree is a deep copy of the parsed one: libplist 2.2's writer is
-// pathologically slow on the tree its own parser hands out (about 100 s for
-// this file), which would measure nothing of interest.
-void BM_LibplistWrite(benchmark::State& state) {
+// libplist writes the tree of the same file as XML, through the same atomic
+// file write (its binary writer is far too slow on a tree this size).
+void BM_LibplistWriteXML(benchmark::State& state) {
     const std::string path = dataFile();
     auto bytes = platform::fs::readFile(path);
     plist_t root = nullptr;
-    plist_t parsed = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &parsed);
-    root = plist_copy(parsed);
-    plist_free(parsed);
+    plist_from_bin(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &root);
+    if (!root) {
+        state.SkipWithError("libplist did not parse the data file");
+        return;
+    }
+    const std::string xmlPath = path + ".xml";
     for (auto _ : state) {
         char* out = nullptr;
         uint32_t length = 0;
-        plist_to_bin(root, &out, &length);
+        plist_to_xml(root, &out, &length);
         std::vector<uint8_t> written(out, out + length);
-        plist_to_bin_free(out);
-        platform::fs::writeFileAtomically(path, written);
+        plist_to_xml_free(out);
+        platform::fs::writeFileAtomically(xmlPath, written);
     }
     plist_free(root);
 }
-BENCHMARK(BM_LibplistWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibplistWriteXML)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A full scan of 200 running applications with 10 windows each, once the
 // registry has met them (the steady state of every trusted load).
@@ -169,7 +175,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+            if (run.iterations > 0 && !run.error_occurred) seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
         }
     }
     std::map<std::string, double> seconds;
@@ -191,13 +197,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* theirs) {
+    auto ratio = [&](const char* ours, const char* theirs, const char* note) {
         auto a = reporter.seconds.find(ours), b = reporter.seconds.find(theirs);
         if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) return;
-        std::printf("%s / %s = %.2f (goal: at most 2)\n", ours, theirs, a->second / b->second);
+        std::printf("%s / %s = %.1f ms / %.1f ms = %.2f (goal: at most 2)%s\n", ours, theirs, a->second * 1e3,
+                    b->second * 1e3, a->second / b->second, note);
     };
-    ratio("BM_LoadData", "BM_LibplistParse");
-    ratio("BM_SaveData", "BM_LibplistWrite");
+    ratio("BM_LoadData", "BM_LibplistParse", "");
+    ratio("BM_SaveData", "BM_LibplistWriteXML",
+          " -- against libplist's XML writer: libplist 2.2's binary writer grows with the square of the object count");
     if (auto scan = reporter.seconds.find("BM_RegistryScan"); scan != reporter.seconds.end()) {
         std::printf("registry scan of 200 applications with 2000 windows: %.3f ms (goal: under 5 ms)\n",
                     scan->second * 1000);

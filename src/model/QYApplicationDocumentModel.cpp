@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "model/QYRecordFields.h"
 #include "model/QYText.h"
 #include "platform/foundation/FileSystem.h"
 
 using platform::Value;
+using qyrecord::entry;
 
 QYApplicationDocumentModel::QYApplicationDocumentModel() = default;
 
@@ -18,14 +20,10 @@ QYApplicationDocumentModel::QYApplicationDocumentModel(const std::string& name, 
 
 QYApplicationDocumentModel::QYApplicationDocumentModel(const Value::Dictionary& dictionary)
     : QYSimpleWindowModel(dictionary) {
-    auto entry = [&](const char* key) -> const Value* {
-        auto it = dictionary.find(key);
-        return it == dictionary.end() ? nullptr : &it->second;
-    };
-    if (const Value* v = entry("name"); v && v->string()) name_ = *v->string();
-    if (const Value* v = entry("documentPath"); v && v->string()) documentPath_ = *v->string();
-    if (const Value* v = entry("isTab"); v && v->boolean()) isTab_ = *v->boolean();
-    if (const Value* v = entry("tabOrderNumber"); v && v->integer()) tabOrderNumber_ = *v->integer();
+    if (const Value* v = entry(dictionary, "name"); v && v->string()) name_ = *v->string();
+    if (const Value* v = entry(dictionary, "documentPath"); v && v->string()) documentPath_ = *v->string();
+    if (const Value* v = entry(dictionary, "isTab"); v && v->boolean()) isTab_ = *v->boolean();
+    if (const Value* v = entry(dictionary, "tabOrderNumber"); v && v->integer()) tabOrderNumber_ = *v->integer();
 }
 
 QYApplicationDocumentModelRef QYApplicationDocumentModel::withPath(const std::string& path) {
@@ -36,46 +34,11 @@ QYApplicationDocumentModelRef QYApplicationDocumentModel::withPath(const std::st
     return document;
 }
 
-std::string QYApplicationDocumentModel::name() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return name_;
-}
-void QYApplicationDocumentModel::setName(std::string name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    name_ = std::move(name);
-}
-std::optional<std::string> QYApplicationDocumentModel::documentPath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return documentPath_;
-}
-void QYApplicationDocumentModel::setDocumentPath(std::optional<std::string> path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    documentPath_ = std::move(path);
-}
-bool QYApplicationDocumentModel::isTab() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return isTab_;
-}
-void QYApplicationDocumentModel::setIsTab(bool isTab) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    isTab_ = isTab;
-}
-int64_t QYApplicationDocumentModel::tabOrderNumber() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tabOrderNumber_;
-}
-void QYApplicationDocumentModel::setTabOrderNumber(int64_t number) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tabOrderNumber_ = number;
-}
-bool QYApplicationDocumentModel::userSelected() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return userSelected_;
-}
-void QYApplicationDocumentModel::setUserSelected(bool selected) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    userSelected_ = selected;
-}
+QY_LOCKED_FIELD(QYApplicationDocumentModel, std::string, name, setName, name_)
+QY_LOCKED_FIELD(QYApplicationDocumentModel, std::optional<std::string>, documentPath, setDocumentPath, documentPath_)
+QY_LOCKED_FIELD(QYApplicationDocumentModel, bool, isTab, setIsTab, isTab_)
+QY_LOCKED_FIELD(QYApplicationDocumentModel, int64_t, tabOrderNumber, setTabOrderNumber, tabOrderNumber_)
+QY_LOCKED_FIELD(QYApplicationDocumentModel, bool, userSelected, setUserSelected, userSelected_)
 
 Value::Dictionary QYApplicationDocumentModel::dictionaryRepresentation() const {
     Value::Dictionary d = QYSimpleWindowModel::dictionaryRepresentation();

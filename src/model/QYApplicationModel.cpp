@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "model/QYRecordFields.h"
 #include "model/QYText.h"
 #include "platform/foundation/FileSystem.h"
 #include "scripting/QYAppleScriptManager.h"
@@ -44,8 +45,8 @@ QYApplicationModel::QYApplicationModel(const std::string& name, const std::strin
 
 QYApplicationModel::QYApplicationModel(const Value::Dictionary& dictionary) {
     auto text = [&](const char* key) -> const std::string* {
-        auto it = dictionary.find(key);
-        return it == dictionary.end() ? nullptr : it->second.string();
+        const Value* v = qyrecord::entry(dictionary, key);
+        return v ? v->string() : nullptr;
     };
     if (const std::string* v = text("name")) name_ = *v;
     if (const std::string* v = text("executablePath")) {
@@ -81,22 +82,8 @@ void QYApplicationModel::refresh(const RunningApplicationRef& application) {
     }
 }
 
-std::string QYApplicationModel::name() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return name_;
-}
-void QYApplicationModel::setName(std::string name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    name_ = std::move(name);
-}
-ImageRef QYApplicationModel::icon() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return icon_;
-}
-void QYApplicationModel::setIcon(ImageRef icon) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    icon_ = std::move(icon);
-}
+QY_LOCKED_FIELD(QYApplicationModel, std::string, name, setName, name_)
+QY_LOCKED_FIELD(QYApplicationModel, ImageRef, icon, setIcon, icon_)
 bool QYApplicationModel::isMissing() const { return !applicationExists(); }
 bool QYApplicationModel::hasDocumentTypes() const {
     return !supportedExtensions().empty();
@@ -107,38 +94,11 @@ std::optional<std::string> QYApplicationModel::path() const {
     if (executablePath_.empty()) return std::nullopt;
     return executablePath_;
 }
-std::string QYApplicationModel::executablePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return executablePath_;
-}
-std::optional<int> QYApplicationModel::pid() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pid_;
-}
-void QYApplicationModel::setPid(std::optional<int> pid) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pid_ = pid;
-}
-RunningApplicationRef QYApplicationModel::runningApplication() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return runningApplication_;
-}
-void QYApplicationModel::setRunningApplication(RunningApplicationRef application) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    runningApplication_ = std::move(application);
-}
-std::optional<std::string> QYApplicationModel::bundleId() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bundleId_;
-}
-void QYApplicationModel::setBundleId(std::optional<std::string> bundleId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bundleId_ = std::move(bundleId);
-}
-bool QYApplicationModel::applicationExists() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return applicationExists_;
-}
+QY_LOCKED_GETTER(QYApplicationModel, std::string, executablePath, executablePath_)
+QY_LOCKED_FIELD(QYApplicationModel, std::optional<int>, pid, setPid, pid_)
+QY_LOCKED_FIELD(QYApplicationModel, RunningApplicationRef, runningApplication, setRunningApplication, runningApplication_)
+QY_LOCKED_FIELD(QYApplicationModel, std::optional<std::string>, bundleId, setBundleId, bundleId_)
+QY_LOCKED_GETTER(QYApplicationModel, bool, applicationExists, applicationExists_)
 
 std::optional<std::string> QYApplicationModel::bundlePath() const {
     RunningApplicationRef app;
@@ -149,14 +109,7 @@ std::optional<std::string> QYApplicationModel::bundlePath() const {
     }
     return bundlePathOf(app);
 }
-std::optional<std::string> QYApplicationModel::storedBundlePath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bundlePath_;
-}
-void QYApplicationModel::setStoredBundlePath(std::optional<std::string> path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bundlePath_ = std::move(path);
-}
+QY_LOCKED_FIELD(QYApplicationModel, std::optional<std::string>, storedBundlePath, setStoredBundlePath, bundlePath_)
 
 std::optional<QYApplicationDocumentModelList> QYApplicationModel::documents() {
     QYApplicationDocumentModelList user = userDocuments();
@@ -185,31 +138,14 @@ std::optional<QYApplicationDocumentModelList> QYApplicationModel::documents() {
     return result;
 }
 
-std::optional<QYApplicationDocumentModelList> QYApplicationModel::cachedDocuments() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cachedDocuments_;
-}
+QY_LOCKED_GETTER(QYApplicationModel, std::optional<QYApplicationDocumentModelList>, cachedDocuments, cachedDocuments_)
 
-QYApplicationDocumentModelList QYApplicationModel::userDocuments() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return userDocuments_;
-}
-void QYApplicationModel::setUserDocuments(QYApplicationDocumentModelList documents) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    userDocuments_ = std::move(documents);
-}
+QY_LOCKED_FIELD(QYApplicationModel, QYApplicationDocumentModelList, userDocuments, setUserDocuments, userDocuments_)
 void QYApplicationModel::appendUserDocument(QYApplicationDocumentModelRef document) {
     std::lock_guard<std::mutex> lock(mutex_);
     userDocuments_.push_back(std::move(document));
 }
-QYApplicationDocumentModelList QYApplicationModel::selectedDocuments() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return selectedDocuments_;
-}
-void QYApplicationModel::setSelectedDocuments(QYApplicationDocumentModelList documents) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    selectedDocuments_ = std::move(documents);
-}
+QY_LOCKED_FIELD(QYApplicationModel, QYApplicationDocumentModelList, selectedDocuments, setSelectedDocuments, selectedDocuments_)
 void QYApplicationModel::appendSelectedDocument(QYApplicationDocumentModelRef document) {
     std::lock_guard<std::mutex> lock(mutex_);
     selectedDocuments_.push_back(std::move(document));

@@ -3,52 +3,34 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/QYRecordFields.h"
+
 using platform::Value;
+using qyrecord::entry;
 
 QYGroupModel::QYGroupModel() = default;
 
 QYGroupModelRef QYGroupModel::fromDictionary(const Value::Dictionary& dictionary) {
-    auto entry = [&](const char* key) -> const Value* {
-        auto it = dictionary.find(key);
-        return it == dictionary.end() ? nullptr : &it->second;
-    };
-    const Value* name = entry("name");
+    const Value* name = entry(dictionary, "name");
     if (!name || !name->string()) return nullptr;
 
     auto group = std::make_shared<QYGroupModel>();
     group->name_ = *name->string();
-    if (const Value* v = entry("elements"); v && v->array()) {
-        const Value::Array& list = *v->array();
-        if (std::all_of(list.begin(), list.end(), [](const Value& e) { return e.isDictionary(); })) {
-            for (const Value& e : list) group->elements_.push_back(std::make_shared<QYGroupElementModel>(*e.dictionary()));
-        }
-    }
-    if (const Value* v = entry("thumbnailPath"); v && v->string()) group->thumbnailPath_ = *v->string();
-    if (const Value* v = entry("isFavorite")) group->isFavorite_ = v->boolean().value_or(false);
-    if (const Value* v = entry("isHidden")) group->isHidden_ = v->boolean().value_or(false);
+    group->elements_ = qyrecord::recordsFrom<QYGroupElementModel>(entry(dictionary, "elements"));
+    if (const Value* v = entry(dictionary, "thumbnailPath"); v && v->string()) group->thumbnailPath_ = *v->string();
+    if (const Value* v = entry(dictionary, "isFavorite")) group->isFavorite_ = v->boolean().value_or(false);
+    if (const Value* v = entry(dictionary, "isHidden")) group->isHidden_ = v->boolean().value_or(false);
     return group;
 }
 
-#define QY_GROUP_FIELD(Type, getter, setter, field) \
-    Type QYGroupModel::getter() const {             \
-        std::lock_guard<std::mutex> lock(mutex_);   \
-        return field;                               \
-    }                                               \
-    void QYGroupModel::setter(Type value) {         \
-        std::lock_guard<std::mutex> lock(mutex_);   \
-        field = std::move(value);                   \
-    }
-
-QY_GROUP_FIELD(QYGroupElementModelList, elements, setElements, elements_)
-QY_GROUP_FIELD(std::string, name, setName, name_)
-QY_GROUP_FIELD(std::optional<std::string>, thumbnailPath, setThumbnailPath, thumbnailPath_)
-QY_GROUP_FIELD(platform::ImageRef, thumbnailImage, setThumbnailImage, thumbnailImage_)
-QY_GROUP_FIELD(bool, isFavorite, setIsFavorite, isFavorite_)
-QY_GROUP_FIELD(bool, isHidden, setIsHidden, isHidden_)
-QY_GROUP_FIELD(std::optional<platform::Date>, selectedDate, setSelectedDate, selectedDate_)
-QY_GROUP_FIELD(int64_t, orderNumber, setOrderNumber, orderNumber_)
-
-#undef QY_GROUP_FIELD
+QY_LOCKED_FIELD(QYGroupModel, QYGroupElementModelList, elements, setElements, elements_)
+QY_LOCKED_FIELD(QYGroupModel, std::string, name, setName, name_)
+QY_LOCKED_FIELD(QYGroupModel, std::optional<std::string>, thumbnailPath, setThumbnailPath, thumbnailPath_)
+QY_LOCKED_FIELD(QYGroupModel, platform::ImageRef, thumbnailImage, setThumbnailImage, thumbnailImage_)
+QY_LOCKED_FIELD(QYGroupModel, bool, isFavorite, setIsFavorite, isFavorite_)
+QY_LOCKED_FIELD(QYGroupModel, bool, isHidden, setIsHidden, isHidden_)
+QY_LOCKED_FIELD(QYGroupModel, std::optional<platform::Date>, selectedDate, setSelectedDate, selectedDate_)
+QY_LOCKED_FIELD(QYGroupModel, int64_t, orderNumber, setOrderNumber, orderNumber_)
 
 Value::Dictionary QYGroupModel::dictionaryRepresentation() const {
     QYGroupElementModelList elements;
@@ -61,12 +43,7 @@ Value::Dictionary QYGroupModel::dictionaryRepresentation() const {
         d["isFavorite"] = isFavorite_;
         d["isHidden"] = isHidden_;
     }
-    Value::Array list;
-    list.reserve(elements.size());
-    for (const QYGroupElementModelRef& element : elements) {
-        if (element) list.emplace_back(element->dictionaryRepresentation());
-    }
-    d["elements"] = std::move(list);
+    d["elements"] = qyrecord::dictionaries(elements);
     return d;
 }
 

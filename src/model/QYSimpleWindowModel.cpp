@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/QYRecordFields.h"
+
 using platform::Point;
 using platform::Rect;
 using platform::Screen;
@@ -24,10 +26,7 @@ QYSimpleWindowModel::QYSimpleWindowModel() = default;
 
 QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
     std::optional<Screen> main = platform::windows::mainScreen();
-    auto entry = [&](const char* key) -> const Value* {
-        auto it = dictionary.find(key);
-        return it == dictionary.end() ? nullptr : &it->second;
-    };
+    auto entry = [&](const char* key) { return qyrecord::entry(dictionary, key); };
 
     if (const Value* v = entry("screenRect")) {
         screenRect_ = platform::rectFromDictionary(*v);
@@ -64,26 +63,14 @@ QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
 
 QYSimpleWindowModel::~QYSimpleWindowModel() = default;
 
-#define QY_GUARDED_FIELD(Type, getter, setter, field)          \
-    Type QYSimpleWindowModel::getter() const {                 \
-        std::lock_guard<std::mutex> lock(mutex_);              \
-        return field;                                          \
-    }                                                          \
-    void QYSimpleWindowModel::setter(Type value) {             \
-        std::lock_guard<std::mutex> lock(mutex_);              \
-        field = std::move(value);                              \
-    }
-
-QY_GUARDED_FIELD(std::optional<Rect>, screenRect, setScreenRect, screenRect_)
-QY_GUARDED_FIELD(std::optional<int64_t>, windowId, setWindowId, windowId_)
-QY_GUARDED_FIELD(std::shared_ptr<UIElement>, axWindow, setAxWindow, axWindow_)
-QY_GUARDED_FIELD(bool, isFullscreen, setIsFullscreen, isFullscreen_)
-QY_GUARDED_FIELD(std::optional<Point>, realPosition, setRealPosition, realPosition_)
-QY_GUARDED_FIELD(std::optional<Point>, percentPosition, setPercentPosition, percentPosition_)
-QY_GUARDED_FIELD(std::optional<Size>, realSize, setRealSize, realSize_)
-QY_GUARDED_FIELD(std::optional<Size>, percentSize, setPercentSize, percentSize_)
-
-#undef QY_GUARDED_FIELD
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Rect>, screenRect, setScreenRect, screenRect_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<int64_t>, windowId, setWindowId, windowId_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::shared_ptr<UIElement>, axWindow, setAxWindow, axWindow_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, bool, isFullscreen, setIsFullscreen, isFullscreen_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Point>, realPosition, setRealPosition, realPosition_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Point>, percentPosition, setPercentPosition, percentPosition_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Size>, realSize, setRealSize, realSize_)
+QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Size>, percentSize, setPercentSize, percentSize_)
 
 std::optional<Screen> QYSimpleWindowModel::primaryScreen() {
     for (const Screen& s : platform::windows::screens()) {

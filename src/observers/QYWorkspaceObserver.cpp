@@ -123,8 +123,9 @@ void QYWorkspaceObserver::tryStart() {
     std::vector<std::shared_ptr<MainWindowLaunchObserver>> probes;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::erase_if(checkingWindows_, [](const auto& probe) { return probe->timerAttempts > maximumTimerAttempts; });
-        std::erase_if(checkingWindows_, [](const auto& probe) { return probe->launched; });
+        std::erase_if(checkingWindows_, [](const auto& probe) {
+            return probe->timerAttempts > maximumTimerAttempts || probe->launched;
+        });
         if (checkingWindows_.empty()) {
             if (timer_) timer_->invalidate();
             timer_.reset();

@@ -6,6 +6,7 @@
 
 #include "platform/ax/AX.h"
 #include "platform/script/Script.h"
+#include "platform/ui/UI.h"
 #include "platform/windows/Windows.h"
 #include "platform/workspace/Workspace.h"
 
@@ -17,6 +18,8 @@ struct Backend {
     std::shared_ptr<WindowsBackend> windows;
     std::shared_ptr<ScriptBackend> script;
     WellKnownApplications wellKnown;
+    // Optional: without one the platform::ui calls fall back to their defaults.
+    std::shared_ptr<UIBackend> ui;
 };
 
 void installBackend(Backend backend);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "model/QYText.h"
@@ -62,21 +63,9 @@ std::optional<AppleEventDescriptor> QYAppleScriptManager::runScript(const std::s
 
 // ---- Helpers
 
-std::string QYAppleScriptManager::escape(const std::string& text) {
-    std::string doubled;
-    doubled.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\') doubled += '\\';
-        doubled += c;
-    }
-    std::string out;
-    out.reserve(doubled.size());
-    for (char c : doubled) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    return out;
-}
+// Doubling each backslash and then preceding each quote with one comes to
+// one backslash before each of either: the script literal's own escaping.
+std::string QYAppleScriptManager::escape(const std::string& text) { return platform::scriptEscaped(text); }
 
 std::string QYAppleScriptManager::stringList(const std::vector<std::string>& texts) {
     std::string out = "{";
@@ -433,71 +422,49 @@ bool QYAppleScriptManager::openDocument(const std::string& bundleId, const std::
     return result && result->booleanValue();
 }
 
+namespace {
+
+// One pass over the application's windows: for each window, `variable` is
+// set to "" and then, when the window exists, as the lines read it; the first
+// window whose value equals `wanted` is brought to the front.
+void frontWindowWhere(ScriptText& s, const std::string& variable, std::initializer_list<const char*> reading,
+                      const std::string& wanted) {
+    s.line("repeat with i from 1 to the count of windows")
+        .line("set " + variable + " to \"\"")
+        .line("if exists window i then");
+    for (const char* text : reading) s.line(text);
+    s.line("end if")
+        .line("if " + variable + " = " + wanted + " then")
+        .line("activate")
+        .line("set index of (window i) to 1")
+        .line("return true")
+        .line("end if")
+        .line("end repeat");
+}
+
+}  // namespace
+
 std::string QYAppleScriptManager::focusDocumentWindowScript(const std::string& bundleId, const std::string& title,
                                                             const std::string& path) {
     ScriptText s;
     s.line("set documentTitle to " + quoted(title))
         .line("set theUrl to " + quoted(path))
         .line("tell application id " + quoted(bundleId))
-        .line("try")
-        .line("repeat with i from 1 to the count of windows")
-        .line("set currentPath to \"\"")
-        .line("if exists window i then")
-        .line("set currentUrl to target of window i as alias")
-        .line("set currentPath to POSIX path of currentUrl")
-        .line("end if")
-        .line("if currentPath = theUrl then")
-        .line("activate")
-        .line("set index of (window i) to 1")
-        .line("return true")
-        .line("end if")
-        .line("end repeat")
-        .line("end try")
-        .line("repeat with i from 1 to the count of windows")
-        .line("set currentPath to \"\"")
-        .line("if exists window i then")
-        .line("try")
-        .line("set currentDocument to document of window i")
-        .line("set fileUrl to file of currentDocument")
-        .line("set filePath to fileUrl as alias")
-        .line("set currentPath to POSIX path of filePath")
-        .line("end try")
-        .line("end if")
-        .line("if currentPath = theUrl then")
-        .line("activate")
-        .line("set index of (window i) to 1")
-        .line("return true")
-        .line("end if")
-        .line("end repeat")
-        .line("repeat with i from 1 to the count of windows")
-        .line("set fileName to \"\"")
-        .line("if exists window i then")
-        .line("try")
-        .line("set currentDocument to document of window i")
-        .line("set fileName to name of currentDocument")
-        .line("end try")
-        .line("end if")
-        .line("if fileName = documentTitle then")
-        .line("activate")
-        .line("set index of (window i) to 1")
-        .line("return true")
-        .line("end if")
-        .line("end repeat")
-        .line("repeat with i from 1 to the count of windows")
-        .line("set windowName to \"\"")
-        .line("if exists window i then")
-        .line("try")
-        .line("set windowName to name of window i")
-        .line("end try")
-        .line("end if")
-        .line("if windowName = documentTitle then")
-        .line("activate")
-        .line("set index of (window i) to 1")
-        .line("return true")
-        .line("end if")
-        .line("end repeat")
-        .raw("return false  \n")
-        .line("end tell");
+        .line("try");
+    frontWindowWhere(s, "currentPath",
+                     {"set currentUrl to target of window i as alias", "set currentPath to POSIX path of currentUrl"},
+                     "theUrl");
+    s.line("end try");
+    frontWindowWhere(s, "currentPath",
+                     {"try", "set currentDocument to document of window i", "set fileUrl to file of currentDocument",
+                      "set filePath to fileUrl as alias", "set currentPath to POSIX path of filePath", "end try"},
+                     "theUrl");
+    frontWindowWhere(s, "fileName",
+                     {"try", "set currentDocument to document of window i", "set fileName to name of currentDocument",
+                      "end try"},
+                     "documentTitle");
+    frontWindowWhere(s, "windowName", {"try", "set windowName to name of window i", "end try"}, "documentTitle");
+    s.raw("return false  \n").line("end tell");
     return s.str();
 }
 

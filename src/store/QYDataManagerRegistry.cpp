@@ -8,6 +8,7 @@
 // handler, which only hands the report to the main operation queue.
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QCollator>
@@ -63,6 +64,23 @@ std::unordered_set<pid_t> ownerSet(const Value::Array& list, Read read) {
     return owners;
 }
 
+// While a scan of the running applications runs (on the main thread), what
+// it looks up for each application is gathered once: the records by bundle
+// identifier, the applications already observed, and the group elements by
+// the bundle identifier of the record they hold. Nothing else changes the
+// records, observers or groups meanwhile; the scan keeps the lists current
+// as it adds to them.
+struct ScanIndex {
+    const QYDataManager* owner = nullptr;
+    bool recordsIndexed = false;  // false when two records share an identifier
+    std::unordered_map<std::string, QYApplicationModelRef> records;
+    QYApplicationModelRef recordWithoutId;
+    std::unordered_set<const platform::RunningApplication*> observed;
+    std::unordered_map<std::string, std::vector<QYGroupElementModelRef>> elements;
+    std::vector<QYGroupElementModelRef> elementsWithoutId;
+};
+thread_local ScanIndex* activeScan = nullptr;
+
 // The user's collation; the C locale has none of its own, so it collates as English.
 QCollator makeCollator() {
     QLocale locale = QLocale::system();
@@ -91,6 +109,11 @@ void QYDataManager::stopAllObservers() {
 }
 
 QYApplicationModelRef QYDataManager::applicationRecord(const std::optional<std::string>& bundleId) const {
+    if (activeScan && activeScan->owner == this && activeScan->recordsIndexed) {
+        if (!bundleId) return activeScan->recordWithoutId;
+        auto it = activeScan->records.find(*bundleId);
+        return it == activeScan->records.end() ? nullptr : it->second;
+    }
     std::lock_guard lock(mutex_);
     for (const QYApplicationModelRef& record : applications_) {
         if (record->bundleId() == bundleId) return record;
@@ -135,6 +158,37 @@ void QYDataManager::refreshRunningApplications(const std::optional<std::vector<R
         platform::windows::copyWindowInfo(platform::WindowListOption::All, platform::kCGNullWindowID);
     if (!list) return;
     std::unordered_set<pid_t> owners = ownerSet(*list, onscreenWindowOwnerPID);
+
+    ScanIndex index;
+    index.owner = this;
+    index.recordsIndexed = true;
+    {
+        std::lock_guard lock(mutex_);
+        for (const QYApplicationModelRef& record : applications_) {
+            std::optional<std::string> id = record->bundleId();
+            bool added = id ? index.records.emplace(*id, record).second : !index.recordWithoutId;
+            if (!id && added) index.recordWithoutId = record;
+            if (!added) index.recordsIndexed = false;
+        }
+        for (const auto& observer : applicationObservers_) index.observed.insert(observer->runningApplication().get());
+    }
+    for (const QYGroupModelRef& group : groups()) {
+        for (const QYGroupElementModelRef& element : group->elements()) {
+            QYApplicationModelRef held = element->application();
+            std::optional<std::string> heldId = held ? held->bundleId() : std::nullopt;
+            if (heldId) {
+                index.elements[*heldId].push_back(element);
+            } else {
+                index.elementsWithoutId.push_back(element);
+            }
+        }
+    }
+    struct Active {
+        ScanIndex* previous;
+        explicit Active(ScanIndex* now) : previous(activeScan) { activeScan = now; }
+        ~Active() { activeScan = previous; }
+    } active(&index);
+
     for (const RunningApplicationRef& application : users) {
         observeApplicationWindows(application);
         if (owners.count(application->processIdentifier())) addOrUpdateApplication(application, true);
@@ -142,7 +196,10 @@ void QYDataManager::refreshRunningApplications(const std::optional<std::vector<R
 }
 
 void QYDataManager::observeApplicationWindows(const RunningApplicationRef& application) {
-    {
+    ScanIndex* scan = activeScan && activeScan->owner == this ? activeScan : nullptr;
+    if (scan) {
+        if (!scan->observed.insert(application.get()).second) return;
+    } else {
         std::lock_guard lock(mutex_);
         for (const auto& observer : applicationObservers_) {
             if (observer->runningApplication() == application) return;
@@ -183,6 +240,13 @@ void QYDataManager::addOrUpdateApplication(const RunningApplicationRef& applicat
                 std::lock_guard lock(mutex_);
                 applications_.push_back(record);
             }
+            if (activeScan && activeScan->owner == this && activeScan->recordsIndexed) {
+                if (std::optional<std::string> id = record->bundleId()) {
+                    activeScan->records.emplace(*id, record);
+                } else if (!activeScan->recordWithoutId) {
+                    activeScan->recordWithoutId = record;
+                }
+            }
             sortApplications();
             propagateApplication(record);
         }
@@ -197,6 +261,25 @@ void QYDataManager::propagateApplication(const QYApplicationModelRef& live) {
     const std::optional<std::string> bundleId = live->bundleId();
     const RunningApplicationRef running = live->runningApplication();
     const std::optional<int> pid = live->pid();
+    auto update = [&](const QYGroupElementModelRef& element) {
+        QYApplicationModelRef held = element->application();
+        std::optional<std::string> heldId = held ? held->bundleId() : std::nullopt;
+        if (heldId != bundleId) return;
+        if (held && held != live) {
+            held->setRunningApplication(running);
+            held->setPid(pid);
+        }
+        element->setApplication(live);
+    };
+    if (activeScan && activeScan->owner == this) {
+        // Pointing an element at `live` keeps the identifier it is listed under.
+        if (!bundleId) {
+            for (const QYGroupElementModelRef& element : activeScan->elementsWithoutId) update(element);
+        } else if (auto it = activeScan->elements.find(*bundleId); it != activeScan->elements.end()) {
+            for (const QYGroupElementModelRef& element : it->second) update(element);
+        }
+        return;
+    }
     for (const QYGroupModelRef& group : groups()) {
         for (const QYGroupElementModelRef& element : group->elements()) {
             QYApplicationModelRef held = element->application();

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,31 @@ std::optional<platform::Backend>& storedBackend() {
     return b;
 }
 }  // namespace
+
+namespace {
+std::string& dataHome() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void usePrivateDataHome() {
+    char pattern[] = "/tmp/quillary-e2e-data.XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    dataHome() = pattern;
+    std::string applications = dataHome() + "/applications";
+    mkdir(applications.c_str(), 0700);
+    if (FILE* f = std::fopen((applications + "/" + kClockEntryId + ".desktop").c_str(), "w")) {
+        std::fputs("[Desktop Entry]\nType=Application\nName=Test Clock\nExec=xclock\nStartupWMClass=XClock\n", f);
+        std::fclose(f);
+    }
+    setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+}
+
+void removePrivateDataHome() {
+    if (dataHome().empty()) return;
+    platform::Process::run("/bin/rm", {"-rf", dataHome()});
+}
 
 const platform::Backend* x11Backend() {
     static bool tried = false;
@@ -94,6 +120,10 @@ std::vector<std::string> xtermArgs(const std::string& title, double delay) {
     std::string cmd = "sleep " + std::to_string(delay) + "; exec";
     for (const auto& a : xterm) cmd += " '" + a + "'";
     return {"sh", "-c", cmd};
+}
+
+std::vector<std::string> xclockArgs(int x, int y) {
+    return {"xclock", "-geometry", "200x200+" + std::to_string(x) + "+" + std::to_string(y)};
 }
 
 std::string tool(const std::string& program, const std::vector<std::string>& args) {

@@ -13,6 +13,13 @@
 
 namespace e2e {
 
+// Points XDG_DATA_HOME at a fresh folder for this process (before anything
+// reads it) holding the desktop entry of the clock, kClockEntryId; removed
+// at the end of the run.
+void usePrivateDataHome();
+void removePrivateDataHome();
+inline constexpr const char* kClockEntryId = "quillary-e2e-clock";
+
 // The X11 backend of this run; null without a display.
 const platform::Backend* x11Backend();
 void installX11();
@@ -41,6 +48,9 @@ private:
 // An xterm with a title (started with `sh -c "sleep DELAY; exec xterm"` when
 // a delay is given, so that its window comes after the process).
 std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);
+
+// An xclock at a place on the screen (its desktop entry is kClockEntryId).
+std::vector<std::string> xclockArgs(int x, int y);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);

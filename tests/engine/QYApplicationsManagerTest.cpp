@@ -86,10 +86,17 @@ TEST_F(QYApplicationsManagerTest, anEmptyGroupAndAnElementWithoutApplication) {
 TEST_F(QYApplicationsManagerTest, aNewSwitchCancelsTheElementsStillQueued) {
     auto first = groupOf({"One", "Two", "Three"});
     auto second = groupOf({"Four", "Five"});
+    // "One" answers no accessibility request for its first second, so its
+    // show step is still polling for windows when the second switch comes.
+    auto one = desktop().applicationWithBundleId("org.example.One");
+    ASSERT_TRUE(one);
+    one->setUnresponsiveUntil(platform::Clock::now() + 1.0);
     desktop().clearJournal();
     manager().showGroup(first);
     // Switch again while the first element is being shown.
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return firstLaunch("One") >= 0; }, 10));
+    platform::RunLoop::main().runFor(0.25);
+    ASSERT_GE(firstLaunch("One"), 0);
+    ASSERT_LT(lastFrameWrite("One"), 0);
     manager().showGroup(second);
     ASSERT_TRUE(drain());
     EXPECT_GE(lastFrameWrite("One"), 0) << "the running element must run to its end";

@@ -6,6 +6,17 @@
 
 namespace ax = platform::ax;
 
+namespace {
+
+// The platform observer just made, or the error of making it.
+ax::AXObserverRef madeOrThrow(ax::AXErrorCode code, ax::AXObserverRef platformObserver) {
+    if (code != ax::kAXErrorSuccess) throw AXError(code);
+    if (!platformObserver) throw AXError(AXError::Failure);
+    return platformObserver;
+}
+
+}  // namespace
+
 AXBObserver::AXBObserver(Passkey, pid_t pid)
     : pid_(pid), creatingThread_(std::this_thread::get_id()), createdOnMainThread_(platform::Thread::isMainThread()) {}
 
@@ -20,9 +31,7 @@ std::shared_ptr<AXBObserver> AXBObserver::create(pid_t pid, Callback callback) {
     };
     ax::AXObserverRef platformObserver;
     ax::AXErrorCode code = ax::observerCreate(pid, std::move(internalCallback), &platformObserver);
-    if (code != ax::kAXErrorSuccess) throw AXError(code);
-    if (!platformObserver) throw AXError(AXError::Failure);
-    observer->axObserver_ = std::move(platformObserver);
+    observer->axObserver_ = madeOrThrow(code, std::move(platformObserver));
     observer->callback_ = std::move(callback);
     observer->start();
     return observer;
@@ -38,9 +47,7 @@ std::shared_ptr<AXBObserver> AXBObserver::createWithInfo(pid_t pid, CallbackWith
         };
     ax::AXObserverRef platformObserver;
     ax::AXErrorCode code = ax::observerCreateWithInfoCallback(pid, std::move(internalInfoCallback), &platformObserver);
-    if (code != ax::kAXErrorSuccess) throw AXError(code);
-    if (!platformObserver) throw AXError(AXError::Failure);
-    observer->axObserver_ = std::move(platformObserver);
+    observer->axObserver_ = madeOrThrow(code, std::move(platformObserver));
     observer->callbackWithInfo_ = std::move(callback);
     observer->start();
     return observer;

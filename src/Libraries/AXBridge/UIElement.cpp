@@ -30,6 +30,16 @@ std::vector<std::string> nameList(Call call) {
     return names;
 }
 
+// The names that are known values of T, in order; unknown ones are left out.
+template <typename T>
+std::vector<T> knownValues(const std::vector<std::string>& names) {
+    std::vector<T> result;
+    for (const auto& name : names) {
+        if (auto value = fromRaw<T>(name)) result.push_back(*value);
+    }
+    return result;
+}
+
 AttributeValue matchedOrRaise(const AttributeValue& value, RequestedKind kind) {
     auto matched = matchRequestedKind(value, kind);
     if (!matched) throw AXError(AXError::IllegalArgument);
@@ -58,13 +68,13 @@ void UIElement::setGlobalMessagingTimeout(float seconds) {
 // Names and tests
 
 std::vector<Attribute> UIElement::attributes() {
-    std::vector<std::string> names = attributeNames();
-    for (const auto& name : names) {
-        if (!fromRaw<Attribute>(name)) std::cout << "Unrecognized attribute: " << name << '\n';
-    }
     std::vector<Attribute> result;
-    for (const auto& name : names) {
-        if (auto a = fromRaw<Attribute>(name)) result.push_back(*a);
+    for (const auto& name : attributeNames()) {
+        if (auto a = fromRaw<Attribute>(name)) {
+            result.push_back(*a);
+        } else {
+            std::cout << "Unrecognized attribute: " << name << '\n';
+        }
     }
     return result;
 }
@@ -212,11 +222,7 @@ std::optional<int64_t> UIElement::valueCount(const std::string& name) {
 // Parameterized attributes
 
 std::vector<Attribute> UIElement::parameterizedAttributes() {
-    std::vector<Attribute> result;
-    for (const auto& name : parameterizedAttributeNames()) {
-        if (auto a = fromRaw<Attribute>(name)) result.push_back(*a);
-    }
-    return result;
+    return knownValues<Attribute>(parameterizedAttributeNames());
 }
 
 std::vector<std::string> UIElement::parameterizedAttributeNames() {
@@ -268,11 +274,7 @@ Value UIElement::packAttributeValue(const AttributeValue& value) {
 // Actions
 
 std::vector<Action> UIElement::actions() {
-    std::vector<Action> result;
-    for (const auto& name : actionNames()) {
-        if (auto a = fromRaw<Action>(name)) result.push_back(*a);
-    }
-    return result;
+    return knownValues<Action>(actionNames());
 }
 
 std::vector<std::string> UIElement::actionNames() {

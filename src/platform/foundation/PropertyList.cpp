@@ -78,15 +78,47 @@ public:
             if (off < 8 || off >= tableOffset_) return fail(error, "an object offset lies outside the property list");
             offsets_[i] = off;
         }
+        plain_ = (offsetSize_ & (offsetSize_ - 1)) == 0 && (refSize_ & (refSize_ - 1)) == 0;
         return walk(error);
     }
+
+    // After a successful check: whether every object reached from the top
+    // is of the kinds the direct reader below takes (Booleans, integers of
+    // 1 to 8 bytes, 8-byte reals, data, ASCII strings without NUL, UIDs of
+    // 1, 2, 4 or 8 bytes, arrays and dictionaries) and every offset and
+    // reference is 1, 2, 4 or 8 bytes wide. Anything else is read by
+    // libplist.
+    bool plain() const { return plain_; }
+    uint64_t topObject() const { return topObject_; }
+    int refSize() const { return refSize_; }
+    const std::vector<uint64_t>& offsets() const { return offsets_; }
 
 private:
     struct Object {
         uint8_t type = 0;        // high nibble of the marker
-        uint64_t count = 0;      // entries of a container
-        uint64_t refsAt = 0;     // where a container's references begin
+        uint64_t count = 0;      // entries of a container, bytes or characters of data and strings
+        uint64_t refsAt = 0;     // where a container's references (or the bytes of data and strings) begin
     };
+
+    bool plainObject(uint64_t i, const Object& o) const {
+        const uint8_t low = d_[offsets_[i]] & 0x0F;
+        switch (o.type) {
+            case 0x0: return low == 0x8 || low == 0x9;
+            case 0x1: return low <= 3;
+            case 0x2: return low == 3;
+            case 0x4: return true;
+            case 0x5:
+                for (uint64_t k = 0; k < o.count; ++k) {
+                    uint8_t c = d_[o.refsAt + k];
+                    if (c == 0 || c >= 0x80) return false;
+                }
+                return true;
+            case 0x8: return low == 0 || low == 1 || low == 3 || low == 7;
+            case 0xA:
+            case 0xD: return true;
+            default: return false;
+        }
+    }
 
     static uint64_t be(const uint8_t* p, int size) {
         uint64_t v = 0;
@@ -135,6 +167,7 @@ private:
             case 0x4:
             case 0x5:
                 if (!countField() || !need(o.count)) return fail(error, "a data or string object runs past the data");
+                o.refsAt = pos;
                 return true;
             case 0x6:
                 if (!countField() || o.count > (end - pos) / 2) return fail(error, "a string runs past the data");
@@ -178,6 +211,7 @@ private:
         auto open = [&](uint64_t index) -> bool {
             Frame f{index, {}, 0, 1};
             if (!object(index, f.o, error)) return false;
+            if (plain_ && !plainObject(index, f.o)) plain_ = false;
             if (f.o.type != 0xA && f.o.type != 0xD) {
                 state[index] = Done;
                 expanded[index] = 1;
@@ -233,6 +267,7 @@ private:
     uint64_t topObject_ = 0;
     uint64_t tableOffset_ = 0;
     std::vector<uint64_t> offsets_;
+    bool plain_ = false;
 };
 
 // XML property lists: libplist parses them recursively, so the nesting of
@@ -276,7 +311,7 @@ bool checkXML(const uint8_t* d, std::size_t n, PlistError* error) {
 }
 
 // Parses bytes with libplist after the checks above.
-plist_t parse(const std::vector<uint8_t>& bytes, PlistError* error) {
+plist_t parse(const std::vector<uint8_t>& bytes, PlistError* error, bool binaryChecked = false) {
     if (bytes.empty()) {
         fail(error, "the data is empty, not a property list");
         return nullptr;
@@ -293,8 +328,10 @@ plist_t parse(const std::vector<uint8_t>& bytes, PlistError* error) {
             fail(error, "unsupported binary property list version");
             return nullptr;
         }
-        BinaryChecker checker(bytes.data(), bytes.size());
-        if (!checker.check(error)) return nullptr;
+        if (!binaryChecked) {
+            BinaryChecker checker(bytes.data(), bytes.size());
+            if (!checker.check(error)) return nullptr;
+        }
         plist_from_bin(p, n, &root);
     } else {
         std::size_t i = 0;
@@ -943,46 +980,193 @@ std::vector<uint8_t> Archiver::write(uint32_t root) {
     return w.finish(Root);
 }
 
-class Unarchiver {
-public:
-    explicit Unarchiver(PlistError* error) : error_(error) {}
-
-    std::optional<Value> run(const std::vector<uint8_t>& bytes) {
-        PlistHolder root(parse(bytes, error_));
-        if (!root.node) return std::nullopt;
-        // Shared objects are copied where they are referred to; the values
-        // that makes stay in proportion to the archive.
-        limit_ = std::min<uint64_t>(keyed_archive::maxObjects, (1u << 20) + 32 * static_cast<uint64_t>(bytes.size()));
-        if (plist_get_node_type(root.node) != PLIST_DICT) return refuse("the archive's root is not a dictionary");
-        plist_t archiver = plist_dict_get_item(root.node, "$archiver");
-        if (!archiver || plist_get_node_type(archiver) != PLIST_STRING || stringOf(archiver) != "NSKeyedArchiver")
-            return refuse("the data is not a keyed archive ($archiver is not \"NSKeyedArchiver\")");
-        plist_t version = plist_dict_get_item(root.node, "$version");
-        if (!version || plist_get_node_type(version) != PLIST_UINT) return refuse("the archive has no $version number");
-        plist_t objects = plist_dict_get_item(root.node, "$objects");
-        if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return refuse("the archive has no $objects list");
-        plist_t top = plist_dict_get_item(root.node, "$top");
-        if (!top || plist_get_node_type(top) != PLIST_DICT) return refuse("the archive has no $top dictionary");
-        uint64_t uid = 0;
-        if (!uidOf(plist_dict_get_item(top, "root"), uid)) return refuse("the archive's $top has no root UID");
-
-        uint32_t count = plist_array_get_size(objects);
-        if (count > keyed_archive::maxObjects) return refuse("the archive holds an absurd number of objects");
-        objects_.reserve(count);
+// What the unarchiver reads: libplist's nodes, or the objects of a checked
+// binary property list read in place (no tree of nodes built and freed).
+struct PlistSource {
+    using Node = plist_t;
+    static constexpr Node none = nullptr;
+    plist_type type(Node n) const { return plist_get_node_type(n); }
+    Node get(Node dict, const char* key) const { return plist_dict_get_item(dict, key); }
+    uint64_t dictSize(Node dict) const { return plist_dict_get_size(dict); }
+    uint64_t arraySize(Node array) const { return plist_array_get_size(array); }
+    template <typename F>
+    bool forEach(Node array, F f) const {
         plist_array_iter it = nullptr;
-        plist_array_new_iter(objects, &it);
+        plist_array_new_iter(array, &it);
+        bool ok = true;
         for (;;) {
             plist_t item = nullptr;
-            plist_array_next_item(objects, it, &item);
+            plist_array_next_item(array, it, &item);
             if (!item) break;
-            objects_.push_back(item);
+            if (!f(item)) {
+                ok = false;
+                break;
+            }
         }
         std::free(it);
-        if (objects_.empty() || plist_get_node_type(objects_[0]) != PLIST_STRING || stringOf(objects_[0]) != "$null")
+        return ok;
+    }
+    uint64_t uid(Node n) const {
+        uint64_t v = 0;
+        plist_get_uid_val(n, &v);
+        return v;
+    }
+    uint64_t uinteger(Node n) const {
+        uint64_t v = 0;
+        plist_get_uint_val(n, &v);
+        return v;
+    }
+    double real(Node n) const {
+        double v = 0;
+        plist_get_real_val(n, &v);
+        return v;
+    }
+    std::string string(Node n) const { return stringOf(n); }
+    std::optional<Value> scalar(Node n, PlistError* error) const { return fromPlist(n, 0, error); }
+};
+
+// Only for a file BinaryChecker passed with plain(): every offset, length
+// and reference read here was checked there.
+struct BinarySource {
+    using Node = uint64_t;
+    static constexpr Node none = ~uint64_t{0};
+    const uint8_t* d;
+    const std::vector<uint64_t>& offsets;
+    int refSize;
+
+    static uint64_t be(const uint8_t* p, int size) {
+        uint64_t v = 0;
+        for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+    // Count and first byte of what follows the marker of data, strings and containers.
+    void header(Node n, uint64_t& count, uint64_t& pos) const {
+        const uint64_t off = offsets[n];
+        const uint8_t low = d[off] & 0x0F;
+        pos = off + 1;
+        if (low != 0x0F) {
+            count = low;
+            return;
+        }
+        const int bytes = 1 << (d[pos] & 0x0F);
+        count = be(d + pos + 1, bytes);
+        pos += 1 + bytes;
+    }
+    Node ref(uint64_t pos, uint64_t k) const { return be(d + pos + k * refSize, refSize); }
+
+    plist_type type(Node n) const {
+        switch (d[offsets[n]] >> 4) {
+            case 0x0: return PLIST_BOOLEAN;
+            case 0x1: return PLIST_UINT;
+            case 0x2: return PLIST_REAL;
+            case 0x4: return PLIST_DATA;
+            case 0x5: return PLIST_STRING;
+            case 0x8: return PLIST_UID;
+            case 0xA: return PLIST_ARRAY;
+            case 0xD: return PLIST_DICT;
+            default: return PLIST_NONE;
+        }
+    }
+    // The first entry with that key, as libplist finds it.
+    Node get(Node dict, const char* key) const {
+        uint64_t count = 0, pos = 0;
+        header(dict, count, pos);
+        const std::size_t length = std::strlen(key);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t kc = 0, kp = 0;
+            header(ref(pos, i), kc, kp);
+            if (kc == length && std::memcmp(d + kp, key, length) == 0) return ref(pos, count + i);
+        }
+        return none;
+    }
+    uint64_t dictSize(Node dict) const {
+        uint64_t count = 0, pos = 0;
+        header(dict, count, pos);
+        return count;
+    }
+    uint64_t arraySize(Node array) const { return dictSize(array); }
+    template <typename F>
+    bool forEach(Node array, F f) const {
+        uint64_t count = 0, pos = 0;
+        header(array, count, pos);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (!f(ref(pos, i))) return false;
+        }
+        return true;
+    }
+    uint64_t uid(Node n) const {
+        const uint64_t off = offsets[n];
+        return be(d + off + 1, (d[off] & 0x0F) + 1);
+    }
+    uint64_t uinteger(Node n) const {
+        const uint64_t off = offsets[n];
+        return be(d + off + 1, 1 << (d[off] & 0x0F));
+    }
+    double real(Node n) const {
+        const uint64_t bits = be(d + offsets[n] + 1, 8);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::string string(Node n) const {
+        uint64_t count = 0, pos = 0;
+        header(n, count, pos);
+        return std::string(reinterpret_cast<const char*>(d + pos), static_cast<std::size_t>(count));
+    }
+    std::optional<Value> scalar(Node n, PlistError* error) const {
+        switch (type(n)) {
+            case PLIST_BOOLEAN: return Value((d[offsets[n]] & 0x0F) == 0x9);
+            case PLIST_UINT: return Value(static_cast<int64_t>(uinteger(n)));
+            case PLIST_REAL: return Value(real(n));
+            case PLIST_STRING: return Value(string(n));
+            case PLIST_DATA: {
+                uint64_t count = 0, pos = 0;
+                header(n, count, pos);
+                return Value(Data{std::vector<uint8_t>(d + pos, d + pos + count)});
+            }
+            case PLIST_UID: fail(error, "the property list holds a UID outside a keyed archive"); return std::nullopt;
+            default: break;
+        }
+        fail(error, "the property list holds an unknown node");
+        return std::nullopt;
+    }
+};
+
+template <typename Src>
+class Unarchiver {
+public:
+    using Node = typename Src::Node;
+    Unarchiver(const Src& src, PlistError* error) : src_(src), error_(error) {}
+
+    std::optional<Value> run(Node rootNode, std::size_t byteCount) {
+        struct { Node node; } root{rootNode};
+        // Shared objects are copied where they are referred to; the values
+        // that makes stay in proportion to the archive.
+        limit_ = std::min<uint64_t>(keyed_archive::maxObjects, (1u << 20) + 32 * static_cast<uint64_t>(byteCount));
+        if (src_.type(root.node) != PLIST_DICT) return refuse("the archive's root is not a dictionary");
+        Node archiver = src_.get(root.node, "$archiver");
+        if (archiver == Src::none || src_.type(archiver) != PLIST_STRING || src_.string(archiver) != "NSKeyedArchiver")
+            return refuse("the data is not a keyed archive ($archiver is not \"NSKeyedArchiver\")");
+        Node version = src_.get(root.node, "$version");
+        if (version == Src::none || src_.type(version) != PLIST_UINT) return refuse("the archive has no $version number");
+        Node objects = src_.get(root.node, "$objects");
+        if (objects == Src::none || src_.type(objects) != PLIST_ARRAY) return refuse("the archive has no $objects list");
+        Node top = src_.get(root.node, "$top");
+        if (top == Src::none || src_.type(top) != PLIST_DICT) return refuse("the archive has no $top dictionary");
+        uint64_t uid = 0;
+        if (!uidOf(src_.get(top, "root"), uid)) return refuse("the archive's $top has no root UID");
+
+        uint64_t count = src_.arraySize(objects);
+        if (count > keyed_archive::maxObjects) return refuse("the archive holds an absurd number of objects");
+        objects_.reserve(count);
+        src_.forEach(objects, [&](Node item) {
+            objects_.push_back(item);
+            return true;
+        });
+        if (objects_.empty() || src_.type(objects_[0]) != PLIST_STRING || src_.string(objects_[0]) != "$null")
             return refuse("the archive's $objects does not begin with \"$null\"");
         state_.assign(objects_.size(), Unseen);
-        memo_.resize(objects_.size());
-        weight_.assign(objects_.size(), 0);
+        aux_.assign(objects_.size(), 0);
 
         if (uid == 0) return Value();
         Value out;
@@ -1003,56 +1187,66 @@ private:
     }
 
     // A UID; in an XML archive a UID is written as {"CF$UID": integer}.
-    static bool uidOf(plist_t node, uint64_t& uid) {
-        if (!node) return false;
-        plist_type t = plist_get_node_type(node);
+    bool uidOf(Node node, uint64_t& uid) const {
+        if (node == Src::none) return false;
+        plist_type t = src_.type(node);
         if (t == PLIST_UID) {
-            plist_get_uid_val(node, &uid);
+            uid = src_.uid(node);
             return true;
         }
-        if (t == PLIST_DICT && plist_dict_get_size(node) == 1) {
-            plist_t n = plist_dict_get_item(node, "CF$UID");
-            if (!n || plist_get_node_type(n) != PLIST_UINT) return false;
-            plist_get_uint_val(n, &uid);
+        if (t == PLIST_DICT && src_.dictSize(node) == 1) {
+            Node n = src_.get(node, "CF$UID");
+            if (n == Src::none || src_.type(n) != PLIST_UINT) return false;
+            uid = src_.uinteger(n);
             return true;
         }
         return false;
     }
 
-    // The class name of an object dictionary, checked.
-    bool className(plist_t dict, std::string& name) {
+    enum class Class : uint8_t { Unknown, Dictionary, Array, Date, Null, String, Data };
+
+    static Class classOf(std::string_view name) {
+        if (name == "NSDictionary" || name == "NSMutableDictionary") return Class::Dictionary;
+        if (name == "NSArray" || name == "NSMutableArray") return Class::Array;
+        if (name == "NSDate") return Class::Date;
+        if (name == "NSNull") return Class::Null;
+        if (name == "NSString" || name == "NSMutableString") return Class::String;
+        if (name == "NSData" || name == "NSMutableData") return Class::Data;
+        return Class::Unknown;
+    }
+
+    // The class of an object dictionary, checked. A class description is
+    // shared by every object of its class, so what it names is kept.
+    bool className(Node dict, Class& kind, std::string& name) {
         uint64_t cls = 0;
-        if (!uidOf(plist_dict_get_item(dict, "$class"), cls)) return bad("an archived object has no $class UID");
+        if (!uidOf(src_.get(dict, "$class"), cls)) return bad("an archived object has no $class UID");
         if (cls >= objects_.size()) return bad("a $class UID lies out of range");
-        plist_t c = objects_[cls];
-        if (plist_get_node_type(c) != PLIST_DICT) return bad("a $class UID does not refer to a class description");
-        plist_t n = plist_dict_get_item(c, "$classname");
-        if (!n || plist_get_node_type(n) != PLIST_STRING) return bad("a class description has no $classname");
-        name = stringOf(n);
+        if (auto known = classes_.find(cls); known != classes_.end()) {
+            kind = known->second;
+            return true;
+        }
+        Node c = objects_[cls];
+        if (src_.type(c) != PLIST_DICT) return bad("a $class UID does not refer to a class description");
+        Node n = src_.get(c, "$classname");
+        if (n == Src::none || src_.type(n) != PLIST_STRING) return bad("a class description has no $classname");
+        name = src_.string(n);
+        kind = classOf(name);
+        if (kind != Class::Unknown) classes_.emplace(cls, kind);
         return true;
     }
 
-    // The UIDs of a list of references.
-    bool refs(plist_t dict, const char* key, std::vector<uint64_t>& out) {
-        plist_t a = plist_dict_get_item(dict, key);
-        if (!a || plist_get_node_type(a) != PLIST_ARRAY) return bad(std::string("an archived collection has no ") + key + " list");
-        out.reserve(plist_array_get_size(a));
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(a, &it);
-        bool ok = true;
-        for (;;) {
-            plist_t item = nullptr;
-            plist_array_next_item(a, it, &item);
-            if (!item) break;
+    // The UIDs of a list of references, appended to scratch_ (the caller
+    // reads them by position and trims scratch_ back when done).
+    bool refs(Node dict, const char* key, std::vector<uint64_t>& out) {
+        Node a = src_.get(dict, key);
+        if (a == Src::none || src_.type(a) != PLIST_ARRAY) return bad(std::string("an archived collection has no ") + key + " list");
+        out.reserve(out.size() + src_.arraySize(a));
+        return src_.forEach(a, [&](Node item) {
             uint64_t uid = 0;
-            if (!uidOf(item, uid)) {
-                ok = bad(std::string("an entry of ") + key + " is not a UID");
-                break;
-            }
+            if (!uidOf(item, uid)) return bad(std::string("an entry of ") + key + " is not a UID");
             out.push_back(uid);
-        }
-        std::free(it);
-        return ok;
+            return true;
+        });
     }
 
     // Decodes the object `uid` into out. Scalars referred to from several
@@ -1066,15 +1260,15 @@ private:
         if (st == Open) return bad("a UID refers back to one of its own containers (a cycle)");
         if (st == DoneScalar) {
             if (++total_ > limit_) return bad("the archive expands to an absurd number of objects");
-            out = memo_[uid];
+            out = memo_[aux_[uid]];
             return true;
         }
-        if (st == DoneContainer && total_ + weight_[uid] > limit_)
+        if (st == DoneContainer && total_ + aux_[uid] > limit_)
             return bad("the archive expands to an absurd number of objects");
         const uint64_t before = total_;
         if (++total_ > limit_) return bad("the archive expands to an absurd number of objects");
-        plist_t node = objects_[uid];
-        switch (plist_get_node_type(node)) {
+        Node node = objects_[uid];
+        switch (src_.type(node)) {
             case PLIST_DICT: {
                 // `depth` counts the objects around this one.
                 if (depth >= keyed_archive::maxNesting)
@@ -1082,16 +1276,17 @@ private:
                 if (st == Unseen) state_[uid] = Open;
                 if (!decodeObject(node, depth, out)) return false;
                 state_[uid] = DoneContainer;
-                weight_[uid] = total_ - before;
+                aux_[uid] = total_ - before;
                 return true;
             }
             case PLIST_ARRAY: return bad("an archived object is a bare list");
             case PLIST_UID: return bad("an archived object is a bare UID");
             default: {
-                auto v = fromPlist(node, 0, error_);
+                auto v = src_.scalar(node, error_);
                 if (!v) return false;
                 out = std::move(*v);
-                memo_[uid] = out;
+                aux_[uid] = memo_.size();
+                memo_.push_back(out);
                 state_[uid] = DoneScalar;
                 return true;
             }
@@ -1100,9 +1295,9 @@ private:
 
     // A dictionary key: a string object (plain, or in its object form).
     bool decodeKey(uint64_t uid, int depth, std::string& key) {
-        if (uid < objects_.size() && uid != 0 && plist_get_node_type(objects_[uid]) == PLIST_STRING) {
+        if (uid < objects_.size() && uid != 0 && src_.type(objects_[uid]) == PLIST_STRING) {
             if (++total_ > limit_) return bad("the archive expands to an absurd number of objects");
-            key = stringOf(objects_[uid]);
+            key = src_.string(objects_[uid]);
             return true;
         }
         Value k;
@@ -1112,67 +1307,82 @@ private:
         return true;
     }
 
-    bool decodeObject(plist_t node, int depth, Value& out) {
+    bool decodeObject(Node node, int depth, Value& out) {
+        Class kind = Class::Unknown;
         std::string cls;
-        if (!className(node, cls)) return false;
-        if (cls == "NSDictionary" || cls == "NSMutableDictionary") {
-            std::vector<uint64_t> keys, values;
-            if (!refs(node, "NS.keys", keys) || !refs(node, "NS.objects", values)) return false;
-            if (keys.size() != values.size()) return bad("a dictionary's NS.keys and NS.objects differ in length");
+        if (!className(node, kind, cls)) return false;
+        // The references of this object sit in scratch_ from `base` on, below
+        // those of the objects decoded inside it; they are read by position
+        // since scratch_ may grow meanwhile.
+        const std::size_t base = scratch_.size();
+        struct Trim {
+            std::vector<uint64_t>& list;
+            std::size_t size;
+            ~Trim() { list.resize(size); }
+        } trim{scratch_, base};
+        if (kind == Class::Dictionary) {
+            if (!refs(node, "NS.keys", scratch_)) return false;
+            const std::size_t count = scratch_.size() - base;
+            if (!refs(node, "NS.objects", scratch_)) return false;
+            if (scratch_.size() - base - count != count)
+                return bad("a dictionary's NS.keys and NS.objects differ in length");
             Value::Dictionary d;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 std::string k;
                 Value v;
-                if (!decodeKey(keys[i], depth + 1, k)) return false;
-                if (!decode(values[i], depth + 1, v)) return false;
-                d.insert_or_assign(std::move(k), std::move(v));
+                if (!decodeKey(scratch_[base + i], depth + 1, k)) return false;
+                if (!decode(scratch_[base + count + i], depth + 1, v)) return false;
+                // Archived keys usually come in order: append those at the end.
+                if (d.empty() || std::prev(d.end())->first < k) {
+                    d.emplace_hint(d.end(), std::move(k), std::move(v));
+                } else {
+                    d.insert_or_assign(std::move(k), std::move(v));
+                }
             }
             out = Value(std::move(d));
             return true;
         }
-        if (cls == "NSArray" || cls == "NSMutableArray") {
-            std::vector<uint64_t> items;
-            if (!refs(node, "NS.objects", items)) return false;
+        if (kind == Class::Array) {
+            if (!refs(node, "NS.objects", scratch_)) return false;
+            const std::size_t count = scratch_.size() - base;
             Value::Array a;
-            a.reserve(items.size());
-            for (uint64_t r : items) {
+            a.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
                 Value v;
-                if (!decode(r, depth + 1, v)) return false;
+                if (!decode(scratch_[base + i], depth + 1, v)) return false;
                 a.push_back(std::move(v));
             }
             out = Value(std::move(a));
             return true;
         }
-        if (cls == "NSDate") {
-            plist_t t = plist_dict_get_item(node, "NS.time");
-            if (!t || (plist_get_node_type(t) != PLIST_REAL && plist_get_node_type(t) != PLIST_UINT))
+        if (kind == Class::Date) {
+            Node t = src_.get(node, "NS.time");
+            if (t == Src::none || (src_.type(t) != PLIST_REAL && src_.type(t) != PLIST_UINT))
                 return bad("an archived date has no NS.time number");
             double seconds = 0;
-            if (plist_get_node_type(t) == PLIST_REAL) {
-                plist_get_real_val(t, &seconds);
+            if (src_.type(t) == PLIST_REAL) {
+                seconds = src_.real(t);
             } else {
-                uint64_t u = 0;
-                plist_get_uint_val(t, &u);
-                seconds = static_cast<double>(static_cast<int64_t>(u));
+                seconds = static_cast<double>(static_cast<int64_t>(src_.uinteger(t)));
             }
             out = Value(Date{seconds});
             return true;
         }
-        if (cls == "NSNull") {
+        if (kind == Class::Null) {
             out = Value();
             return true;
         }
-        if (cls == "NSString" || cls == "NSMutableString") {
-            plist_t s = plist_dict_get_item(node, "NS.string");
-            if (!s || plist_get_node_type(s) != PLIST_STRING) return bad("an archived string has no NS.string");
-            out = Value(stringOf(s));
+        if (kind == Class::String) {
+            Node s = src_.get(node, "NS.string");
+            if (s == Src::none || src_.type(s) != PLIST_STRING) return bad("an archived string has no NS.string");
+            out = Value(src_.string(s));
             return true;
         }
-        if (cls == "NSData" || cls == "NSMutableData") {
-            plist_t b = plist_dict_get_item(node, "NS.data");
-            if (!b) b = plist_dict_get_item(node, "NS.bytes");
-            if (!b || plist_get_node_type(b) != PLIST_DATA) return bad("an archived data object has no bytes");
-            auto v = fromPlist(b, 0, error_);
+        if (kind == Class::Data) {
+            Node b = src_.get(node, "NS.data");
+            if (b == Src::none) b = src_.get(node, "NS.bytes");
+            if (b == Src::none || src_.type(b) != PLIST_DATA) return bad("an archived data object has no bytes");
+            auto v = src_.scalar(b, error_);
             if (!v) return false;
             out = std::move(*v);
             return true;
@@ -1180,11 +1390,16 @@ private:
         return bad("the archive holds an object of an unsupported class (" + cls + ")");
     }
 
+    const Src& src_;
     PlistError* error_;
-    std::vector<plist_t> objects_;
+    std::vector<Node> objects_;
     std::vector<State> state_;
+    // Per object: a decoded scalar's place in memo_, or the number of values
+    // a decoded container stands for.
+    std::vector<uint64_t> aux_;
     std::vector<Value> memo_;
-    std::vector<uint64_t> weight_;  // values a decoded object stands for
+    std::vector<uint64_t> scratch_;  // references of the objects being decoded
+    std::unordered_map<uint64_t, Class> classes_;
     uint64_t total_ = 0;
     uint64_t limit_ = keyed_archive::maxObjects;
 };
@@ -1206,8 +1421,25 @@ std::optional<std::vector<uint8_t>> archive(const Value& root, PlistError* error
 }
 
 std::optional<Value> unarchive(const std::vector<uint8_t>& bytes, PlistError* error) {
-    Unarchiver u(error);
-    return u.run(bytes);
+    // A binary archive is checked once; when it holds only the kinds the
+    // archiver writes, it is read in place.
+    bool checked = false;
+    if (bytes.size() >= 8 && bytes.size() <= std::numeric_limits<uint32_t>::max() &&
+        std::memcmp(bytes.data(), "bplist00", 8) == 0) {
+        BinaryChecker checker(bytes.data(), bytes.size());
+        if (!checker.check(error)) return std::nullopt;
+        if (checker.plain()) {
+            BinarySource source{bytes.data(), checker.offsets(), checker.refSize()};
+            Unarchiver<BinarySource> u(source, error);
+            return u.run(checker.topObject(), bytes.size());
+        }
+        checked = true;
+    }
+    PlistHolder root(parse(bytes, error, checked));
+    if (!root.node) return std::nullopt;
+    PlistSource source;
+    Unarchiver<PlistSource> u(source, error);
+    return u.run(root.node, bytes.size());
 }
 
 }  // namespace keyed_archive

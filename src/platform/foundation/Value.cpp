@@ -75,7 +75,10 @@ ElementRef Value::element() const {
     if (auto* e = std::get_if<ElementRef>(&v_)) return *e;
     return nullptr;
 }
-const platform::AXValue* Value::axValue() const { return std::get_if<platform::AXValue>(&v_); }
+const platform::AXValue* Value::axValue() const {
+    if (auto* a = std::get_if<std::shared_ptr<const platform::AXValue>>(&v_)) return a->get();
+    return nullptr;
+}
 
 std::optional<double> Value::numberValue() const {
     if (auto* b = std::get_if<bool>(&v_)) return *b ? 1.0 : 0.0;
@@ -118,6 +121,7 @@ const Value* Value::find(const std::string& key) const {
 bool Value::operator==(const Value& o) const {
     if (kind() != o.kind()) return false;
     if (isElement()) return elementsEqual(element(), o.element());
+    if (isAXValue()) return *axValue() == *o.axValue();
     return v_ == o.v_;
 }
 

@@ -91,7 +91,7 @@ public:
     Value(Array a) : v_(std::move(a)) {}
     Value(Dictionary d) : v_(std::move(d)) {}
     Value(ElementRef e) : v_(std::move(e)) {}
-    Value(platform::AXValue a) : v_(a) {}
+    Value(platform::AXValue a) : v_(std::make_shared<const platform::AXValue>(a)) {}
 
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     const char* kindName() const;
@@ -138,8 +138,10 @@ public:
     std::string description() const;
 
 private:
+    // An AXValue is far larger than every other kind; it is kept out of line
+    // (shared and immutable) so that each value of a big tree stays small.
     std::variant<std::monostate, bool, int64_t, double, std::string, platform::Data, platform::Date, Array,
-                 Dictionary, ElementRef, platform::AXValue>
+                 Dictionary, ElementRef, std::shared_ptr<const platform::AXValue>>
         v_;
 };
 

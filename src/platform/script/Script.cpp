@@ -29,6 +29,8 @@ std::string realText(double value) {
 
 bool isBooleanType(DescType t) { return t == typeBoolean || t == typeTrue || t == typeFalse; }
 bool isIntegerType(DescType t) { return t == typeSInt32 || t == typeSInt64; }
+// The types whose value reads as a number as it is.
+bool isNumberType(DescType t) { return isBooleanType(t) || isIntegerType(t) || t == typeIEEE64BitFloatingPoint; }
 
 std::optional<double> numberFromText(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -38,16 +40,19 @@ std::optional<double> numberFromText(const std::string& text) {
     return d;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
+std::string quoted(const std::string& text) { return "\"" + scriptEscaped(text) + "\""; }
+
+}  // namespace
+
+std::string scriptEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
-    return out + "\"";
+    return out;
 }
-
-}  // namespace
 
 AppleEventDescriptor AppleEventDescriptor::nullDescriptor() { return AppleEventDescriptor(); }
 
@@ -175,7 +180,7 @@ double AppleEventDescriptor::doubleValue() const {
 }
 
 int32_t AppleEventDescriptor::int32Value() const {
-    double d = isIntegerType(type_) ? double(integer_) : doubleValue();
+    double d = doubleValue();
     if (std::isnan(d)) return 0;
     if (d >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     if (d <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -201,9 +206,7 @@ std::optional<AppleEventDescriptor> AppleEventDescriptor::coerceToDescriptorType
             return descriptorWithString(*text);
         }
         case typeBoolean:
-            if (isBooleanType(type_) || isIntegerType(type_) || type_ == typeIEEE64BitFloatingPoint) {
-                return descriptorWithBoolean(booleanValue());
-            }
+            if (isNumberType(type_)) return descriptorWithBoolean(booleanValue());
             if (type_ == typeUnicodeText && (text_ == "true" || text_ == "false")) {
                 return descriptorWithBoolean(text_ == "true");
             }
@@ -211,8 +214,7 @@ std::optional<AppleEventDescriptor> AppleEventDescriptor::coerceToDescriptorType
         case typeSInt32:
         case typeSInt64:
         case typeIEEE64BitFloatingPoint: {
-            bool numeric = isBooleanType(type_) || isIntegerType(type_) || type_ == typeIEEE64BitFloatingPoint ||
-                           (type_ == typeUnicodeText && numberFromText(text_).has_value());
+            bool numeric = isNumberType(type_) || (type_ == typeUnicodeText && numberFromText(text_).has_value());
             if (!numeric) return std::nullopt;
             if (type == typeSInt32) return descriptorWithInt32(int32Value());
             if (type == typeSInt64) {

@@ -30,6 +30,10 @@ constexpr DescType typeAERecord = fourCharCode("reco");
 constexpr DescType typeObjectSpecifier = fourCharCode("obj ");
 constexpr DescType typeType = fourCharCode("type");
 
+// A text as it stands between the double quotes of a script's string
+// literal: each backslash and each double quote preceded by a backslash.
+std::string scriptEscaped(const std::string& text);
+
 // An Apple-event descriptor: a value with a type code. Lists hold items
 // numbered from 1; records hold keyed items.
 class AppleEventDescriptor {

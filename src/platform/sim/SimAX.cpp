@@ -334,11 +334,39 @@ public:
     }
 
     AXErrorCode setAttributeValue(const AXUIElementRef& e, const std::string& attribute, const Value& value) override {
+        // A write adjuster is test code: it runs with the lock let go, between
+        // checking the write and carrying it out.
+        std::function<Value(const Value&)> adjust;
+        {
+            Guard g;
+            auto& I = g.impl();
+            Target t;
+            AXErrorCode code = resolve(I, e, &t);
+            bool done = false;
+            if (code == kAXErrorSuccess) code = checkWrite(I, t, attribute, value, &adjust, &done);
+            if (code != kAXErrorSuccess || done || !adjust)
+                return finishWrite(I, t, attribute, value, value, code, !done);
+        }
+        Value adjusted = adjust(value);
         Guard g;
         auto& I = g.impl();
+        // The element may have gone meanwhile; this is still the one request.
         Target t;
-        AXErrorCode code = resolve(I, e, &t);
-        if (code == kAXErrorSuccess) code = write(I, t, attribute, value);
+        t.key = *keyOf(e);
+        t.app = I.runningApp(t.key.pid);
+        if (t.key.kind != ElementKind::Application) t.window = I.windowOf(t.key);
+        AXErrorCode code = t.app && (t.window || t.key.kind == ElementKind::Application) ? kAXErrorSuccess
+                                                                                         : kAXErrorInvalidUIElement;
+        return finishWrite(I, t, attribute, value, adjusted, code, true);
+    }
+
+private:
+    // Carries out a checked write (when `code` and `apply` say so) and
+    // journals it with the value the caller wrote.
+    static AXErrorCode finishWrite(SimDesktop::Impl& I, const Target& t, const std::string& attribute,
+                                   const Value& written, const Value& adjusted, AXErrorCode code, bool apply) {
+        if (code == kAXErrorSuccess && apply) code = applyWrite(I, t, attribute, written, adjusted);
+        const Value& value = written;
         JournalEntry entry;
         entry.call = "setAttributeValue";
         entry.pid = t.key.pid;
@@ -350,6 +378,7 @@ public:
         return code;
     }
 
+public:
     AXErrorCode copyParameterizedAttributeNames(const AXUIElementRef& e, std::vector<std::string>* names) override {
         Guard g;
         Target t;
@@ -563,7 +592,11 @@ public:
     }
 
 private:
-    static AXErrorCode write(SimDesktop::Impl& I, const Target& t, const std::string& attribute, Value value) {
+    // Checks a write (and counts a scripted failure). A write of a scripted
+    // attribute is carried out here (*done); a model attribute's adjuster is
+    // handed out.
+    static AXErrorCode checkWrite(SimDesktop::Impl& I, const Target& t, const std::string& attribute,
+                                  const Value& value, std::function<Value(const Value&)>* adjust, bool* done) {
         auto& extras = I.extras[t.key];
         auto f = extras.writeFailures.find(attribute);
         if (f != extras.writeFailures.end() && f->second.remaining != 0) {
@@ -576,6 +609,7 @@ private:
             if (a == extras.answers.end() || a->second.code == kAXErrorAttributeUnsupported)
                 return kAXErrorAttributeUnsupported;
             a->second = ScriptedAnswer::ofValue(value);
+            *done = true;
             return kAXErrorSuccess;
         }
         if (!isSettableBase(t.key.kind, attribute)) return kAXErrorAttributeUnsupported;
@@ -584,13 +618,18 @@ private:
         if (attribute == "AXSize" && !isSize(value)) return kAXErrorIllegalArgument;
         if (wantsNumber && !value.isNumber()) return kAXErrorIllegalArgument;
         auto adj = extras.adjusters.find(attribute);
-        if (adj != extras.adjusters.end() && adj->second) {
-            Value adjusted = adj->second(value);
-            bool fits = attribute == "AXPosition" ? isPoint(adjusted)
-                        : attribute == "AXSize"   ? isSize(adjusted)
-                                                  : adjusted.isNumber();
-            if (fits) value = adjusted;
-        }
+        if (adj != extras.adjusters.end() && adj->second) *adjust = adj->second;
+        return kAXErrorSuccess;
+    }
+
+    // Carries out a checked write of a model attribute: the adjusted value
+    // when it is of the right kind, else the one written.
+    static AXErrorCode applyWrite(SimDesktop::Impl& I, const Target& t, const std::string& attribute,
+                                  const Value& written, const Value& adjusted) {
+        bool fits = attribute == "AXPosition" ? isPoint(adjusted)
+                    : attribute == "AXSize"   ? isSize(adjusted)
+                                              : adjusted.isNumber();
+        const Value& value = fits ? adjusted : written;
         if (t.key.kind == ElementKind::Application) {
             bool on = value.numberAsBool().value_or(false);
             if (attribute == "AXFrontmost" && on) I.activateLocked(t.app);

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimInternal.h"
+#include "platform/sim/SimUI.h"
 
 namespace platform::sim {
 
@@ -93,17 +94,23 @@ std::string pathFromPathOrURL(const std::string& text) {
 }
 
 Rect accessibilityFrame(const std::vector<Screen>& screens, const Rect& f) {
-    double h0 = 0;
+    double top = 0;
     for (const auto& s : screens) {
         if (s.frame.origin.x == 0 && s.frame.origin.y == 0) {
-            h0 = s.frame.size.height;
+            top = s.frame.size.height - f.origin.y - f.size.height;
             break;
         }
     }
-    bool hasPrimary = false;
-    for (const auto& s : screens) hasPrimary |= (s.frame.origin.x == 0 && s.frame.origin.y == 0);
-    double top = hasPrimary ? h0 - f.origin.y - f.size.height : 0;
     return Rect{f.origin.x, top, f.size.width, f.size.height};
+}
+
+ImageRef plainIcon(uint32_t pixel, const char* source) {
+    auto img = std::make_shared<Image>();
+    img->width = 16;
+    img->height = 16;
+    img->pixels.assign(16 * 16, pixel);
+    img->source = source;
+    return img;
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +193,7 @@ void SimDesktop::Impl::fireLocked(pid_t pid, const ElementKey& element, const st
     }
 }
 
-void SimDesktop::Impl::activateLocked(const SimApplicationRef& app) {
+void SimDesktop::Impl::activateLocked(SimApplicationRef app) {
     if (!app || SimAccess::terminated(*app)) return;
     pid_t pid = app->processIdentifier();
     if (SimAccess::hidden(*app)) setHiddenLocked(app, false);
@@ -201,7 +208,7 @@ void SimDesktop::Impl::activateLocked(const SimApplicationRef& app) {
     fireLocked(pid, appKey(pid), "AXApplicationActivated", {});
 }
 
-void SimDesktop::Impl::setHiddenLocked(const SimApplicationRef& app, bool hidden) {
+void SimDesktop::Impl::setHiddenLocked(SimApplicationRef app, bool hidden) {
     if (!app || SimAccess::terminated(*app) || SimAccess::hidden(*app) == hidden) return;
     SimAccess::hidden(*app) = hidden;
     pid_t pid = app->processIdentifier();
@@ -218,7 +225,7 @@ void SimDesktop::Impl::setHiddenLocked(const SimApplicationRef& app, bool hidden
     fireLocked(pid, appKey(pid), hidden ? "AXApplicationHidden" : "AXApplicationShown", {});
 }
 
-void SimDesktop::Impl::terminateLocked(const SimApplicationRef& app) {
+void SimDesktop::Impl::terminateLocked(SimApplicationRef app) {
     if (!app || SimAccess::terminated(*app)) return;
     auto it = std::find(running.begin(), running.end(), app);
     std::size_t index = std::size_t(it - running.begin());
@@ -315,7 +322,7 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
-void SimDesktop::Impl::openDocumentInLocked(const SimApplicationRef& app, const std::string& path) {
+void SimDesktop::Impl::openDocumentInLocked(SimApplicationRef app, const std::string& path) {
     if (!app || SimAccess::terminated(*app)) return;
     const ApplicationSpec& spec = SimAccess::spec(*app);
     if (!spec.opensDocuments) return;
@@ -324,13 +331,20 @@ void SimDesktop::Impl::openDocumentInLocked(const SimApplicationRef& app, const 
     auto open = [this, weak, url, path] {
         auto a = weak.lock();
         if (!a || SimAccess::terminated(*a)) return;
+        // Find the document's window first, then bring it forward: raising
+        // reorders the list being searched.
+        SimWindowRef existing;
         for (const auto& w : SimAccess::windows(*a)) {
             if (SimAccess::spec(*w).document == url) {
-                if (SimAccess::spec(*w).minimized) setMinimizedLocked(w, false);
-                raiseWindowLocked(w);
-                activateLocked(a);
-                return;
+                existing = w;
+                break;
             }
+        }
+        if (existing) {
+            if (SimAccess::spec(*existing).minimized) setMinimizedLocked(existing, false);
+            raiseWindowLocked(existing);
+            activateLocked(a);
+            return;
         }
         WindowSpec ws;
         ws.title = lastComponent(path);
@@ -380,7 +394,7 @@ bool SimDesktop::Impl::openDocumentLocked(const std::string& pathOrURL, const st
     return true;
 }
 
-SimWindowRef SimDesktop::Impl::addWindowLocked(const SimApplicationRef& app, const WindowSpec& spec) {
+SimWindowRef SimDesktop::Impl::addWindowLocked(SimApplicationRef app, const WindowSpec& spec) {
     if (!app || SimAccess::terminated(*app)) return nullptr;
     pid_t pid = app->processIdentifier();
     auto w = std::make_shared<SimWindow>(nextWindowId++, pid, app, spec);
@@ -394,7 +408,7 @@ SimWindowRef SimDesktop::Impl::addWindowLocked(const SimApplicationRef& app, con
     return w;
 }
 
-void SimDesktop::Impl::closeWindowLocked(const SimWindowRef& window) {
+void SimDesktop::Impl::closeWindowLocked(SimWindowRef window) {
     if (!window || SimAccess::closed(*window)) return;
     auto app = runningApp(window->pid());
     SimAccess::closed(*window) = true;
@@ -409,7 +423,7 @@ void SimDesktop::Impl::closeWindowLocked(const SimWindowRef& window) {
     }
 }
 
-void SimDesktop::Impl::raiseWindowLocked(const SimWindowRef& window) {
+void SimDesktop::Impl::raiseWindowLocked(SimWindowRef window) {
     auto app = runningApp(window->pid());
     if (!app || SimAccess::closed(*window)) return;
     auto& list = SimAccess::windows(*app);
@@ -422,7 +436,7 @@ void SimDesktop::Impl::raiseWindowLocked(const SimWindowRef& window) {
     }
 }
 
-void SimDesktop::Impl::setMinimizedLocked(const SimWindowRef& window, bool minimized) {
+void SimDesktop::Impl::setMinimizedLocked(SimWindowRef window, bool minimized) {
     auto& spec = SimAccess::spec(*window);
     if (spec.minimized == minimized) return;
     spec.minimized = minimized;
@@ -431,21 +445,21 @@ void SimDesktop::Impl::setMinimizedLocked(const SimWindowRef& window, bool minim
     if (!minimized) raiseWindowLocked(window);
 }
 
-void SimDesktop::Impl::setPositionLocked(const SimWindowRef& window, Point p) {
+void SimDesktop::Impl::setPositionLocked(SimWindowRef window, Point p) {
     auto& spec = SimAccess::spec(*window);
     if (spec.frame.origin == p) return;
     spec.frame.origin = p;
     fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXWindowMoved", {});
 }
 
-void SimDesktop::Impl::setSizeLocked(const SimWindowRef& window, Size s) {
+void SimDesktop::Impl::setSizeLocked(SimWindowRef window, Size s) {
     auto& spec = SimAccess::spec(*window);
     if (spec.frame.size == s) return;
     spec.frame.size = s;
     fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXWindowResized", {});
 }
 
-void SimDesktop::Impl::applyFullScreenLocked(const SimWindowRef& window, bool fullScreen) {
+void SimDesktop::Impl::applyFullScreenLocked(SimWindowRef window, bool fullScreen) {
     if (!window || SimAccess::closed(*window)) return;
     auto& spec = SimAccess::spec(*window);
     if (spec.fullScreen == fullScreen) return;
@@ -560,11 +574,18 @@ void SimDesktop::Impl::postToMain(std::function<void()> work) {
 }
 
 void SimDesktop::Impl::postWorkspaceChange(RunningApplicationsChange change) {
-    postToMain([change = std::move(change)] {
+    // A change goes to the handlers registered when it happened (and still
+    // registered when it is delivered), never to one added after it.
+    std::vector<int> audience;
+    for (const auto& [token, h] : workspaceObservers) audience.push_back(token);
+    postToMain([change = std::move(change), audience = std::move(audience)] {
         std::vector<std::function<void(const RunningApplicationsChange&)>> handlers;
         {
             std::lock_guard<std::recursive_mutex> lock(simImpl().mutex);
-            for (const auto& [token, h] : simImpl().workspaceObservers) handlers.push_back(h);
+            for (int token : audience) {
+                auto it = simImpl().workspaceObservers.find(token);
+                if (it != simImpl().workspaceObservers.end()) handlers.push_back(it->second);
+            }
         }
         for (auto& h : handlers) h(change);
     });
@@ -580,6 +601,7 @@ SimDesktop::SimDesktop() : impl_(std::make_unique<Impl>()) {
     impl_->backend.workspace = makeSimWorkspaceBackend();
     impl_->backend.windows = makeSimWindowsBackend();
     impl_->backend.script = makeSimScriptBackend();
+    impl_->backend.ui = makeSimUIBackend();
     impl_->backend.wellKnown = WellKnownApplications{"com.apple.finder", "com.apple.safari", "com.google.chrome",
                                                      "com.googlecode.iterm2"};
 }
@@ -598,8 +620,22 @@ SimDesktop::Impl& SimDesktop::impl() { return *impl_; }
 
 void SimDesktop::reset() {
     auto& I = *impl_;
+    // What a test handed over (hosts, handlers, answers, pending work with
+    // its completions) is let go only after the lock: it may call back.
+    ScriptHost oldHost;
+    OpenHandler oldHandler;
+    std::map<ElementKey, ElementExtras> oldExtras;
+    std::vector<PendingEvent> oldPending;
+    std::vector<std::function<void()>> oldDeferred;
+    std::vector<SimApplicationRef> oldRunning;
     std::lock_guard<std::recursive_mutex> lock(I.mutex);
     ++I.generation;
+    oldHost.swap(I.scriptHost);
+    oldHandler.swap(I.openHandler);
+    oldExtras.swap(I.extras);
+    oldPending.swap(I.pending);
+    oldDeferred.swap(I.deferred);
+    oldRunning = I.running;
     for (auto& a : I.running) {
         for (auto& w : SimAccess::windows(*a)) SimAccess::closed(*w) = true;
         SimAccess::windows(*a).clear();
@@ -620,22 +656,17 @@ void SimDesktop::reset() {
     self.executablePath = "/usr/bin/quillary";
     self.policy = ActivationPolicy::Accessory;
     I.current = std::make_shared<SimApplication>(I.nextPid++, self);
-    I.scriptHost = nullptr;
     I.scripts.clear();
     I.windowImage = nullptr;
     I.imageRequests.clear();
     I.windowListOverride.reset();
     I.journal.clear();
-    I.openHandler = nullptr;
-    I.extras.clear();
     I.messagingTimeoutResult.reset();
     I.timeouts.clear();
     I.registrations.clear();
     I.observerCreateResults.clear();
     I.notificationFailures.clear();
     I.notificationAttempts.clear();
-    I.pending.clear();
-    I.deferred.clear();
     // Observers and workspace-notice handlers belong to whoever made them;
     // they stay (without registrations) until their owners let them go.
     I.observers.erase(std::remove_if(I.observers.begin(), I.observers.end(),
@@ -721,8 +752,8 @@ SimApplicationRef SimDesktop::applicationWithBundleId(const std::string& bundleI
 
 void SimDesktop::setScriptHost(ScriptHost host) {
     Guard g;
-    g.impl().scriptHost = std::move(host);
-}
+    std::swap(g.impl().scriptHost, host);
+}  // the host replaced goes after the lock: what it holds may call back
 
 std::vector<std::string> SimDesktop::scriptsRun() const {
     Guard g;
@@ -943,8 +974,8 @@ int SimDesktop::fireNotification(const SimWindowRef& window, const std::string& 
 
 void SimDesktop::setOpenHandler(OpenHandler handler) {
     Guard g;
-    g.impl().openHandler = std::move(handler);
-}
+    std::swap(g.impl().openHandler, handler);
+}  // the handler replaced goes after the lock
 
 std::vector<ApplicationSpec> SimDesktop::installedApplications() const {
     Guard g;

@@ -121,7 +121,7 @@ public:
     // Installed applications (bundles that can be launched) and running ones.
     void installApplication(const ApplicationSpec& spec);
     // Starts a running application now (a new pid; not activated: use
-    // setFrontmost). Its spec's windows open as windowsDelay/windowsPolls say.
+    // setFrontmost). The windows it lists open as windowsDelay/windowsPolls say.
     // The workspace's insertion notice follows on the main loop.
     SimApplicationRef launch(const ApplicationSpec& spec);
     // Quits it now (its windows close, its registrations go); the removal

@@ -131,28 +131,31 @@ struct SimDesktop::Impl {
 
     Backend backend;
 
-    // Locked helpers (the caller holds `mutex`, through Guard).
+    // Locked helpers (the caller holds `mutex`, through Guard). Those that
+    // change the model take their application or window by value: callers
+    // often name one by a reference into a list (running, an application's
+    // windows) that the change itself reorders or shrinks.
     SimApplicationRef runningApp(pid_t pid) const;
     SimWindowRef windowOf(const ElementKey& key) const;  // open windows only
     void journalLocked(JournalEntry entry);
     void fireLocked(pid_t pid, const ElementKey& element, const std::string& notification,
                     const Value::Dictionary& info, int* delivered = nullptr);
-    void activateLocked(const SimApplicationRef& app);
-    void setHiddenLocked(const SimApplicationRef& app, bool hidden);
-    void terminateLocked(const SimApplicationRef& app);
+    void activateLocked(SimApplicationRef app);
+    void setHiddenLocked(SimApplicationRef app, bool hidden);
+    void terminateLocked(SimApplicationRef app);
     SimApplicationRef launchLocked(const ApplicationSpec& spec);
     // A launch the system asked for: now, or as the application's own delay and polls
     // say; the completion (may be empty) gets the application or the error.
     void systemLaunchLocked(const ApplicationSpec& spec, LaunchCompletion completion, bool activate = true);
     bool openDocumentLocked(const std::string& pathOrURL, const std::optional<std::string>& bundleId);
-    void openDocumentInLocked(const SimApplicationRef& app, const std::string& path);
-    SimWindowRef addWindowLocked(const SimApplicationRef& app, const WindowSpec& spec);
-    void closeWindowLocked(const SimWindowRef& window);
-    void raiseWindowLocked(const SimWindowRef& window);
-    void setMinimizedLocked(const SimWindowRef& window, bool minimized);
-    void setPositionLocked(const SimWindowRef& window, Point p);
-    void setSizeLocked(const SimWindowRef& window, Size s);
-    void applyFullScreenLocked(const SimWindowRef& window, bool fullScreen);
+    void openDocumentInLocked(SimApplicationRef app, const std::string& path);
+    SimWindowRef addWindowLocked(SimApplicationRef app, const WindowSpec& spec);
+    void closeWindowLocked(SimWindowRef window);
+    void raiseWindowLocked(SimWindowRef window);
+    void setMinimizedLocked(SimWindowRef window, bool minimized);
+    void setPositionLocked(SimWindowRef window, Point p);
+    void setSizeLocked(SimWindowRef window, Size s);
+    void applyFullScreenLocked(SimWindowRef window, bool fullScreen);
     std::optional<ApplicationSpec> installedFor(const std::string& pathOrURL) const;
     std::optional<ApplicationSpec> installedWithBundleId(const std::string& bundleId) const;
     std::optional<ApplicationSpec> knownForBundlePath(const std::string& bundlePath) const;
@@ -200,6 +203,9 @@ std::shared_ptr<ax::AXBackend> makeSimAXBackend();
 std::shared_ptr<WorkspaceBackend> makeSimWorkspaceBackend();
 std::shared_ptr<WindowsBackend> makeSimWindowsBackend();
 std::shared_ptr<ScriptBackend> makeSimScriptBackend();
+
+// A 16 x 16 icon of one colour, shared by every caller of the same name.
+ImageRef plainIcon(uint32_t pixel, const char* source);
 
 std::string fileURL(const std::string& path);
 // A path from a path or a file:// URL text (percent-decoded).

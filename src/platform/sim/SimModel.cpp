@@ -10,14 +10,7 @@ namespace platform::sim {
 namespace {
 
 ImageRef defaultIcon() {
-    static ImageRef icon = [] {
-        auto img = std::make_shared<Image>();
-        img->width = 16;
-        img->height = 16;
-        img->pixels.assign(16 * 16, 0xFF8A8A8Au);
-        img->source = "generic application icon";
-        return ImageRef(img);
-    }();
+    static ImageRef icon = plainIcon(0xFF8A8A8Au, "generic application icon");
     return icon;
 }
 

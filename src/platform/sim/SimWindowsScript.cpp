@@ -1,6 +1,7 @@
 // The simulated window list, screens, window images and script runner.
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/sim/SimInternal.h"
 
@@ -15,23 +16,31 @@ public:
         auto& I = g.impl();
         if (I.windowListOverride) return *I.windowListOverride;
         Value::Array list;
+        // The running application of each pid (the first one, as
+        // runningApp() finds it), looked up once per application.
+        std::unordered_map<pid_t, SimApplicationRef> byPID;
+        byPID.reserve(I.running.size());
+        for (const auto& a : I.running) byPID.emplace(a->processIdentifier(), a);
         // Front to back: applications in their stacking order, each one's
         // windows in its own order.
         for (pid_t pid : I.zOrder) {
-            auto app = I.runningApp(pid);
-            if (!app) continue;
-            for (const auto& w : SimAccess::windows(*app)) {
+            auto found = byPID.find(pid);
+            if (found == byPID.end() || !found->second) continue;
+            const auto& app = found->second;
+            const auto& windows = SimAccess::windows(*app);
+            for (const auto& w : windows) {
                 const auto& s = SimAccess::spec(*w);
                 bool onScreen = s.onScreen && !s.minimized && !SimAccess::hidden(*app);
                 if (option == WindowListOption::OnScreenOnly && !onScreen) continue;
+                // Appended in key order, each at the end.
                 Value::Dictionary entry;
-                entry[kCGWindowLayer] = Value(int64_t(s.layer));
-                entry[kCGWindowIsOnscreen] = Value(onScreen);
-                entry[kCGWindowOwnerPID] = Value(int64_t(pid));
-                entry[kCGWindowNumber] = Value(int64_t(w->id()));
-                entry[kCGWindowOwnerName] = Value(SimAccess::spec(*app).name);
-                entry[kCGWindowName] = Value(s.title);
-                entry[kCGWindowBounds] = rectDictionary(s.frame);
+                entry.emplace_hint(entry.end(), kCGWindowBounds, rectDictionary(s.frame));
+                entry.emplace_hint(entry.end(), kCGWindowIsOnscreen, Value(onScreen));
+                entry.emplace_hint(entry.end(), kCGWindowLayer, Value(int64_t(s.layer)));
+                entry.emplace_hint(entry.end(), kCGWindowName, Value(s.title));
+                entry.emplace_hint(entry.end(), kCGWindowNumber, Value(int64_t(w->id())));
+                entry.emplace_hint(entry.end(), kCGWindowOwnerName, Value(SimAccess::spec(*app).name));
+                entry.emplace_hint(entry.end(), kCGWindowOwnerPID, Value(int64_t(pid)));
                 list.emplace_back(std::move(entry));
             }
         }

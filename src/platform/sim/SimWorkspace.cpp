@@ -10,14 +10,7 @@ namespace platform::sim {
 namespace {
 
 ImageRef genericFileIcon() {
-    static ImageRef icon = [] {
-        auto img = std::make_shared<Image>();
-        img->width = 16;
-        img->height = 16;
-        img->pixels.assign(16 * 16, 0xFFE0E0E0u);
-        img->source = "generic document icon";
-        return ImageRef(img);
-    }();
+    static ImageRef icon = plainIcon(0xFFE0E0E0u, "generic document icon");
     return icon;
 }
 
@@ -145,7 +138,7 @@ private:
     using Immediate = std::function<void(RunningApplicationRef, std::optional<LaunchError>)>;
 
     // A launch from the system. A running application of that bundle (or
-    // executable) is brought forward; an installed one is started as its spec
+    // executable) is brought forward; an installed one is started as its description
     // says. `immediate` hears what is known before returning (the running
     // application, or nothing while it is still starting, or the error).
     static bool start(SimDesktop::Impl& I, const std::string& pathOrURL, const LaunchConfiguration& config,

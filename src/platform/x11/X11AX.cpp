@@ -321,8 +321,15 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
                                             const Value& value) {
     const X11Element* e = asX11(element);
     if (!e) return kAXErrorIllegalArgument;
+    const bool frameWrite =
+        e->kind() == X11Element::Kind::Window && (attribute == "AXPosition" || attribute == "AXSize");
+    // A frame write to a window the event monitor follows needs no reading
+    // first: the monitor knows it is managed and where its frame is.
+    EventMonitor* monitor = frameWrite ? EventMonitor::shared() : nullptr;
+    const bool followed = monitor && monitor->client(e->window());
     WindowSnapshot s;
-    if (AXErrorCode code = check(*e, &s)) return code;
+    if (!followed)
+        if (AXErrorCode code = check(*e, &s)) return code;
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
@@ -331,7 +338,9 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
         bool isPosition = attribute == "AXPosition";
         if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
             return kAXErrorIllegalArgument;
-        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt, &s) : setFrame(c_, w, std::nullopt, ax->size, &s);
+        const WindowSnapshot* known = followed ? nullptr : &s;
+        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt, known)
+                             : setFrame(c_, w, std::nullopt, ax->size, known);
         return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
     }
     std::optional<bool> flag = value.numberAsBool();

@@ -1,9 +1,12 @@
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Events.h"
+#include "platform/x11/X11Windows.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -36,6 +39,16 @@ bool sizeClose(int actual, double target, int inc, int minimum, int maximum) {
     if (minimum > 0) t = std::max<double>(t, minimum);
     if (maximum > 0) t = std::min<double>(t, maximum);
     return std::fabs(actual - t) < std::max(1, inc);
+}
+
+// The window read has the frame position asked for and the client size
+// (within the client's size steps).
+bool frameMatches(const WindowSnapshot& w, std::optional<Point> position, std::optional<Size> client) {
+    Rect f = w.frame();
+    bool posOk = !position || (f.origin.x == std::lround(position->x) && f.origin.y == std::lround(position->y));
+    bool sizeOk = !client || (sizeClose(w.clientWidth, client->width, w.widthInc, w.minWidth, w.maxWidth) &&
+                              sizeClose(w.clientHeight, client->height, w.heightInc, w.minHeight, w.maxHeight));
+    return posOk && sizeOk;
 }
 
 }  // namespace
@@ -93,8 +106,60 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
     return last;
 }
 
+namespace {
+
+// A move or resize confirmed from the event monitor's record of the client:
+// the server's configure notices of the frame and the client say when the
+// window is where it was asked to be, without reading it again. Nothing when
+// the record cannot decide (no record, a maximised window): the caller reads.
+std::optional<bool> setFrameFromRecord(Connection* c, xcb_window_t window, std::optional<Point> position,
+                                       std::optional<Size> size) {
+    EventMonitor* monitor = EventMonitor::shared();
+    if (!monitor) return std::nullopt;
+    std::optional<ClientRecord> r = monitor->client(window);
+    if (!r || !r->frame || r->maximized) return std::nullopt;
+    std::optional<Size> client;
+    if (size)
+        client = Size{std::max(1.0, size->width - r->extLeft - r->extRight),
+                      std::max(1.0, size->height - r->extTop - r->extBottom)};
+    // The frame's outer rectangle as reads give it starts inside the frame
+    // window's border.
+    auto there = [&](const ClientRecord& w) {
+        bool posOk = !position || (w.frameX + w.frameBorder == std::lround(position->x) &&
+                                   w.frameY + w.frameBorder == std::lround(position->y));
+        bool sizeOk = !client || (sizeClose(w.width, client->width, w.widthInc, w.minWidth, w.maxWidth) &&
+                                  sizeClose(w.height, client->height, w.heightInc, w.minHeight, w.maxHeight));
+        return posOk && sizeOk;
+    };
+    if (there(*r)) return std::nullopt;  // nothing to do, or a notice not yet seen: the caller reads
+    uint64_t seen = c->changeSerial();
+    uint64_t frameChanges = r->frameChanges;
+    c->moveResize(window, position, client);
+    const Seconds deadline = Clock::now() + kWriteTimeout;
+    for (;;) {
+        bool changed = c->waitForChange(seen, deadline);
+        seen = c->changeSerial();
+        r = monitor->client(window);
+        if (r && there(*r)) return true;
+        if (!changed || !r || r->frameChanges != frameChanges) {
+            // Timed out, gone from the client list, or the frame moved
+            // elsewhere than the record expects (a manager that frames
+            // windows differently): the server decides.
+            if (r) frameChanges = r->frameChanges;
+            WindowSnapshot s = c->snapshot(window, kGeometry | kSizeHints);
+            if (!s.valid) return false;
+            if (frameMatches(s, position, client) || !changed) return true;
+            if (!r && !c->isManaged(window)) return false;
+        }
+    }
+}
+
+}  // namespace
+
 bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
               const WindowSnapshot* known) {
+    if (!known)
+        if (std::optional<bool> done = setFrameFromRecord(c, window, position, size)) return *done;
     const unsigned fields = kGeometry | kState | kSizeHints;
     WindowSnapshot s = known ? *known : c->snapshot(window, fields);
     if (!s.valid) return false;
@@ -107,13 +172,7 @@ bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position,
     if (size)
         client = Size{std::max(1.0, size->width - s.extLeft - s.extRight),
                       std::max(1.0, size->height - s.extTop - s.extBottom)};
-    auto done = [&](const WindowSnapshot& w) {
-        Rect f = w.frame();
-        bool posOk = !position || (f.origin.x == std::lround(position->x) && f.origin.y == std::lround(position->y));
-        bool sizeOk = !client || (sizeClose(w.clientWidth, client->width, w.widthInc, w.minWidth, w.maxWidth) &&
-                                  sizeClose(w.clientHeight, client->height, w.heightInc, w.minHeight, w.maxHeight));
-        return posOk && sizeOk;
-    };
+    auto done = [&](const WindowSnapshot& w) { return frameMatches(w, position, client); };
     if (done(s)) return true;
     // Wait for the server's notice first and read only then: the window
     // cannot have moved before the manager handled the request.
@@ -131,10 +190,11 @@ bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position,
 
 // Window managers write the new state before they carry it out (unmap the
 // frame, move and resize it); a write waits for that too, briefly.
-constexpr double kFollowUpTimeout = 0.25;
+constexpr double kFollowUpTimeout = 1.0;
 
 bool setMinimized(Connection* c, xcb_window_t window, bool minimized) {
     WindowSnapshot s = c->snapshot(window, kState);
+    std::fprintf(stderr, "DBG setMinimized 0x%x %d now min=%d viewable=%d\n", window, minimized, s.minimized, s.viewable);
     if (!s.valid) return false;
     if (s.minimized == minimized && s.viewable != minimized) return true;
     if (minimized) c->minimize(window);
@@ -146,16 +206,51 @@ bool setMinimized(Connection* c, xcb_window_t window, bool minimized) {
     return s.valid;
 }
 
+namespace {
+
+// The frames windows had before this process put them in full screen:
+// window managers restore that frame on leaving it.
+std::mutex gFullScreenMutex;
+std::map<xcb_window_t, Rect>& framesBeforeFullScreen() {
+    static auto* m = new std::map<xcb_window_t, Rect>();
+    return *m;
+}
+
+}  // namespace
+
 bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
-    WindowSnapshot s = c->snapshot(window, kState | kGeometry);
+    const unsigned fields = kState | kGeometry;
+    WindowSnapshot s = c->snapshot(window, fields);
     if (!s.valid) return false;
     if (s.fullScreen == fullScreen) return true;
     const Rect before = s.frame();
+    std::optional<Rect> restored;
+    {
+        std::lock_guard<std::mutex> lock(gFullScreenMutex);
+        auto it = framesBeforeFullScreen().find(window);
+        if (fullScreen) {
+            framesBeforeFullScreen()[window] = before;
+        } else if (it != framesBeforeFullScreen().end()) {
+            restored = it->second;
+            framesBeforeFullScreen().erase(it);
+        }
+    }
+    // Managers write the new state first and change the geometry after it
+    // in several steps (decorations, then the frame); a write is done when
+    // the frame has its end state: a monitor's rectangle on entering, the
+    // frame from before on leaving (when this process saved it).
+    const std::vector<Rect> monitors = fullScreen ? X11WindowsBackend(c).monitorRects() : std::vector<Rect>{};
+    auto settled = [&](const WindowSnapshot& w) {
+        if (w.fullScreen != fullScreen) return false;
+        Rect f = w.frame();
+        if (fullScreen)
+            return monitors.empty() ? f != before : std::find(monitors.begin(), monitors.end(), f) != monitors.end();
+        return restored ? f == *restored : f != before;
+    };
     c->setState(window, fullScreen, c->ewmh()->_NET_WM_STATE_FULLSCREEN);
-    s = waitForWindow(c, window, kState | kGeometry, [&](const WindowSnapshot& w) { return w.fullScreen == fullScreen; });
+    s = waitForWindow(c, window, fields, [&](const WindowSnapshot& w) { return w.fullScreen == fullScreen; });
     if (!s.valid) return false;
-    s = waitForWindow(c, window, kState | kGeometry, [&](const WindowSnapshot& w) { return w.frame() != before; },
-                      kFollowUpTimeout);
+    s = waitForWindow(c, window, fields, settled, kFollowUpTimeout);
     return s.valid;
 }
 

@@ -14,7 +14,7 @@
 namespace platform::x11 {
 
 // How long a write waits for the window manager to carry it out.
-constexpr double kWriteTimeout = 1.0;
+constexpr double kWriteTimeout = 2.0;
 
 bool processAlive(pid_t pid);
 

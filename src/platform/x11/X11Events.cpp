@@ -73,6 +73,8 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     hiddenAtom_ = intern(events_, "_NET_WM_STATE_HIDDEN");
     netNameAtom_ = intern(events_, "_NET_WM_NAME");
     extentsAtom_ = intern(events_, "_NET_FRAME_EXTENTS");
+    maxVertAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_VERT");
+    maxHorzAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_HORZ");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         xcb_disconnect(events_);
@@ -109,6 +111,13 @@ void EventMonitor::removeListener(int token) {
 std::vector<ClientRecord> EventMonitor::clients() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return clients_;
+}
+
+std::optional<ClientRecord> EventMonitor::client(xcb_window_t window) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& c : clients_)
+        if (c.id == window) return c;
+    return std::nullopt;
 }
 
 xcb_window_t EventMonitor::activeWindow() const {
@@ -157,9 +166,15 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         bool known = std::any_of(previous.begin(), previous.end(), [&](const ClientRecord& c) { return c.id == id; });
         if (!known) added.push_back(id);
     }
-    std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kPid | kType | kState | kGeometry);
+    // Selecting first: a change after the reads below comes as a notice.
     for (xcb_window_t id : added) select(id);
     xcb_flush(events_);
+    std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kPid | kType | kState | kGeometry | kSizeHints);
+    std::vector<std::pair<xcb_window_t, xcb_get_geometry_cookie_t>> frames;
+    for (xcb_window_t id : added) {
+        xcb_window_t frame = requests_->topLevelAncestor(id);
+        frames.emplace_back(frame, xcb_get_geometry(requests_->xcb(), frame ? frame : id));
+    }
     std::vector<ClientRecord> next;
     next.reserve(ids.size());
     for (xcb_window_t id : ids) {
@@ -169,7 +184,10 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
             continue;
         }
         auto s = std::find_if(snaps.begin(), snaps.end(), [&](const WindowSnapshot& w) { return w.id == id; });
-        if (s == snaps.end() || !s->valid) continue;  // gone again before we looked
+        if (s == snaps.end() || !s->valid) {  // gone again before we looked
+            if (s != snaps.end()) xcb_discard_reply(requests_->xcb(), frames[static_cast<std::size_t>(s - snaps.begin())].second.sequence);
+            continue;
+        }
         ClientRecord r;
         r.id = id;
         r.pid = s->pid;
@@ -179,6 +197,30 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         r.y = s->clientY;
         r.width = s->clientWidth;
         r.height = s->clientHeight;
+        r.maximized = s->maximizedHorz || s->maximizedVert;
+        r.extLeft = s->extLeft;
+        r.extRight = s->extRight;
+        r.extTop = s->extTop;
+        r.extBottom = s->extBottom;
+        r.widthInc = s->widthInc;
+        r.heightInc = s->heightInc;
+        r.minWidth = s->minWidth;
+        r.minHeight = s->minHeight;
+        r.maxWidth = s->maxWidth;
+        r.maxHeight = s->maxHeight;
+        auto& [frame, cookie] = frames[static_cast<std::size_t>(s - snaps.begin())];
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(requests_->xcb(), cookie, &error);
+        std::free(error);
+        if (frame && g) {
+            r.frame = frame;
+            r.frameX = g->x;
+            r.frameY = g->y;
+            r.frameWidth = g->width;
+            r.frameHeight = g->height;
+            r.frameBorder = g->border_width;
+        }
+        std::free(g);
         next.push_back(r);
         out->push_back({DesktopEvent::Kind::WindowCreated, id, r.pid, 0, r.standard});
     }
@@ -224,10 +266,13 @@ void EventMonitor::refreshActive(std::vector<DesktopEvent>* out) {
 
 void EventMonitor::refreshState(xcb_window_t window, std::vector<DesktopEvent>* out) {
     auto atoms = replyItems32(events_, xcb_get_property(events_, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
-    bool hidden = atoms && std::find(atoms->begin(), atoms->end(), hiddenAtom_) != atoms->end();
+    auto has = [&](xcb_atom_t a) { return atoms && std::find(atoms->begin(), atoms->end(), a) != atoms->end(); };
+    bool hidden = has(hiddenAtom_);
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; });
-    if (it == clients_.end() || it->minimized == hidden) return;
+    if (it == clients_.end()) return;
+    it->maximized = has(maxVertAtom_) || has(maxHorzAtom_);
+    if (it->minimized == hidden) return;
     pid_t pid = it->pid;
     bool wasAll = allMinimizedLocked(pid);
     it->minimized = hidden;
@@ -236,6 +281,46 @@ void EventMonitor::refreshState(xcb_window_t window, std::vector<DesktopEvent>* 
     bool nowAll = allMinimizedLocked(pid);
     if (nowAll && !wasAll) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, pid, 0, true});
     if (!nowAll && wasAll) out->push_back({DesktopEvent::Kind::ApplicationShown, 0, pid, 0, true});
+}
+
+void EventMonitor::refreshFrame(xcb_window_t window) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::none_of(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; }))
+            return;
+    }
+    WindowSnapshot s = requests_->snapshot(window, kGeometry | kSizeHints);
+    xcb_window_t frame = requests_->topLevelAncestor(window);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g =
+        frame ? xcb_get_geometry_reply(requests_->xcb(), xcb_get_geometry(requests_->xcb(), frame), &error) : nullptr;
+    std::free(error);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& c : clients_) {
+        if (c.id != window) continue;
+        if (s.valid) {
+            c.extLeft = s.extLeft;
+            c.extRight = s.extRight;
+            c.extTop = s.extTop;
+            c.extBottom = s.extBottom;
+            c.widthInc = s.widthInc;
+            c.heightInc = s.heightInc;
+            c.minWidth = s.minWidth;
+            c.minHeight = s.minHeight;
+            c.maxWidth = s.maxWidth;
+            c.maxHeight = s.maxHeight;
+        }
+        if (g) {
+            c.frame = frame;
+            c.frameX = g->x;
+            c.frameY = g->y;
+            c.frameWidth = g->width;
+            c.frameHeight = g->height;
+            c.frameBorder = g->border_width;
+            ++c.frameChanges;
+        }
+    }
+    std::free(g);
 }
 
 void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out) {
@@ -250,6 +335,8 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
         }
         if (e->atom == stateAtom_) {
             refreshState(e->window, out);
+        } else if (e->atom == extentsAtom_ || e->atom == XCB_ATOM_WM_NORMAL_HINTS) {
+            refreshFrame(e->window);
         } else if (e->atom == netNameAtom_ || e->atom == XCB_ATOM_WM_NAME) {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto& c : clients_)
@@ -257,12 +344,26 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
         }
         return;
     }
+    if (type == XCB_REPARENT_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+        if (e->event == e->window) refreshFrame(e->window);  // a client changed frames
+        return;
+    }
     if (type == XCB_CONFIGURE_NOTIFY) {
         auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        bool synthetic = (event->response_type & 0x80) != 0;
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& c : clients_) {
-            if (c.id != e->window) continue;
-            bool synthetic = (event->response_type & 0x80) != 0;
+            // The frame as the server configured it (a real notice to the root).
+            if (c.frame == e->window && e->event == root_ && !synthetic) {
+                c.frameX = e->x;
+                c.frameY = e->y;
+                c.frameWidth = e->width;
+                c.frameHeight = e->height;
+                c.frameBorder = e->border_width;
+                ++c.frameChanges;
+            }
+            if (c.id != e->window || e->event != e->window) continue;
             bool resized = e->width != c.width || e->height != c.height;
             if (resized) {
                 c.width = e->width;

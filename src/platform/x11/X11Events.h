@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/types.h>
@@ -54,6 +55,15 @@ struct ClientRecord {
     bool standard = true;
     bool minimized = false;
     int x = 0, y = 0, width = 0, height = 0;  // client rectangle (last configure)
+    bool maximized = false;  // either way
+    // The frame window (the child of the root that holds the client) and its
+    // geometry from the server's configure notices; frameChanges counts them.
+    xcb_window_t frame = 0;
+    int frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0, frameBorder = 0;
+    uint64_t frameChanges = 0;
+    // _NET_FRAME_EXTENTS and the size hints, re-read when they change.
+    int extLeft = 0, extRight = 0, extTop = 0, extBottom = 0;
+    int widthInc = 1, heightInc = 1, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 
 class EventMonitor {
@@ -69,6 +79,8 @@ public:
     // Managed clients as last seen, bottom to top.
     std::vector<ClientRecord> clients() const;
     xcb_window_t activeWindow() const;
+    // One managed client as last seen; nothing when it is not managed.
+    std::optional<ClientRecord> client(xcb_window_t window) const;
 
     // Reports ProcessExited for the pid when it ends (pidfd; once).
     void watchProcess(pid_t pid);
@@ -85,6 +97,8 @@ private:
     void refreshClientList(std::vector<DesktopEvent>* out);
     void refreshActive(std::vector<DesktopEvent>* out);
     void refreshState(xcb_window_t window, std::vector<DesktopEvent>* out);
+    // Re-reads the frame window, its geometry, the extents and the size hints.
+    void refreshFrame(xcb_window_t window);
     void select(xcb_window_t window);
     void emit(const std::vector<DesktopEvent>& events);
     bool allMinimizedLocked(pid_t pid) const;
@@ -93,7 +107,7 @@ private:
     xcb_connection_t* events_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t clientListStacking_ = 0, clientList_ = 0, activeAtom_ = 0, stateAtom_ = 0, hiddenAtom_ = 0,
-               netNameAtom_ = 0, extentsAtom_ = 0;
+               netNameAtom_ = 0, extentsAtom_ = 0, maxVertAtom_ = 0, maxHorzAtom_ = 0;
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
 

@@ -165,6 +165,7 @@ void X11WorkspaceBackend::refresh() {
                     pids.push_back(c.pid);
         for (auto it = launched_.begin(); it != launched_.end();) {
             if (!processAlive(*it)) {
+                launchedEntries_.erase(*it);
                 it = launched_.erase(it);
                 continue;
             }
@@ -186,7 +187,9 @@ void X11WorkspaceBackend::refresh() {
         for (pid_t pid : pids) {
             bool known = std::any_of(next.begin(), next.end(), [&](const auto& a) { return a->processIdentifier() == pid; });
             if (known || !processAlive(pid)) continue;
-            auto app = make(pid, std::nullopt);
+            auto entry = launchedEntries_.find(pid);
+            auto app = make(pid, entry != launchedEntries_.end() ? std::optional<DesktopEntry>(entry->second)
+                                                                  : std::nullopt);
             inserted.indexes.push_back(next.size());
             inserted.newApplications.push_back(app);
             next.push_back(app);
@@ -304,6 +307,7 @@ void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchC
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->launched_.insert(pid);
+            if (entry) self->launchedEntries_[pid] = *entry;
         }
         if (auto* monitor = EventMonitor::shared()) monitor->watchProcess(pid);
         self->refresh();

@@ -54,6 +54,9 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<X11RunningApplication>> apps_;  // launch order
     std::set<pid_t> launched_;
+    // The entries the launched processes were started from: a process read
+    // before it has exec'd shows its parent's environment, not the entry.
+    std::map<pid_t, DesktopEntry> launchedEntries_;
     std::map<int, std::function<void(const RunningApplicationsChange&)>> observers_;
     int nextToken_ = 1;
     std::shared_ptr<X11RunningApplication> current_;

@@ -146,20 +146,19 @@ TEST_F(InterpreterTest, RunErrorsAndWhatTryCatches) {
         int number;
     };
     const Case cases[] = {
-        {"get undefinedThing", platform::script::errUndefinedVariable},
-        {"get item 3 of {1, 2}", platform::script::errNoSuchObject},
-        {"get item 0 of {}", platform::script::errNoSuchObject},
-        {"get \"x\" + 1", platform::script::errCoercion},
-        {"get missing value as alias", platform::script::errCoercion},
-        {"get window 1 of application \"Nowhere\"", platform::script::errNoSuchObject},
+        {"set v to undefinedThing", platform::script::errUndefinedVariable},
+        {"set v to item 3 of {1, 2}", platform::script::errNoSuchObject},
+        {"set v to item 0 of {}", platform::script::errNoSuchObject},
+        {"set v to \"x\" + 1", platform::script::errCoercion},
+        {"set v to missing value as alias", platform::script::errCoercion},
+        {"set v to window 1 of application \"Nowhere\"", platform::script::errNoSuchObject},
         {"tell application id \"no.such.app\" to quit", platform::script::errNoSuchObject},
         {"tell application \"System Events\" to delete login item \"Nobody\"", platform::script::errNoSuchObject},
-        {"if \"maybe\" then get 1", platform::script::errCoercion},
+        {"if \"maybe\" then set v to 1", platform::script::errCoercion},
         {"activate", platform::script::errNotUnderstood},
     };
     for (const Case& c : cases) {
-        std::string failing = c.failing;
-        failing.replace(0, failing.rfind("get ", 0) == 0 ? 4 : 0, failing.rfind("get ", 0) == 0 ? "set v to " : "");
+        const std::string failing = c.failing;
         ScriptResult r = run("set before to 1\n" + failing + "\nreturn \"not reached\"");
         ASSERT_FALSE(r.ok()) << failing;
         EXPECT_EQ(r.error->stage, ScriptError::Stage::Run) << failing;
@@ -181,15 +180,18 @@ TEST_F(InterpreterTest, TryDoesNotCatchControlFlowAndStopsAtTheFirstError) {
               "3");
     EXPECT_EQ(text("try\nreturn \"from try\"\non error\nreturn \"caught\"\nend try"), "from try");
     // The first error ends the try block: the statements after it do not run.
-    EXPECT_EQ(text("set n to 0\ntry\nset n to 1\nget item 9 of {}\nset n to 2\nend try\nreturn n"), "1");
+    EXPECT_EQ(text("set n to 0\ntry\nset n to 1\nset v to item 9 of {}\nset n to 2\nend try\nreturn n"), "1");
     // An error inside the handler is not caught by the same try.
-    ScriptResult r = run("try\nget item 9 of {}\non error\nget item 8 of {}\nend try");
+    ScriptResult r = run("try\nset v to item 9 of {}\non error\nset v to item 8 of {}\nend try");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->stage, ScriptError::Stage::Run);
 }
 
 TEST_F(InterpreterTest, RunsFromManyThreadsAtOnce) {
-    auto app = desktop().launch({.name = "Google Chrome", .bundleIdentifier = "com.google.chrome"});
+    platform::sim::ApplicationSpec spec;
+    spec.name = "Google Chrome";
+    spec.bundleIdentifier = "com.google.chrome";
+    auto app = desktop().launch(spec);
     auto w = app->addWindow("Docs", platform::Rect{0, 23, 1440, 877});
     world->setTabs(w, {SimTab{"https://a.example/", "A"}, SimTab{"https://b.example/", "B"}});
     const std::string script =

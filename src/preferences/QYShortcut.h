@@ -1,0 +1,68 @@
+#pragma once
+// The keyboard shortcut of a hot key (a virtual key code and the modifier
+// masks of the platform), the user-defaults keys under which the two hot keys
+// are kept, and the one way a stored shortcut is read back.
+//
+// Stored form: data, a keyed archive of the dictionary
+// { "keyCode": integer, "modifierFlags": integer }.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+
+struct QYShortcutDefaultsKeys {
+    QYShortcutDefaultsKeys() = delete;
+    // The group switcher's hot key.
+    static const std::string& switcherDefaultKey();
+    // The application switcher's hot key.
+    static const std::string& applicationSwitcherDefaultKey();
+};
+
+// Modifier masks and a few virtual key codes of the platform.
+namespace QYKeys {
+constexpr uint64_t commandMask = 0x100000;
+constexpr uint64_t optionMask = 0x80000;
+constexpr uint64_t controlMask = 0x40000;
+constexpr uint64_t shiftMask = 0x20000;
+constexpr uint64_t modifierMasks = commandMask | optionMask | controlMask | shiftMask;
+constexpr uint16_t tab = 48;
+constexpr uint16_t returnKey = 36;
+constexpr uint16_t escape = 53;
+constexpr uint16_t deleteKey = 51;
+constexpr uint16_t forwardDelete = 117;
+}  // namespace QYKeys
+
+class QYShortcut {
+public:
+    QYShortcut() = default;
+    QYShortcut(uint64_t keyCode, uint64_t modifierFlags) : keyCode_(keyCode), modifierFlags_(modifierFlags) {}
+
+    uint64_t keyCode() const { return keyCode_; }
+    // Only the four modifier masks are kept.
+    uint64_t modifierFlags() const { return modifierFlags_ & QYKeys::modifierMasks; }
+    // The key's display text ("A", "1", "⇥", "F5"); "" for an unknown code.
+    std::string keyCodeString() const;
+    // The modifiers' symbols in the order Control, Option, Shift, Command.
+    std::string modifierFlagsString() const;
+
+    std::vector<uint8_t> archivedData() const;
+    // Nothing unless the data unarchives into a shortcut.
+    static std::optional<QYShortcut> fromArchivedData(const std::vector<uint8_t>& data);
+    // The value under the key (registered defaults included): nothing when it
+    // is missing, not data, or not a shortcut. Read afresh on every call.
+    static std::optional<QYShortcut> fromUserDefaults(const std::string& key,
+                                                      const platform::UserDefaults& defaults = platform::UserDefaults::standard());
+    void storeInUserDefaults(const std::string& key,
+                             platform::UserDefaults& defaults = platform::UserDefaults::standard()) const;
+
+    bool operator==(const QYShortcut& other) const {
+        return keyCode_ == other.keyCode_ && modifierFlags() == other.modifierFlags();
+    }
+
+private:
+    uint64_t keyCode_ = 0;
+    uint64_t modifierFlags_ = 0;
+};

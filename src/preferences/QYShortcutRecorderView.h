@@ -1,0 +1,51 @@
+#pragma once
+// A keyboard-shortcut recorder bound to a user-defaults key. A click starts
+// recording; the next key pressed with at least one modifier (Option alone
+// counts) is stored under the key as a shortcut; Escape without modifiers
+// cancels, Delete or Backspace without modifiers clears the stored value.
+// The button shows the shortcut stored under the key (registered defaults
+// included).
+
+#include <QPushButton>
+#include <optional>
+#include <string>
+
+#include "preferences/QYShortcut.h"
+
+class QKeyEvent;
+
+class QYShortcutRecorderView : public QPushButton {
+public:
+    explicit QYShortcutRecorderView(QWidget* parent = nullptr);
+
+    // Binds the recorder to a key of the standard user defaults.
+    void setAssociatedUserDefaultsKey(const std::string& key);
+    const std::string& associatedUserDefaultsKey() const { return key_; }
+    // 0: plain text; 1: rounded, centred.
+    void setStyle(int style);
+    int style() const { return style_; }
+
+    bool isRecording() const { return recording_; }
+    void startRecording();
+    void stopRecording();
+    // What recording a key with these modifiers does (the key-press path).
+    void recordKey(uint64_t keyCode, uint64_t modifierFlags);
+
+    std::optional<QYShortcut> shortcut() const;
+    // Re-reads the stored value.
+    void updateTitle();
+
+    // Qt's key and modifiers as the platform's virtual key code and masks;
+    // nothing for a key without a code here.
+    static std::optional<uint16_t> virtualKeyCode(int qtKey);
+    static uint64_t modifierFlags(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::string key_;
+    int style_ = 0;
+    bool recording_ = false;
+};

@@ -1,0 +1,144 @@
+#include "switcher/QYSwitchGroupCollectionViewItem.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <set>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "store/QYDataManager.h"
+#include "switcher/QYSwitchGroupsWindow.h"
+#include "views/QYGroupThumbnailView.h"
+#include "views/QYViewSupport.h"
+
+QYSwitchGroupCollectionViewItem::QYSwitchGroupCollectionViewItem() = default;
+
+QYSwitchGroupCollectionViewItem::~QYSwitchGroupCollectionViewItem() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QWidget* QYSwitchGroupCollectionViewItem::loadView() {
+    auto* root = new QYSwitchGroupCollectionItemRootView();
+    root->setObjectName("QYSwitchGroupsCollectionViewItem");
+    root->resize(192, 210);
+    root->selectionView = new QYLayerView(root);
+    root->selectionView->setObjectName("selectionView");
+    root->selectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(4);
+
+    badgeView = new QYLayerView(root);
+    badgeView->setObjectName("badgeView");
+    badgeView->setBackgroundColor(QColor(128, 128, 128, 200));
+    badgeView->setFixedHeight(22);
+    badgeTextLabel = new QLabel(badgeView);
+    badgeTextLabel->setObjectName("badgeTextLabel");
+    badgeTextLabel->setAlignment(Qt::AlignCenter);
+    QYSetTextColor(badgeTextLabel, Qt::white);
+    auto* badgeLayout = new QVBoxLayout(badgeView);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(badgeTextLabel);
+    badgeWidth_ = std::make_unique<QYLayoutConstraint>(badgeView, QYLayoutConstraint::Attribute::width, 0.0);
+    badgeWidthConstraint = badgeWidth_.get();
+    column->addWidget(badgeView, 0, Qt::AlignLeft);
+
+    thumbnailsView = new QYGroupThumbnailView(root);
+    thumbnailsView->setObjectName("thumbnailsView");
+    thumbnailsView->setFixedSize(100, 100);
+    column->addWidget(thumbnailsView, 0, Qt::AlignHCenter);
+
+    imageView = new QYImageView(root);
+    imageView->setObjectName("imageView");
+    imageView->setFixedSize(64, 64);
+    column->addWidget(imageView, 0, Qt::AlignHCenter);
+
+    textField = new QLabel(root);
+    textField->setObjectName("textField");
+    textField->setAlignment(Qt::AlignCenter);
+    column->addWidget(textField);
+
+    resolutionTextLabel = new QLabel(root);
+    resolutionTextLabel->setObjectName("resolutionTextLabel");
+    resolutionTextLabel->setAlignment(Qt::AlignCenter);
+    QFont small = resolutionTextLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    resolutionTextLabel->setFont(small);
+    column->addWidget(resolutionTextLabel);
+    column->addStretch(1);
+
+    root->awakeFromNib();
+    return root;
+}
+
+QYGroupModelRef QYSwitchGroupCollectionViewItem::group() const {
+    if (const auto* g = std::any_cast<QYGroupModelRef>(&representedObject())) return *g;
+    return nullptr;
+}
+
+void QYSwitchGroupCollectionViewItem::viewWillAppear() {
+    bool light = QYSwitchGroupsWindow::isLightStyle();
+    QYSetTextColor(textField, light ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    QYSetTextColor(resolutionTextLabel, light ? QColor(0, 0, 0, 153) : QColor(255, 255, 255, 153));
+}
+
+void QYSwitchGroupCollectionViewItem::setRepresentedObject(std::any object) {
+    QYCollectionViewItem::setRepresentedObject(std::move(object));
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    if (QYGroupModelRef g = group()) {
+        center.addObserver(this, QYDataManager::Notifications::groupUpdated, g.get(),
+                           [this](const platform::Notification&) { updateUI(); });
+    }
+    updateUI();
+}
+
+void QYSwitchGroupCollectionViewItem::setSelected(bool selected) {
+    QYCollectionViewItem::setSelected(selected);
+    if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
+}
+
+void QYSwitchGroupCollectionViewItem::setBadgeNumber(int number) {
+    badgeNumber_ = number;
+    updateUI();
+}
+
+namespace {
+void addScreenText(std::set<std::string>& texts, const std::optional<platform::Rect>& screen) {
+    if (!screen) return;
+    texts.insert(std::to_string(int64_t(std::trunc(screen->size.width))) + " x " +
+                 std::to_string(int64_t(std::trunc(screen->size.height))));
+}
+}  // namespace
+
+void QYSwitchGroupCollectionViewItem::updateUI() {
+    view();  // the outlets exist from here on
+    if (QYGroupModelRef g = group()) {
+        if (imageView) imageView->setImage(nullptr);
+        if (textField) textField->setText(QString::fromStdString(g->name()));
+        thumbnailsView->group = g;
+        thumbnailsView->reloadImages();
+        std::set<std::string> texts;
+        for (const auto& element : g->elements()) {
+            if (!element) continue;
+            addScreenText(texts, element->screenRect());
+            for (const auto& document : element->documents())
+                if (document) addScreenText(texts, document->screenRect());
+        }
+        std::string joined;
+        for (const auto& t : texts) joined += (joined.empty() ? "" : "\n") + t;
+        resolutionTextLabel->setText(QString::fromStdString(joined));
+    } else {
+        thumbnailsView->group = nullptr;
+        thumbnailsView->reloadImages();
+    }
+    badgeView->setCornerRadius(11.0);
+    if (badgeNumber_ >= 0) {
+        badgeTextLabel->setText(QString::number(badgeNumber_));
+        badgeWidthConstraint->setConstant(badgeDefaultWidth);
+    } else {
+        badgeTextLabel->setText(QString());
+        badgeWidthConstraint->setConstant(0.0);
+    }
+}

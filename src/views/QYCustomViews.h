@@ -1,0 +1,55 @@
+#pragma once
+// Small views used in place of the standard ones: a button whose title takes
+// a colour set at load, a view filled with one colour, and a scroll view
+// whose wheel scrolling can be switched off.
+
+#include <QColor>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+
+class QYCustomButton : public QPushButton {
+public:
+    explicit QYCustomButton(QWidget* parent = nullptr);
+
+    // Only stored; the title takes it in awakeFromNib().
+    std::optional<QColor> textColor;
+
+    // Gives the title the text colour (centred, in the button's font) when
+    // one is set.
+    virtual void awakeFromNib();
+    // Whether awakeFromNib() made the coloured title.
+    bool hasAttributedTitle() const { return attributedTitle_; }
+
+private:
+    bool attributedTitle_ = false;
+};
+
+class QYColoredView : public QWidget {
+public:
+    explicit QYColoredView(QWidget* parent = nullptr);
+
+    // Only stored; shows with the next redraw.
+    std::optional<QColor> color;
+
+protected:
+    // Replaces the dirty area by the colour (alpha included), when set.
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class QYScrollView : public QScrollArea {
+public:
+    explicit QYScrollView(QWidget* parent = nullptr);
+
+    // While false, wheel and trackpad scrolling is dropped: neither this view
+    // nor any enclosing one scrolls.
+    bool isScrollEnabled = true;
+
+    void scrollWheel(QWheelEvent* event);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+};

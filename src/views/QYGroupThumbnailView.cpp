@@ -1,0 +1,107 @@
+#include "views/QYGroupThumbnailView.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "views/QYViewSupport.h"
+
+QYGroupThumbnailView::QYGroupThumbnailView(QWidget* parent) : QWidget(parent) {}
+
+void QYGroupThumbnailView::setImages(std::optional<std::vector<platform::ImageRef>> images) {
+    images_ = std::move(images);
+    updateImageViews();
+}
+
+void QYGroupThumbnailView::setHints(std::optional<std::vector<std::string>> hints) {
+    hints_ = std::move(hints);
+    updateImageViews();
+}
+
+void QYGroupThumbnailView::reloadImages() {
+    if (!group) {
+        setImages(std::nullopt);
+        return;
+    }
+    std::vector<platform::ImageRef> icons;
+    std::vector<std::string> names;
+    for (const auto& element : group->elements()) {
+        const auto application = element ? element->application() : nullptr;
+        if (!application) continue;
+        auto icon = application->icon();
+        if (!icon) continue;
+        icons.push_back(std::move(icon));
+        names.push_back(application->name());
+    }
+    setImages(std::move(icons));
+    setHints(std::move(names));
+}
+
+void QYGroupThumbnailView::updateImageViews() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+    if (!images_) return;
+    const size_t n = std::min<size_t>(images_->size(), 9);
+    for (size_t i = 0; i < n; ++i) {
+        auto* view = new QYImageView(this);
+        view->setImageScaling(QYImageView::Scaling::proportionallyUpOrDown);
+        view->setImage((*images_)[i]);
+        view->setToolTip(hints_ && hints_->size() > i ? QString::fromStdString((*hints_)[i]) : QString());
+        view->show();
+    }
+    layoutImages();
+}
+
+std::vector<QYImageView*> QYGroupThumbnailView::iconViews() const {
+    std::vector<QYImageView*> views;
+    for (QObject* child : children())
+        if (auto* view = dynamic_cast<QYImageView*>(child)) views.push_back(view);
+    return views;
+}
+
+std::vector<QRectF> QYGroupThumbnailView::iconFrames() const {
+    std::vector<QRectF> frames;
+    for (QYImageView* view : iconViews()) {
+        const QRect g = view->geometry();
+        frames.emplace_back(g.x(), height() - g.y() - g.height(), g.width(), g.height());
+    }
+    return frames;
+}
+
+void QYGroupThumbnailView::layoutImages() {
+    const auto views = iconViews();
+    const int n = static_cast<int>(views.size());
+    if (n == 0) return;
+    const double W = width();
+    const double H = height();
+    const int columns = std::min(n, 3);
+    const int rows = std::min((n + columns - 1) / columns, 3);
+    const double side = std::min({64.0, (H - 15) / rows, std::floor((W - 15) / columns)});
+    const int perRow = std::min(3, (n + rows - 1) / rows);
+    const int s = static_cast<int>(side);
+    const int step = static_cast<int>(side + 5);
+    int y = (static_cast<int>(H) - step * rows) / 2;
+    for (int r = 0; r < rows; ++r) {
+        const int first = r * perRow;
+        if (first < n) {
+            const int k = std::min(perRow, n - first);
+            const int rowWidth = k * s + (k - 1) * 5;
+            int x = (static_cast<int>(W) - rowWidth) / 2;
+            for (int i = first; i < first + k; ++i) {
+                // Frames are measured from the bottom; Qt measures from the top.
+                views[i]->setGeometry(x, static_cast<int>(H) - y - s, s, s);
+                x += step;
+            }
+        }
+        y += step;
+    }
+}
+
+void QYGroupThumbnailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutImages();
+}

@@ -1,0 +1,107 @@
+#include "views/QYViewSupport.h"
+
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QPalette>
+#include <QResizeEvent>
+
+QString QYLocalized(const char* key) { return QString::fromUtf8(key); }
+QString QYLocalized(const std::string& key) { return QString::fromStdString(key); }
+
+void QYSetAlphaValue(QWidget* widget, double alpha) {
+    if (!widget) return;
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+double QYAlphaValue(const QWidget* widget) {
+    if (!widget) return 1.0;
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+QPixmap QYPixmap(const platform::ImageRef& image) {
+    if (!image || image->isEmpty() ||
+        image->pixels.size() < static_cast<size_t>(image->width) * static_cast<size_t>(image->height))
+        return {};
+    QImage picture(reinterpret_cast<const uchar*>(image->pixels.data()), image->width, image->height,
+                   image->width * 4, QImage::Format_ARGB32);
+    return QPixmap::fromImage(picture.copy());
+}
+
+QPixmap QYNamedPixmap(const QString& name) {
+    // Bundle images live in the program's Qt resources under images/.
+    const QString path = QStringLiteral(":/images/") + name + QStringLiteral(".png");
+    if (!QFile::exists(path)) return {};
+    return QPixmap(path);
+}
+
+QColor QYTextColor(const QLabel* label) {
+    return label ? label->palette().color(QPalette::WindowText) : QColor();
+}
+
+void QYSetTextColor(QLabel* label, const QColor& color) {
+    if (!label) return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+QYImageView::QYImageView(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(0, 0);
+}
+
+void QYImageView::setImage(platform::ImageRef image) {
+    image_ = std::move(image);
+    imageName_.clear();
+    pixmap_ = QYPixmap(image_);
+    refresh();
+}
+
+void QYImageView::setNamedImage(const QString& name) {
+    image_.reset();
+    imageName_ = name;
+    pixmap_ = QYNamedPixmap(name);
+    refresh();
+}
+
+void QYImageView::setImageScaling(Scaling scaling) {
+    scaling_ = scaling;
+    refresh();
+}
+
+void QYImageView::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void QYImageView::refresh() {
+    if (pixmap_.isNull() || width() <= 0 || height() <= 0) {
+        setPixmap(QPixmap());
+        return;
+    }
+    switch (scaling_) {
+        case Scaling::none:
+            setPixmap(pixmap_);
+            break;
+        case Scaling::axesIndependently:
+            setPixmap(pixmap_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            break;
+        case Scaling::proportionallyDown:
+            if (pixmap_.width() <= width() && pixmap_.height() <= height()) {
+                setPixmap(pixmap_);
+                break;
+            }
+            [[fallthrough]];
+        case Scaling::proportionallyUpOrDown:
+            setPixmap(pixmap_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            break;
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Helpers shared by the program's widgets: localised texts, alpha values,
+// platform images shown in Qt, named bundle images, the background style
+// that tables hand to their cells, and the window's will-close notice.
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+#include "platform/foundation/Image.h"
+
+// The text of a key in the program's string tables (the key itself when no
+// table has it).
+QString QYLocalized(const char* key);
+QString QYLocalized(const std::string& key);
+
+// A widget's alpha value (1.0 without one); setting 1.0 keeps the widget opaque.
+void QYSetAlphaValue(QWidget* widget, double alpha);
+double QYAlphaValue(const QWidget* widget);
+
+// The Qt picture of a platform image (a null pixmap for none or an empty one).
+QPixmap QYPixmap(const platform::ImageRef& image);
+// A bundle image by its name (a null pixmap when the bundle has none).
+QPixmap QYNamedPixmap(const QString& name);
+
+// The look a table gives a cell: light for a plain row, dark for a selected one.
+enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 3 };
+
+// The colour of a label's text as the program set it.
+QColor QYTextColor(const QLabel* label);
+void QYSetTextColor(QLabel* label, const QColor& color);
+
+// An image view: shows a platform image or a named bundle image, scaled.
+class QYImageView : public QLabel {
+public:
+    // How the image fills the view.
+    enum class Scaling : int { proportionallyDown = 0, axesIndependently = 1, none = 2, proportionallyUpOrDown = 3 };
+
+    explicit QYImageView(QWidget* parent = nullptr);
+
+    platform::ImageRef image() const { return image_; }
+    void setImage(platform::ImageRef image);
+    // The name of the bundle image shown ("" when the image is not a named one).
+    QString imageName() const { return imageName_; }
+    void setNamedImage(const QString& name);
+    Scaling imageScaling() const { return scaling_; }
+    void setImageScaling(Scaling scaling);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    platform::ImageRef image_;
+    QString imageName_;
+    QPixmap pixmap_;
+    Scaling scaling_ = Scaling::proportionallyDown;
+};
+
+// The program's windows post this on the default notification centre, with
+// the window (not owned) as object, just before they close.
+struct QYWindowNotifications {
+    static inline const std::string willClose = "QYWindow:willClose";
+};
+
+// The group switcher's notification names, held here so that the views and
+// the editor below the switcher can observe them; the switcher's controller
+// takes this holder as its notifications' base.
+struct QYSwitchGroupsWindowControllerNames {
+    // A switcher panel is about to appear (no object).
+    static inline const std::string switcherWillAppear = "QYSwitchGroupsWindowController:switcherWillAppear";
+    // A group tile was clicked (no object).
+    static inline const std::string groupSelected = "QYSwitchGroupsWindowController:groupSelected";
+};

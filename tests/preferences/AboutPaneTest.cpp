@@ -1,0 +1,101 @@
+// The About pane: the version line, the links (one content-view event
+// each, then the page), feedback, updates with beta versions, and the
+// button that dims its surroundings while held.
+
+#include <QMouseEvent>
+
+#include "preferences/PreferencesTestSupport.h"
+#include "preferences/QYPreferencesAboutViewController.h"
+#include "views/QYViewSupport.h"
+
+using Event = platform::usage::RecordingUsageEventReporter::Event;
+
+namespace {
+
+class AboutPaneTest : public qytest::PreferencesTest {};
+
+TEST_F(AboutPaneTest, VersionLine) {
+    EXPECT_EQ(QYPreferencesAboutViewController::versionText("1.4"), "Version 1.4");
+    EXPECT_EQ(QYPreferencesAboutViewController::versionText(std::nullopt), "Version 1.0.0");
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.3"));
+    QYPreferencesAboutViewController pane;
+    pane.view();
+    EXPECT_EQ(pane.versionLabel->text().toStdString(), "Version 2.3");
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+TEST_F(AboutPaneTest, EachLinkLogsOneEventThenOpensItsPage) {
+    QYPreferencesAboutViewController pane;
+    struct Case {
+        void (QYPreferencesAboutViewController::*action)();
+        const char* name;
+        const char* contentId;
+        const char* suffix;
+    };
+    const std::vector<Case> cases = {
+        {&QYPreferencesAboutViewController::whatsNewAction, "Whats New", "web-whatsnew", "/updates"},
+        {&QYPreferencesAboutViewController::getHelpAction, "Get Help", "web-help", "/support"},
+        {&QYPreferencesAboutViewController::newsletterAction, "Newsletter", "web-newsletter", "/#Subscribe"},
+        {&QYPreferencesAboutViewController::officialWebPageAction, "Oficial Web Page", "web-official", ""},
+    };
+    const std::string site = QYWebSite::address();
+    ASSERT_EQ(site.rfind("https://", 0), 0u);
+    ASSERT_NE(site.back(), '/');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        usage->clear();
+        desktop().clearJournal();
+        // The event is logged before the page opens.
+        std::vector<std::size_t> eventsWhenOpened;
+        desktop().setOpenHandler([&](const std::string&, const std::optional<std::string>&) {
+            eventsWhenOpened.push_back(usage->events().size());
+            return false;  // a page that cannot open is silent
+        });
+        (pane.*c.action)();
+        Event expected{Event::Kind::ContentView, c.name, std::nullopt, "Documentation", c.contentId};
+        EXPECT_EQ(usage->events(), std::vector<Event>{expected});
+        EXPECT_EQ(openedURLs(), std::vector<std::string>{site + c.suffix});
+        EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
+    }
+}
+
+TEST_F(AboutPaneTest, UpdatesIncludeBetasAndFeedbackShowsItsDialog) {
+    struct RecordingFeedback : QYFeedbackComponent {
+        std::vector<int> modes;
+        void showFeedbackDialog(int mode) override { modes.push_back(mode); }
+    };
+    auto feedback = std::make_shared<RecordingFeedback>();
+    QYFeedbackComponent::install(feedback);
+    QYPreferencesAboutViewController pane;
+    pane.showFeedbackDialogWithSender();
+    EXPECT_EQ(feedback->modes, std::vector<int>{0});
+    QYFeedbackComponent::install(nullptr);
+
+    ASSERT_TRUE(pane.updater);
+    EXPECT_TRUE(pane.updater->includesBetaUpdates());
+    pane.checkForUpdatesAction();
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{QYWebSite::address() + "/updates"});
+}
+
+TEST_F(AboutPaneTest, AboutButtonDimsItsSuperviewWhileHeld) {
+    QWidget container;
+    container.resize(200, 100);
+    auto* button = new QYPreferencesAboutButton(QStringLiteral("Help"), &container);
+    button->setGeometry(10, 10, 80, 30);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, button, [&] { ++clicks; });
+    container.show();
+    for (QPoint release : {QPoint(5, 5), QPoint(150, 80) - button->pos()}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        EXPECT_DOUBLE_EQ(QYAlphaValue(&container), 0.5);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(release), button->mapToGlobal(QPointF(release)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &up);
+        EXPECT_DOUBLE_EQ(QYAlphaValue(&container), 1.0);
+    }
+    EXPECT_EQ(clicks, 1);  // only the release inside sends the action
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The authorization pane: Recheck announces the permission only when it is
+// granted, both buttons lower the floating window, Quit terminates.
+
+#include "views/QYWindowController.h"
+
+#include "preferences/QYAuthorizationViewController.h"
+#include "preferences/PreferencesTestSupport.h"
+
+namespace {
+
+class AuthorizationPaneTest : public qytest::PreferencesTest {};
+
+TEST_F(AuthorizationPaneTest, RecheckPostsOnlyWhenTrustedAndAlwaysPrompts) {
+    struct Case {
+        bool trusted;
+        int posts;
+        int prompts;  // the system prompt shows only while untrusted
+    };
+    for (const Case& c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(c.trusted);
+        desktop().setTrusted(c.trusted);
+        QYAuthorizationViewController pane;
+        QYWindow window;
+        pane.view()->setParent(&window);
+        qySetWindowLevel(&window, QYWindowLevels::floating);
+        qytest::NotificationCounter completed("authorizationCompleted");
+        int requestsBefore = desktop().trustPromptRequests();
+        int promptsBefore = desktop().trustPromptCount();
+
+        pane.recheckAction();
+
+        EXPECT_EQ(completed.count(), c.posts);
+        for (const auto& object : completed.objects) EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(desktop().trustPromptRequests() - requestsBefore, 1);
+        EXPECT_EQ(desktop().trustPromptCount() - promptsBefore, c.prompts);
+        EXPECT_EQ(qyWindowLevel(&window), QYWindowLevels::normal);
+    }
+    // Each press posts once more.
+    QYAuthorizationViewController pane;
+    qytest::NotificationCounter completed(QYAuthorizationViewController::authorizationCompletedNotificationName());
+    pane.recheckAction();
+    pane.recheckAction();
+    EXPECT_EQ(completed.count(), 2);
+}
+
+TEST_F(AuthorizationPaneTest, SecurityButtonLowersTheWindowAndOpensTheSecurityPane) {
+    QYAuthorizationViewController pane;
+    // Without a window it still opens the pane.
+    pane.openSystemPreferences();
+    QYWindow window;
+    pane.view()->setParent(&window);
+    qySetWindowLevel(&window, QYWindowLevels::floating);
+    pane.openSystemPreferencesButton->click();
+    EXPECT_EQ(qyWindowLevel(&window), QYWindowLevels::normal);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const std::string url = "file:///System/Library/PreferencePanes/Security.prefPane";
+    EXPECT_EQ(openedURLs(), (std::vector<std::string>{url, url}));
+}
+
+TEST_F(AuthorizationPaneTest, QuitTerminatesThroughTheApplication) {
+    QYAuthorizationViewController pane;
+    pane.view();
+    pane.quitButton->click();
+    EXPECT_EQ(control->terminations, (std::vector<const void*>{&pane}));
+}
+
+}  // namespace

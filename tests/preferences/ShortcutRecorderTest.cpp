@@ -1,0 +1,63 @@
+// The stored form of a hot key and the recorder's handling of keys.
+
+#include "platform/foundation/PropertyList.h"
+#include "preferences/PreferencesTestSupport.h"
+#include "preferences/QYShortcutRecorderView.h"
+
+namespace {
+
+class ShortcutRecorderTest : public qytest::PreferencesTest {};
+
+TEST_F(ShortcutRecorderTest, StoredShortcutReadsBackOrReadsAsNone) {
+    auto& defaults = platform::UserDefaults::standard();
+    QYShortcut(12, QYKeys::commandMask | QYKeys::shiftMask).storeInUserDefaults("k");
+    auto read = QYShortcut::fromUserDefaults("k");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->keyCode(), 12u);
+    EXPECT_EQ(read->modifierFlags(), QYKeys::commandMask | QYKeys::shiftMask);
+    EXPECT_EQ(read->keyCodeString(), "Q");
+    EXPECT_EQ(read->modifierFlagsString(), "⇧⌘");
+
+    // Not data, data that is no archive, an archive of something else, nothing at all.
+    defaults.set("text", platform::Value("⌥⇥"));
+    defaults.set("junk", platform::Value(platform::Data{{1, 2, 3}}));
+    platform::Value::Dictionary other;
+    other["keyCode"] = platform::Value("48");
+    defaults.set("other", platform::Value(platform::Data{*platform::keyed_archive::archive(platform::Value(other))}));
+    for (const char* key : {"text", "junk", "other", "never"}) EXPECT_FALSE(QYShortcut::fromUserDefaults(key)) << key;
+
+    // Registered defaults count.
+    platform::Value::Dictionary registered;
+    registered["reg"] = platform::Value(platform::Data{QYShortcut(48, QYKeys::controlMask).archivedData()});
+    defaults.registerDefaults(registered);
+    EXPECT_EQ(QYShortcut::fromUserDefaults("reg"), QYShortcut(48, QYKeys::controlMask));
+}
+
+TEST_F(ShortcutRecorderTest, RecordingTakesOnlyKeysWithModifiers) {
+    QYShortcutRecorderView recorder;
+    recorder.setAssociatedUserDefaultsKey("hotKey");
+    QYShortcut(48, QYKeys::optionMask).storeInUserDefaults("hotKey");
+    struct Case {
+        uint64_t key;
+        uint64_t modifiers;
+        bool stillRecording;
+        std::optional<QYShortcut> stored;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, true, QYShortcut(48, QYKeys::optionMask)},                   // plain A: not a hot key
+        {QYKeys::escape, 0, false, QYShortcut(48, QYKeys::optionMask)},     // cancels
+        {0, QYKeys::optionMask, false, QYShortcut(0, QYKeys::optionMask)},  // Option alone counts
+        {QYKeys::deleteKey, 0, false, std::nullopt},                        // clears
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        recorder.startRecording();
+        recorder.recordKey(c.key, c.modifiers);
+        EXPECT_EQ(recorder.isRecording(), c.stillRecording);
+        EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), c.stored);
+        recorder.stopRecording();
+    }
+    EXPECT_EQ(recorder.text().toStdString(), "Record Shortcut");
+}
+
+}  // namespace
