@@ -154,6 +154,7 @@ void QYPreferencesGroupViewController::viewDidLoad() {
     center.addObserver(this, QYSwitchGroupsWindowControllerNames::switcherWillAppear, nullptr,
                        [this](const platform::Notification&) { forceCloseCreateWindow(); });
     reloadData();
+    updateGroupDetails();
     groupTableView->setFocus(Qt::OtherFocusReason);
     QYSetAlphaValue(actionButton, 0.75);
     QYSetAlphaValue(createGroupButton, 0.75);

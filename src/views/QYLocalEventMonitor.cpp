@@ -44,7 +44,7 @@ bool QYLocalEventMonitor::eventFilter(QObject* watched, QEvent* event) {
     }
     // Qt offers a mouse event to each parent in turn; the monitor sees it once.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && event == lastEvent_ && event->type() == lastType_ && lastReceiver_ &&
+    if (widget && event == lastEvent_ && event->type() == lastType_ && lastReceiver_ && widget != lastReceiver_ &&
         widget->isAncestorOf(lastReceiver_))
         return false;
     lastEvent_ = event;

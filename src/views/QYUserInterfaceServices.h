@@ -1,5 +1,5 @@
 #pragma once
-// The modal pieces of the user interface behind small interfaces, so that
+// The modal parts of the user interface behind small interfaces, so that
 // tests answer them without blocking: alerts, the open panel, opening URLs,
 // and the program's activation policy. Each has one installed instance; the
 // default one uses Qt (or, for the policy, only remembers it).

@@ -30,6 +30,12 @@ inline QApplication& testApplication() {
     return *app;
 }
 
+// Makes the application before any fixture (fixtures may hold widgets).
+struct QtEnvironment : ::testing::Environment {
+    void SetUp() override { testApplication(); }
+};
+inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 struct RecordingAlerts : QYAlertPresenter {
     struct Alert {
         std::string message, button;
@@ -73,13 +79,13 @@ protected:
     // when `extensions` is given.
     QYApplicationModelRef runningApplication(const std::string& name, const std::string& bundleId,
                                              std::vector<std::string> extensions = {}) {
-        platform::sim::ApplicationSpec spec;
-        spec.name = name;
-        spec.bundleIdentifier = bundleId;
-        spec.bundlePath = "/usr/share/applications/" + bundleId + ".desktop";
-        spec.executablePath = "/usr/bin/" + name;
-        spec.documentTypes.extensions = std::move(extensions);
-        auto app = desktop().launch(spec);
+        platform::sim::ApplicationSpec description;
+        description.name = name;
+        description.bundleIdentifier = bundleId;
+        description.bundlePath = "/usr/share/applications/" + bundleId + ".desktop";
+        description.executablePath = "/usr/bin/" + name;
+        description.documentTypes.extensions = std::move(extensions);
+        auto app = desktop().launch(description);
         return std::make_shared<QYApplicationModel>(name, "file:///usr/bin/" + name, app->icon(),
                                                     app->processIdentifier(), app, bundleId);
     }

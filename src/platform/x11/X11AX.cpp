@@ -217,9 +217,11 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             } else if (attribute == "AXWindows" || attribute == "AXChildren") {
                 Value::Array list;
                 for (const auto& w : applicationWindows(c_, pid, 0)) list.emplace_back(makeWindowElement(pid, w.id));
+                std::fprintf(stderr, "DBG windows of %d: %zu\n", pid, list.size());
                 *value = std::move(list);
             } else if (attribute == "AXMainWindow") {
                 xcb_window_t main = mainWindowOf(c_, pid);
+                std::fprintf(stderr, "DBG main of %d: 0x%x\n", pid, main);
                 if (!main) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, main));
             } else if (attribute == "AXFocusedWindow") {
@@ -243,7 +245,7 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
             else if (attribute == "AXPosition") *value = AXValue::ofPoint(s.frame().origin);
             else if (attribute == "AXSize") *value = AXValue::ofSize(s.frame().size);
-            else if (attribute == "AXMinimized") *value = s.minimized;
+            else if (attribute == "AXMinimized") { *value = s.minimized; std::fprintf(stderr, "DBG minimized 0x%x: %d\n", e->window(), s.minimized); }
             else if (attribute == "AXFullScreen") *value = s.fullScreen;
             else if (attribute == "AXMain") *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
             else if (attribute == "AXFocused") *value = c_->activeWindow() == e->window();

@@ -3,7 +3,8 @@
 #include "platform/x11/X11AX.h"
 #include "platform/x11/X11DesktopEntries.h"
 #include "platform/x11/X11Events.h"
-#include "platform/x11/X11Script.h"
+#include "platform/script/interp/Interpreter.h"
+#include "platform/x11/X11Scriptable.h"
 #include "platform/x11/X11Windows.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -22,7 +23,7 @@ std::optional<Backend> makeBackend(std::string* error) {
     workspace->start();
     b.workspace = workspace;
     b.windows = std::make_shared<X11WindowsBackend>(c);
-    b.script = std::make_shared<X11ScriptBackend>();
+    b.script = std::make_shared<script::Interpreter>(std::make_shared<X11ScriptableSystem>(c, workspace));
     b.wellKnown = entries::wellKnown();
     return b;
 }

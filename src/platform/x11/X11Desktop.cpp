@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -194,7 +193,6 @@ constexpr double kFollowUpTimeout = 1.0;
 
 bool setMinimized(Connection* c, xcb_window_t window, bool minimized) {
     WindowSnapshot s = c->snapshot(window, kState);
-    std::fprintf(stderr, "DBG setMinimized 0x%x %d now min=%d viewable=%d\n", window, minimized, s.minimized, s.viewable);
     if (!s.valid) return false;
     if (s.minimized == minimized && s.viewable != minimized) return true;
     if (minimized) c->minimize(window);

@@ -1,0 +1,536 @@
+#include "platform/x11/X11Scriptable.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11DesktopEntries.h"
+
+namespace platform::x11 {
+
+using script::Bounds;
+using script::NewObjectProperties;
+using script::ScriptFailure;
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+const char* const kServiceName = "System Events";
+const char* const kFileManagerName = "Finder";
+const char* const kOwnName = "Quillary";
+const char* const kOwnEntryFile = "app.quillary.Quillary.desktop";
+const char* const kGroup = "Desktop Entry";
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string textLiteral(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+[[noreturn]] void fail(int number, const std::string& message) { throw ScriptFailure(number, message); }
+
+// ---- polite closing
+
+// Asks a client to close its window the way its close button does: a
+// WM_DELETE_WINDOW message, sent only to a client that takes part in that
+// protocol. False when it does not (or the window is gone).
+bool askToClose(Connection* c, xcb_window_t window) {
+    xcb_atom_t protocols = c->atom("WM_PROTOCOLS");
+    xcb_atom_t deleteWindow = c->atom("WM_DELETE_WINDOW");
+    auto items = replyItems32(c->xcb(), xcb_get_property(c->xcb(), 0, window, protocols, XCB_ATOM_ATOM, 0, 64));
+    if (!items || std::find(items->begin(), items->end(), deleteWindow) == items->end()) return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_void_cookie_t cookie = xcb_send_event_checked(c->xcb(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                      reinterpret_cast<const char*>(&event));
+    xcb_generic_error_t* error = xcb_request_check(c->xcb(), cookie);
+    if (error) {
+        free(error);
+        return false;
+    }
+    return true;
+}
+
+// Waits (bounded) until the window has gone.
+void waitUntilGone(Connection* c, xcb_window_t window) {
+    waitForWindow(c, window, 0, [](const WindowSnapshot&) { return false; });
+}
+
+// ---- autostart entries
+
+struct AutostartEntry {
+    std::string name;
+    std::string path;
+    bool hidden = false;
+};
+
+// An Exec argument as the desktop-entry format quotes it.
+std::string execArgument(const std::string& arg) {
+    std::string escaped;
+    for (char ch : arg) {
+        if (ch == '%') {
+            escaped += "%%";
+            continue;
+        }
+        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\') escaped += '\\';
+        escaped += ch;
+    }
+    const bool plain = !arg.empty() && arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos;
+    return plain ? escaped : "\"" + escaped + "\"";
+}
+
+// The program an Exec line runs (its first argument, unquoted).
+std::string execProgram(const std::string& exec) {
+    gchar** argv = nullptr;
+    gint argc = 0;
+    std::string program;
+    if (g_shell_parse_argv(exec.c_str(), &argc, &argv, nullptr) && argc > 0) program = argv[0];
+    g_strfreev(argv);
+    for (std::size_t at = program.find("%%"); at != std::string::npos; at = program.find("%%", at + 1)) {
+        program.erase(at, 1);
+    }
+    return program;
+}
+
+std::string withoutDesktopSuffix(const std::string& fileName) {
+    const std::string suffix = ".desktop";
+    if (fileName.size() > suffix.size() && fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return fileName.substr(0, fileName.size() - suffix.size());
+    return fileName;
+}
+
+std::optional<AutostartEntry> readAutostart(const std::string& file) {
+    GKeyFile* keys = g_key_file_new();
+    std::optional<AutostartEntry> out;
+    if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr) &&
+        g_key_file_has_group(keys, kGroup)) {
+        AutostartEntry entry;
+        if (gchar* name = g_key_file_get_string(keys, kGroup, "Name", nullptr)) {
+            entry.name = name;
+            g_free(name);
+        } else {
+            entry.name = withoutDesktopSuffix(fsys::path(file).filename().string());
+        }
+        if (gchar* exec = g_key_file_get_string(keys, kGroup, "Exec", nullptr)) {
+            entry.path = execProgram(exec);
+            g_free(exec);
+        }
+        GError* error = nullptr;
+        bool hiddenKey = g_key_file_get_boolean(keys, kGroup, "Hidden", &error);
+        if (error) g_clear_error(&error), hiddenKey = false;
+        bool enabled = g_key_file_get_boolean(keys, kGroup, "X-GNOME-Autostart-enabled", &error);
+        if (error) g_clear_error(&error), enabled = true;
+        entry.hidden = hiddenKey || !enabled;
+        out = entry;
+    }
+    g_key_file_free(keys);
+    return out;
+}
+
+bool writeAutostart(const std::string& file, const AutostartEntry& entry, std::string* error) {
+    GKeyFile* keys = g_key_file_new();
+    g_key_file_set_string(keys, kGroup, "Type", "Application");
+    g_key_file_set_string(keys, kGroup, "Name", entry.name.c_str());
+    g_key_file_set_string(keys, kGroup, "Exec", execArgument(entry.path).c_str());
+    g_key_file_set_boolean(keys, kGroup, "Hidden", entry.hidden);
+    g_key_file_set_boolean(keys, kGroup, "X-GNOME-Autostart-enabled", !entry.hidden);
+    GError* gerror = nullptr;
+    // Written to a temporary file and renamed over the old one.
+    bool ok = g_key_file_save_to_file(keys, file.c_str(), &gerror);
+    if (gerror) {
+        if (error) *error = gerror->message;
+        g_error_free(gerror);
+    }
+    g_key_file_free(keys);
+    return ok;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    fsys::path pa = fsys::weakly_canonical(a, ea), pb = fsys::weakly_canonical(b, eb);
+    return ea || eb ? a == b : pa == pb;
+}
+
+// A file name made of the characters a desktop-entry id may hold.
+std::string entryFileStem(const std::string& name) {
+    std::string out;
+    for (char ch : name) {
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+                  ch == '_' || ch == '.';
+        out += ok ? ch : '-';
+    }
+    while (!out.empty() && out.front() == '.') out.erase(out.begin());
+    return out.empty() ? "login-item" : out;
+}
+
+std::string ownExecutable() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string autostartFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/autostart";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : g_get_home_dir()) + "/.config/autostart";
+}
+
+struct X11ScriptableSystem::Shared {
+    Connection* c = nullptr;
+    std::shared_ptr<WorkspaceBackend> workspace;
+    std::mutex loginItemsMutex;  // one writer of the autostart folder at a time
+    std::once_flag fileManagerOnce;
+    std::string fileManagerId;
+
+    const std::string& fileManager() {
+        std::call_once(fileManagerOnce, [this] { fileManagerId = entries::wellKnown().fileManager; });
+        return fileManagerId;
+    }
+};
+
+namespace {
+
+using Shared = X11ScriptableSystem::Shared;
+using SharedRef = std::shared_ptr<Shared>;
+
+class ApplicationObject;
+
+class WindowObject final : public script::ScriptableWindow {
+public:
+    WindowObject(SharedRef shared, std::shared_ptr<const ApplicationObject> app, xcb_window_t id)
+        : shared_(std::move(shared)), app_(std::move(app)), id_(id) {}
+
+    std::string specifier() const override;
+    int64_t id() const override {
+        (void)live(0);
+        return int64_t(id_);
+    }
+    std::string name() const override { return live(kTitle).title; }
+    int64_t index() const override;
+    void setIndex(int64_t index) override;
+    Bounds bounds() const override {
+        Rect f = live(kGeometry).frame();
+        return Bounds{std::llround(f.origin.x), std::llround(f.origin.y), std::llround(f.origin.x + f.size.width),
+                      std::llround(f.origin.y + f.size.height)};
+    }
+    void setBounds(const Bounds& b) override {
+        (void)live(0);
+        if (b.right < b.left || b.bottom < b.top) fail(script::errCantSet, "Can't set bounds of " + specifier() + ".");
+        if (!setFrame(shared_->c, id_, Point{double(b.left), double(b.top)},
+                      Size{double(b.right - b.left), double(b.bottom - b.top)})) {
+            fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+        }
+    }
+    void close() override {
+        (void)live(0);
+        if (!askToClose(shared_->c, id_)) {
+            fail(script::errHandlerFailed, specifier() + " can't be closed.");
+        }
+        waitUntilGone(shared_->c, id_);
+    }
+
+private:
+    WindowSnapshot live(unsigned fields) const {
+        WindowSnapshot s = shared_->c->snapshot(id_, fields);
+        if (!s.valid || !shared_->c->isManaged(id_)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+        return s;
+    }
+
+    SharedRef shared_;
+    std::shared_ptr<const ApplicationObject> app_;
+    xcb_window_t id_;
+};
+
+class ApplicationObject final : public script::ScriptableApplication,
+                                public std::enable_shared_from_this<ApplicationObject> {
+public:
+    ApplicationObject(SharedRef shared, std::string name, std::optional<std::string> bundleId, bool fileManager)
+        : shared_(std::move(shared)), name_(std::move(name)), bundleId_(std::move(bundleId)),
+          fileManager_(fileManager) {}
+
+    std::string specifier() const override { return "application " + textLiteral(name_); }
+    std::string name() const override { return name_; }
+    std::optional<std::string> bundleIdentifier() const override { return bundleId_; }
+
+    std::vector<script::ScriptableWindowRef> windows() const override {
+        std::vector<script::ScriptableWindowRef> out;
+        for (const auto& w : windowSnapshots(0)) out.push_back(std::make_shared<WindowObject>(shared_, self(), w.id));
+        return out;
+    }
+
+    void activate() override {
+        auto windows = windowSnapshots(kState);
+        if (windows.empty()) {
+            if (!processes().empty()) return;  // running without a window: nothing to raise
+            launch();
+            return;
+        }
+        auto shown = std::find_if(windows.begin(), windows.end(), [](const WindowSnapshot& w) { return !w.minimized; });
+        xcb_window_t target = shown != windows.end() ? shown->id : windows.front().id;
+        if (!activateWindow(shared_->c, target)) fail(script::errHandlerFailed, specifier() + " can't be activated.");
+    }
+
+    // Every window is asked to close; the processes end on their own.
+    void quit() override {
+        std::vector<xcb_window_t> asked;
+        bool refused = false;
+        for (const auto& w : windowSnapshots(0)) {
+            if (askToClose(shared_->c, w.id)) {
+                asked.push_back(w.id);
+            } else {
+                refused = true;
+            }
+        }
+        for (xcb_window_t w : asked) waitUntilGone(shared_->c, w);
+        if (refused) fail(script::errHandlerFailed, specifier() + " has windows that can't be closed.");
+    }
+
+    void open(const std::vector<std::string>& paths, const std::optional<std::string>& usingBundleId) override {
+        if (!fileManager_) notUnderstood("open");
+        for (const auto& path : paths) {
+            if (usingBundleId && !entries::byId(*usingBundleId)) {
+                fail(script::errNoSuchObject, "Can't get application file id " + textLiteral(*usingBundleId) + ".");
+            }
+            if (!entries::openFile(path, usingBundleId)) {
+                fail(script::errHandlerFailed, "Can't open " + textLiteral(path) + ".");
+            }
+        }
+    }
+
+    // The managed normal and dialog windows of the application's processes,
+    // front to back.
+    std::vector<WindowSnapshot> windowSnapshots(unsigned fields) const {
+        std::vector<pid_t> pids = processes();
+        std::vector<WindowSnapshot> out;
+        if (pids.empty()) return out;
+        for (auto& w : clientsFrontToBack(shared_->c, fields | kPid | kType)) {
+            if (w.isStandard() && std::find(pids.begin(), pids.end(), w.pid) != pids.end()) out.push_back(w);
+        }
+        return out;
+    }
+
+private:
+    std::shared_ptr<const ApplicationObject> self() const { return shared_from_this(); }
+
+    bool matches(const RunningApplication& app) const {
+        if (bundleId_) {
+            auto id = app.bundleIdentifier();
+            return id && lower(*id) == lower(*bundleId_);
+        }
+        return app.localizedName() == name_;
+    }
+    std::vector<pid_t> processes() const {
+        std::vector<pid_t> out;
+        for (const auto& app : shared_->workspace->runningApplications()) {
+            if (!app->isTerminated() && matches(*app)) out.push_back(app->processIdentifier());
+        }
+        return out;
+    }
+    void launch() {
+        std::optional<std::string> path = bundleId_ ? shared_->workspace->pathForApplication(*bundleId_) : std::nullopt;
+        if (!path) fail(script::errAppNotRunning, "Application isn't running.");
+        RunningApplicationRef app;
+        LaunchError error;
+        if (!shared_->workspace->launchApplication(*path, LaunchConfiguration{}, &app, &error)) {
+            fail(script::errHandlerFailed, specifier() + " can't be launched: " + error.message);
+        }
+    }
+
+    SharedRef shared_;
+    std::string name_;
+    std::optional<std::string> bundleId_;
+    bool fileManager_;
+};
+
+std::string WindowObject::specifier() const {
+    return "window id " + std::to_string(id_) + " of " + app_->specifier();
+}
+
+int64_t WindowObject::index() const {
+    auto windows = app_->windowSnapshots(0);
+    auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowSnapshot& w) { return w.id == id_; });
+    if (it == windows.end()) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+    return int64_t(it - windows.begin()) + 1;
+}
+
+void WindowObject::setIndex(int64_t index) {
+    (void)live(0);
+    std::vector<xcb_window_t> others;
+    for (const auto& w : app_->windowSnapshots(0)) {
+        if (w.id != id_) others.push_back(w.id);
+    }
+    int64_t k = std::clamp<int64_t>(index, 1, int64_t(others.size()) + 1);
+    // Raise it, then the ones that stay in front of it, the nearest last.
+    if (!activateWindow(shared_->c, id_)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+    for (int64_t j = k - 2; j >= 0; --j) activateWindow(shared_->c, others[std::size_t(j)]);
+}
+
+// ---- login items
+
+class LoginItemObject final : public script::ScriptableLoginItem {
+public:
+    LoginItemObject(SharedRef shared, std::string file, std::string name)
+        : shared_(std::move(shared)), file_(std::move(file)), name_(std::move(name)) {}
+    std::string specifier() const override {
+        return "login item " + textLiteral(name_) + " of application " + textLiteral(kServiceName);
+    }
+    std::string name() const override { return entry().name; }
+    std::string path() const override { return entry().path; }
+    bool hidden() const override { return entry().hidden; }
+    void remove() override {
+        std::lock_guard lock(shared_->loginItemsMutex);
+        std::error_code error;
+        if (!fsys::remove(file_, error)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+    }
+
+private:
+    AutostartEntry entry() const {
+        std::optional<AutostartEntry> e = readAutostart(file_);
+        if (!e) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+        return *e;
+    }
+    SharedRef shared_;
+    std::string file_;
+    std::string name_;
+};
+
+class LoginItemsService final : public script::ScriptableApplication {
+public:
+    explicit LoginItemsService(SharedRef shared) : shared_(std::move(shared)) {}
+    std::string specifier() const override { return "application " + textLiteral(kServiceName); }
+    std::string name() const override { return kServiceName; }
+    std::optional<std::string> bundleIdentifier() const override { return std::nullopt; }
+
+    // In the order of their file names.
+    std::vector<script::ScriptableLoginItemRef> loginItems() const override {
+        std::lock_guard lock(shared_->loginItemsMutex);
+        std::vector<std::string> files;
+        std::error_code error;
+        for (fsys::directory_iterator it(autostartFolder(), error), end; !error && it != end; it.increment(error)) {
+            if (it->path().extension() == ".desktop") files.push_back(it->path().string());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<script::ScriptableLoginItemRef> out;
+        for (const auto& file : files) {
+            if (auto entry = readAutostart(file)) out.push_back(std::make_shared<LoginItemObject>(shared_, file, entry->name));
+        }
+        return out;
+    }
+
+    script::ScriptableLoginItemRef makeLoginItem(const NewObjectProperties& p) override {
+        if (!p.path || p.path->empty()) fail(script::errHandlerFailed, "A login item needs a path.");
+        AutostartEntry entry{"", *p.path, p.hidden.value_or(false)};
+        std::string stem;
+        const std::string me = ownExecutable();
+        if (!me.empty() && samePath(*p.path, me)) {
+            entry.name = kOwnName;
+            stem = withoutDesktopSuffix(kOwnEntryFile);
+        } else if (auto desktop = entries::byProgram(*p.path)) {
+            entry.name = desktop->name;
+            stem = entryFileStem(desktop->id);
+        } else {
+            std::string base = fsys::path(*p.path).filename().string();
+            auto dot = base.rfind('.');
+            entry.name = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+            stem = entryFileStem(entry.name);
+        }
+        if (p.name) entry.name = *p.name;
+
+        std::lock_guard lock(shared_->loginItemsMutex);
+        const std::string folder = autostartFolder();
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+            fail(script::errHandlerFailed, "Can't make the folder " + textLiteral(folder) + ".");
+        }
+        // The program's own entry is rewritten in place; another item never
+        // replaces an existing entry.
+        std::string file = folder + "/" + stem + ".desktop";
+        if (stem != withoutDesktopSuffix(kOwnEntryFile)) {
+            for (int n = 2; fsys::exists(file); ++n) file = folder + "/" + stem + "-" + std::to_string(n) + ".desktop";
+        }
+        std::string error;
+        if (!writeAutostart(file, entry, &error)) {
+            fail(script::errHandlerFailed, "Can't make login item " + textLiteral(entry.name) + ": " + error);
+        }
+        return std::make_shared<LoginItemObject>(shared_, file, entry.name);
+    }
+
+private:
+    SharedRef shared_;
+};
+
+}  // namespace
+
+X11ScriptableSystem::X11ScriptableSystem(Connection* connection, std::shared_ptr<WorkspaceBackend> workspace)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->c = connection;
+    shared_->workspace = std::move(workspace);
+}
+
+std::string X11ScriptableSystem::pathToMe() {
+    std::string path = ownExecutable();
+    if (path.empty()) fail(script::errFileNotFound, "The program's own file can't be found.");
+    return path;
+}
+
+script::ScriptableApplicationRef X11ScriptableSystem::applicationNamed(const std::string& name) {
+    if (lower(name) == lower(kServiceName)) {
+        return std::make_shared<LoginItemsService>(shared_);
+    }
+    if (name == kFileManagerName) {
+        const std::string& id = shared_->fileManager();
+        return std::make_shared<ApplicationObject>(shared_, name, id.empty() ? std::nullopt : std::optional(id), true);
+    }
+    for (const auto& app : shared_->workspace->runningApplications()) {
+        if (!app->isTerminated() && app->localizedName() == name) {
+            return std::make_shared<ApplicationObject>(shared_, name, app->bundleIdentifier(), false);
+        }
+    }
+    return nullptr;
+}
+
+script::ScriptableApplicationRef X11ScriptableSystem::applicationWithId(const std::string& bundleId) {
+    const std::string id = lower(bundleId);
+    const bool fileManager = !shared_->fileManager().empty() && lower(shared_->fileManager()) == id;
+    for (const auto& app : shared_->workspace->runningApplications()) {
+        auto appId = app->bundleIdentifier();
+        if (!app->isTerminated() && appId && lower(*appId) == id) {
+            return std::make_shared<ApplicationObject>(shared_, app->localizedName().value_or(*appId), appId,
+                                                       fileManager);
+        }
+    }
+    if (auto entry = entries::byId(bundleId)) {
+        return std::make_shared<ApplicationObject>(shared_, entry->name.empty() ? entry->id : entry->name, entry->id,
+                                                   fileManager);
+    }
+    return nullptr;
+}
+
+}  // namespace platform::x11

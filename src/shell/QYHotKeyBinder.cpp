@@ -1,0 +1,56 @@
+#include "shell/QYHotKeyBinder.h"
+
+#include "platform/ui/UI.h"
+
+QYHotKeyBinder& QYHotKeyBinder::shared() {
+    static QYHotKeyBinder* binder = new QYHotKeyBinder();  // lives until the process ends
+    return *binder;
+}
+
+void QYHotKeyBinder::registerBinding(Binding& binding, std::optional<QYShortcut> shortcut) {
+    if (binding.token) platform::ui::unregisterHotKey(binding.token);
+    binding.token = 0;
+    binding.shortcut = shortcut;
+    if (!shortcut) return;
+    std::weak_ptr<std::function<void()>> action = binding.action;
+    binding.token = platform::ui::registerHotKey(uint16_t(shortcut->keyCode()), shortcut->modifierFlags(), [action] {
+        if (auto a = action.lock()) (*a)();
+    });
+}
+
+void QYHotKeyBinder::bind(const std::string& defaultsKey, std::function<void()> action) {
+    unbind(defaultsKey);
+    Binding& binding = bindings_[defaultsKey];
+    binding.action = std::make_shared<std::function<void()>>(std::move(action));
+    registerBinding(binding, QYShortcut::fromUserDefaults(defaultsKey));
+    if (!timer_) timer_ = platform::Timer::scheduled(1.0, true, [this](platform::Timer&) { refresh(); });
+}
+
+void QYHotKeyBinder::unbind(const std::string& defaultsKey) {
+    auto it = bindings_.find(defaultsKey);
+    if (it == bindings_.end()) return;
+    if (it->second.token) platform::ui::unregisterHotKey(it->second.token);
+    bindings_.erase(it);
+    if (bindings_.empty() && timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+}
+
+void QYHotKeyBinder::unbindAll() {
+    while (!bindings_.empty()) unbind(bindings_.begin()->first);
+}
+
+void QYHotKeyBinder::refresh() {
+    for (auto& [key, binding] : bindings_) {
+        std::optional<QYShortcut> stored = QYShortcut::fromUserDefaults(key);
+        bool same = stored.has_value() == binding.shortcut.has_value() && (!stored || *stored == *binding.shortcut);
+        if (!same || (stored && !binding.token)) registerBinding(binding, stored);
+    }
+}
+
+std::optional<QYShortcut> QYHotKeyBinder::registeredShortcut(const std::string& defaultsKey) const {
+    auto it = bindings_.find(defaultsKey);
+    if (it == bindings_.end() || !it->second.token) return std::nullopt;
+    return it->second.shortcut;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Ties a user-defaults key to an action: whatever shortcut is stored under
+// the key is registered as a global hot key that runs the action on the main
+// thread. A shortcut recorded later replaces the registration at the next
+// refresh (once a second while bindings exist, or at once by refresh()).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "preferences/QYShortcut.h"
+
+class QYHotKeyBinder {
+public:
+    static QYHotKeyBinder& shared();
+
+    void bind(const std::string& defaultsKey, std::function<void()> action);
+    void unbind(const std::string& defaultsKey);
+    void unbindAll();
+    // Re-reads every bound key and registers what changed.
+    void refresh();
+    // The shortcut registered for a key now (none when nothing is stored or
+    // the platform refused it).
+    std::optional<QYShortcut> registeredShortcut(const std::string& defaultsKey) const;
+
+private:
+    struct Binding {
+        std::shared_ptr<std::function<void()>> action;
+        std::optional<QYShortcut> shortcut;
+        int token = 0;
+    };
+    void registerBinding(Binding& binding, std::optional<QYShortcut> shortcut);
+
+    std::map<std::string, Binding> bindings_;
+    std::shared_ptr<platform::Timer> timer_;
+};

@@ -1,0 +1,263 @@
+// The create-group and edit-group windows against a store of the test's own,
+// and the group applications list that opens the edit-group window.
+
+#include <gtest/gtest.h>
+
+#include "editor/QYCreateGroupWindowController.h"
+#include "editor/QYEditGroupWindowController.h"
+#include "editor/QYPopover.h"
+#include "editor/QYPreferencesGroupsAppsViewController.h"
+#include "editor/QYSelectApplicationDocumentWindowController.h"
+#include "store/QYDataManager.h"
+#include "views/QYCustomViews.h"
+#include "views/QYTableView.h"
+#include "views/ViewsTest.h"
+
+#include <QMouseEvent>
+
+namespace {
+
+QYApplicationDocumentModelRef document(const std::string& name) {
+    return std::make_shared<QYApplicationDocumentModel>(name, "/home/u/" + name, false, 0);
+}
+
+std::vector<std::string> rowsOf(const QYCreateGroupWindowController& controller) {
+    std::vector<std::string> rows;
+    for (const auto& row : controller.applications) rows.push_back(row->name() + (row->isSelected ? "+" : ""));
+    return rows;
+}
+
+}  // namespace
+
+class GroupWindowsTest : public qytest::ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        editor = runningApplication("Editor", "org.editor", {"txt"});
+        viewer = runningApplication("Viewer", "org.viewer");
+        store.setApplications({editor, viewer});
+    }
+    static QYSelectableTableCellView* cell(QYCreateGroupWindowController& controller, int row) {
+        return dynamic_cast<QYSelectableTableCellView*>(controller.tableView()->viewAtRow(row));
+    }
+    qytest::TestStore store;
+    QYApplicationModelRef editor, viewer;
+};
+
+TEST_F(GroupWindowsTest, CreateAsksForAnApplicationThenCreatesTheGroup) {
+    qytest::NotificationLog willClose(QYCreateGroupWindowControllerNotification::windowWillClose());
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Editor", "Viewer"}));
+    EXPECT_EQ(controller.window()->level(), QYWindowLevels::popUpMenu);
+
+    controller.createGroupAction();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "Please select at least one application");
+    EXPECT_EQ(alerts->shown[0].button, "Ok");
+    EXPECT_TRUE(store.groups().empty());
+    EXPECT_TRUE(controller.window()->isVisible());
+
+    editor->setUserDocuments({document("notes.txt")});
+    cell(controller, 1)->clickCheckbox();  // Viewer
+    controller.createGroupAction();
+    ASSERT_EQ(store.groups().size(), 1u);
+    const auto elements = store.groups()[0]->elements();
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0]->application(), viewer);
+    ASSERT_EQ(willClose.posted.size(), 1u);
+    EXPECT_EQ(willClose.posted[0].object.get(), static_cast<void*>(&controller));
+    EXPECT_TRUE(editor->userDocuments().empty());
+    EXPECT_FALSE(controller.window()->isVisible());
+}
+
+TEST_F(GroupWindowsTest, CustomizeAsksThePreferencesToShowTheNewGroup) {
+    qytest::NotificationLog willClose(QYCreateGroupWindowControllerNotification::windowWillClose());
+    qytest::NotificationLog show(QYMainWindowControllerNotification::showGroupPreferences());
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.createGroupWindow()->customizeCheckbox->setChecked(true);
+    cell(controller, 0)->clickCheckbox();
+    controller.createGroupAction();
+    ASSERT_EQ(show.posted.size(), 1u);
+    ASSERT_EQ(store.groups().size(), 1u);
+    EXPECT_EQ(QYMainWindowControllerNotification::selectedGroup(show.posted[0]), store.groups()[0]);
+    EXPECT_TRUE(willClose.posted.empty());
+}
+
+TEST_F(GroupWindowsTest, TickingAnApplicationWithDocumentsSelectsThemAllAndCloseClearsThem) {
+    qytest::NotificationLog willClose(QYCreateGroupWindowControllerNotification::windowWillClose());
+    editor->setUserDocuments({document("a.txt"), document("b.txt")});
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    cell(controller, 0)->clickCheckbox();
+    EXPECT_EQ(editor->selectedDocuments().size(), 2u);
+    EXPECT_EQ(cell(controller, 0)->checkboxState(), QYControlState::on);
+    // Only part of them chosen: the row shows mixed.
+    editor->setSelectedDocuments({editor->userDocuments()[1]});
+    cell(controller, 0)->updateUI();
+    EXPECT_EQ(cell(controller, 0)->checkboxState(), QYControlState::mixed);
+    cell(controller, 0)->clickCheckbox();  // mixed -> on: all again
+    EXPECT_EQ(editor->selectedDocuments().size(), 2u);
+
+    controller.closeAction();
+    EXPECT_TRUE(editor->selectedDocuments().empty());
+    EXPECT_TRUE(editor->userDocuments().empty());
+    ASSERT_EQ(willClose.posted.size(), 1u);
+    EXPECT_FALSE(controller.window()->isVisible());
+}
+
+TEST_F(GroupWindowsTest, RowClickOpensTheChooserAndRefreshesWaitWhileItIsOpen) {
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.tableView()->clickRow(1);  // Viewer has no document types
+    EXPECT_EQ(controller.documentsNativePopover, nullptr);
+    EXPECT_EQ(controller.tableView()->selectedRow(), -1);
+
+    controller.tableView()->clickRow(0);
+    ASSERT_NE(controller.documentsNativePopover, nullptr);
+    EXPECT_EQ(controller.editingApplication->application, editor);
+    EXPECT_EQ(controller.documentsViewController->application(), editor);
+
+    auto later = runningApplication("Alpha", "org.alpha");
+    store.setApplications({later, editor});  // Viewer quit, Alpha started
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::dataRefreshed);
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Editor", "Viewer"}));
+
+    // A click outside the popover closes it; the refresh catches up.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(controller.window(), &press);
+    EXPECT_EQ(controller.documentsNativePopover, nullptr);
+    EXPECT_EQ(controller.editingApplication, nullptr);
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Alpha", "Editor"}));
+}
+
+TEST_F(GroupWindowsTest, ChooserBusyKeepsThePopoverOpen) {
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.tableView()->clickRow(0);
+    controller.documentsViewController->setState(QYSelectApplicationWindowViewController::ViewState::confirmation);
+    drainMainQueue();
+    EXPECT_FALSE(controller.scrollView()->isScrollEnabled);
+    controller.closeDocumentsPopup();
+    EXPECT_FALSE(controller.popoverShouldClose(controller.documentsNativePopover.get()));
+    EXPECT_NE(controller.documentsNativePopover, nullptr);
+    controller.closeAction();  // closes whatever the chooser does
+    EXPECT_EQ(controller.documentsNativePopover, nullptr);
+    EXPECT_TRUE(controller.scrollView()->isScrollEnabled);
+}
+
+TEST_F(GroupWindowsTest, EditWindowTicksTheGroupsApplicationsAndSaves) {
+    auto absent = std::make_shared<QYApplicationModel>("Drawing", "", nullptr, std::nullopt, nullptr, "org.drawing");
+    auto group = std::make_shared<QYGroupModel>();
+    auto withDocs = std::make_shared<QYGroupElementModel>();
+    withDocs->setApplication(editor);
+    withDocs->setDocuments({document("stored.txt")});
+    auto notRunning = std::make_shared<QYGroupElementModel>();
+    notRunning->setApplication(absent);
+    group->setElements({withDocs, notRunning});
+    store.setGroups({group});
+
+    QYEditGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.setGroup(group);
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Drawing+", "Editor+", "Viewer"}));
+    ASSERT_EQ(editor->selectedDocuments().size(), 1u);
+    EXPECT_EQ(editor->selectedDocuments()[0]->name(), "stored.txt");
+
+    // Unticking before a refresh drops the application; a refresh ticks it again.
+    cell(controller, 0)->clickCheckbox();
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::dataRefreshed);
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Drawing+", "Editor+", "Viewer"}));
+    cell(controller, 0)->clickCheckbox();  // Drawing off
+    cell(controller, 2)->clickCheckbox();  // Viewer on
+    qytest::NotificationLog refreshed(QYDataManager::Notifications::groupsDataRefreshed);
+    controller.editGroupAction();
+    const auto elements = group->elements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0]->application(), editor);
+    EXPECT_EQ(elements[1]->application(), viewer);
+    EXPECT_EQ(refreshed.posted.size(), 1u);
+    EXPECT_FALSE(controller.window()->isVisible());
+
+    // Nothing ticked: the alert, the group stays.
+    controller.showWindow();
+    for (auto& row : controller.applications) row->isSelected = false;
+    controller.editGroupAction();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "Please select at least one application");
+    EXPECT_EQ(group->elements().size(), 2u);
+}
+
+TEST_F(GroupWindowsTest, ApplicationsListOpensAndClosesTheEditWindow) {
+    auto& policy = QYActivationPolicyController::shared();
+    policy.setActivationPolicy(platform::ActivationPolicy::Regular);
+    QWidget preferences;
+    auto* list = new QYPreferencesGroupsAppsViewController(&preferences, true, &store);
+    preferences.show();
+    list->tableView->reloadData();
+    EXPECT_EQ(list->tableView->numberOfRowsShown(), 0);
+
+    auto missing = std::make_shared<QYApplicationModel>("Gone", "file:///nowhere/gone", nullptr, std::nullopt,
+                                                        nullptr, "org.gone");
+    auto group = std::make_shared<QYGroupModel>();
+    QYGroupElementModelList elements;
+    for (const auto& application : {editor, viewer, missing}) {
+        auto element = std::make_shared<QYGroupElementModel>();
+        element->setApplication(application);
+        elements.push_back(element);
+    }
+    group->setElements(elements);
+    list->group = group;
+    list->tableView->reloadData();
+    ASSERT_EQ(list->tableView->numberOfRowsShown(), 3);
+    auto* goneRow = dynamic_cast<QYApplicationTableCellView*>(list->tableView->viewAtRow(2));
+    ASSERT_NE(goneRow, nullptr);
+    EXPECT_TRUE(goneRow->warningIcon->isHidden());
+
+    list->editGroupAction();
+    EXPECT_EQ(policy.activationPolicy(), platform::ActivationPolicy::Accessory);
+    EXPECT_EQ(list->editGroupWindowController, nullptr);
+    runMainLoop(0.2);
+    ASSERT_NE(list->editGroupWindowController, nullptr);
+    EXPECT_TRUE(list->editGroupWindowController->window()->isVisible());
+    EXPECT_EQ(list->editGroupWindowController->group(), group);
+    EXPECT_FALSE(preferences.isVisible());
+
+    list->editGroupWindowController->close();
+    drainMainQueue();
+    EXPECT_EQ(policy.activationPolicy(), platform::ActivationPolicy::Regular);
+    EXPECT_EQ(list->editGroupWindowController, nullptr);
+    EXPECT_TRUE(preferences.isVisible());
+
+    // A switcher about to appear closes the window without bringing the preferences back.
+    list->editGroupAction();
+    runMainLoop(0.2);
+    ASSERT_NE(list->editGroupWindowController, nullptr);
+    platform::NotificationCenter::defaultCenter().post(QYSwitchGroupsWindowControllerNames::switcherWillAppear);
+    EXPECT_EQ(list->editGroupWindowController, nullptr);
+    EXPECT_EQ(policy.activationPolicy(), platform::ActivationPolicy::Accessory);
+    EXPECT_FALSE(preferences.isVisible());
+}
+
+TEST_F(GroupWindowsTest, DocumentWindowClosesOnALeftClickIntoAnotherWindow) {
+    QYSelectApplicationDocumentWindowController controller;
+    controller.showWindow();
+    QWidget other;
+    other.show();
+    auto click = [](QWidget* target, Qt::MouseButton button) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), button, button, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    click(controller.window(), Qt::LeftButton);
+    click(&other, Qt::RightButton);
+    EXPECT_TRUE(controller.window()->isVisible());
+    click(&other, Qt::LeftButton);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_FALSE(controller.monitor->isInstalled());
+    // Shown again, it no longer closes on outside clicks.
+    controller.showWindow();
+    click(&other, Qt::LeftButton);
+    EXPECT_TRUE(controller.window()->isVisible());
+}

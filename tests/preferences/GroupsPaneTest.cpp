@@ -1,0 +1,115 @@
+// The Groups pane: renaming posts "QYDataManager:GroupUpdated" on every
+// change and an emptied name comes back, hiding and showing post
+// "QYDataManager:GroupsDataRefreshed", the menu follows the selection, and a
+// reload keeps the selected row.
+
+#include "preferences/PreferencesTestSupport.h"
+#include "preferences/QYPreferencesGroupViewController.h"
+#include "store/QYDataManager.h"
+#include "views/QYTableView.h"
+
+namespace {
+
+class TestDataManager : public QYDataManager {
+public:
+    using QYDataManager::setGroups;
+};
+
+class GroupsPaneTest : public qytest::PreferencesTest {
+protected:
+    void SetUp() override {
+        qytest::PreferencesTest::SetUp();
+        store = std::unique_ptr<TestDataManager>(new TestDataManager);
+        for (const char* name : {"Work", "Play", "Music"}) {
+            auto g = std::make_shared<QYGroupModel>();
+            g->setName(name);
+            groups.push_back(g);
+        }
+        store->setGroups(groups);
+    }
+    std::unique_ptr<TestDataManager> store;
+    std::vector<QYGroupModelRef> groups;
+};
+
+TEST_F(GroupsPaneTest, RenamingPostsGroupUpdatedAndAnEmptiedNameComesBack) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view();
+    pane.groupTableView->clickRow(1);
+    ASSERT_EQ(pane.selectedGroup(), groups[1]);
+    EXPECT_EQ(pane.groupNameTextField->text().toStdString(), "Play");
+
+    qytest::NotificationCounter updated("QYDataManager:GroupUpdated");
+    pane.groupNameTextField->setFocus();
+    pane.controlTextDidBeginEditing();
+    pane.groupNameTextField->clear();
+    for (const char* text : {"G", "Ga", "Gam", "Game"}) {
+        pane.groupNameTextField->setText(text);
+        pane.controlTextDidChange();
+        EXPECT_EQ(groups[1]->name(), text);
+    }
+    EXPECT_EQ(updated.count(), 4);
+    for (const auto& object : updated.objects) EXPECT_EQ(object.get(), groups[1].get());
+
+    // Emptied and left: the name when editing began comes back.
+    pane.controlTextDidBeginEditing();
+    pane.groupNameTextField->setText("");
+    pane.controlTextDidChange();
+    pane.controlTextDidEndEditing();
+    EXPECT_EQ(groups[1]->name(), "Game");
+    EXPECT_EQ(pane.groupNameTextField->text().toStdString(), "Game");
+    EXPECT_EQ(updated.count(), 6);
+    EXPECT_EQ(updated.objects.back().get(), groups[1].get());
+
+    // Emptied, then another row clicked: restored before the selection moves.
+    pane.controlTextDidBeginEditing();
+    pane.groupNameTextField->setText("");
+    pane.controlTextDidChange();
+    pane.groupTableView->clickRow(2);
+    EXPECT_EQ(groups[1]->name(), "Game");
+    EXPECT_EQ(pane.selectedGroup(), groups[2]);
+}
+
+TEST_F(GroupsPaneTest, HideAndShowPostGroupsDataRefreshedAndTheMenuFollows) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view();
+    // No selection: every item disabled.
+    pane.updateMenuItems();
+    for (QAction* item : pane.actionMenu->actions()) EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(pane.noSelectionLabel->isVisibleTo(pane.view()));
+    EXPECT_FALSE(pane.rightContainerView->isVisibleTo(pane.view()));
+
+    pane.groupTableView->clickRow(0);
+    qytest::NotificationCounter refreshed("QYDataManager:GroupsDataRefreshed");
+    QAction* hideItem = pane.actionMenu->actions().at(0);
+    ASSERT_EQ(hideItem->data().toInt(), 1);
+    for (bool hidden : {true, false}) {
+        pane.updateMenuItems();
+        EXPECT_TRUE(hideItem->isEnabled());
+        EXPECT_EQ(hideItem->text().toStdString(), hidden ? "Hide" : "Show");
+        hideItem->trigger();
+        EXPECT_EQ(groups[0]->isHidden(), hidden);
+        // The pane reloads on the post and keeps its selection.
+        EXPECT_EQ(pane.groupTableView->selectedRow(), 0);
+        EXPECT_EQ(pane.selectedGroup(), groups[0]);
+    }
+    EXPECT_EQ(refreshed.count(), 2);
+    for (const auto& object : refreshed.objects) EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(pane.groupTableView->numberOfRowsShown(), 3);
+}
+
+TEST_F(GroupsPaneTest, RemovingKeepsTheRowAndTheLastRemovalClearsTheSelection) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view();
+    pane.groupTableView->clickRow(1);
+    pane.menuItemPressed(int(QYPreferencesGroupViewController::MenuItem::remove));
+    ASSERT_EQ(store->groups().size(), 2u);
+    EXPECT_EQ(pane.selectedGroup(), groups[2]);  // moved into row 1
+    pane.menuItemPressed(2);
+    pane.groupTableView->clickRow(0);
+    pane.menuItemPressed(2);
+    EXPECT_TRUE(store->groups().empty());
+    EXPECT_EQ(pane.selectedGroup(), nullptr);
+    EXPECT_TRUE(pane.noGroupsLabel->isVisibleTo(pane.view()));
+}
+
+}  // namespace

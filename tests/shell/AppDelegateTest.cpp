@@ -1,0 +1,250 @@
+// The application delegate: hot keys and their defaults, the key monitors
+// (moving on, back, choosing on release, Escape and Q consumed), choosing a
+// group or the Create New Group tile, the status menu and its tooltip, and
+// the first-run set-up.
+
+#include "editor/QYCreateGroupWindowController.h"
+#include "shell/AppDelegate.h"
+#include "shell/QYHotKeyBinder.h"
+#include "shell/QYHotKeyDefaults.h"
+#include "switcher/ShellTest.h"
+
+namespace {
+
+using platform::keys::controlMask;
+using platform::keys::optionMask;
+
+struct RecordingPreferences : QYPreferencesWindowPresenting {
+    std::vector<std::string>* log;
+    explicit RecordingPreferences(std::vector<std::string>* l) : log(l) {}
+    void setAuthorizationRequired(bool r) override { log->push_back(r ? "authorizationRequired" : "authorized"); }
+    void showWindow() override { log->push_back("show"); }
+    void close() override { log->push_back("close"); }
+    void showAuthorization() override { log->push_back("authorization"); }
+    void showGetStarted() override { log->push_back("getStarted"); }
+    void showGroups() override { log->push_back("groups"); }
+};
+
+class AppDelegateTest : public qytest::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        desktop().setScriptHost([](const std::string&) { return platform::ScriptResult{}; });
+    }
+    void TearDown() override {
+        delegate.reset();
+        QYHotKeyBinder::shared().unbindAll();
+        ShellTest::TearDown();
+    }
+    AppDelegate& start() {
+        delegate = std::make_unique<AppDelegate>(std::make_unique<RecordingPreferences>(&preferences));
+        delegate->applicationDidFinishLaunching();
+        return *delegate;
+    }
+    static bool send(const platform::KeyEvent& e) { return QYKeyEventMonitors::shared().dispatch(e); }
+
+    std::vector<std::string> preferences;
+    std::vector<std::string> scripts;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, HotKeyDefaultsAreRegisteredNotWrittenAndReadAfresh) {
+    auto& defaults = platform::UserDefaults::standard();
+    EXPECT_FALSE(QYHotKeyDefaults::shortcut("switcherDefaultKey").has_value()) << "nothing before registration";
+    QYShortcut(12, optionMask | controlMask).storeInUserDefaults("applicationSwitcherDefaultKey");
+    QYHotKeyDefaults::registerDefaults();
+    EXPECT_EQ(QYHotKeyDefaults::shortcut("switcherDefaultKey"), QYShortcut(48, 0x80000));
+    EXPECT_EQ(QYHotKeyDefaults::shortcut("applicationSwitcherDefaultKey"), QYShortcut(12, optionMask | controlMask))
+        << "a recorded shortcut stays";
+    defaults.remove("applicationSwitcherDefaultKey");
+    EXPECT_EQ(QYHotKeyDefaults::shortcut("applicationSwitcherDefaultKey"), QYShortcut(48, 0x40000));
+    defaults.set("applicationSwitcherDefaultKey", platform::Value(std::string("Control-Tab")));
+    EXPECT_FALSE(QYHotKeyDefaults::shortcut("applicationSwitcherDefaultKey").has_value()) << "a text is no shortcut";
+}
+
+TEST_F(AppDelegateTest, StartWithTrustBindsBothHotKeysAndFollowsANewShortcut) {
+    start();
+    auto keys = ui().registeredHotKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    std::set<std::pair<uint16_t, uint64_t>> registered;
+    for (const auto& k : keys) registered.insert({k.keyCode, k.modifierFlags});
+    EXPECT_EQ(registered, (std::set<std::pair<uint16_t, uint64_t>>{{48, optionMask}, {48, controlMask}}));
+    EXPECT_EQ(std::count(preferences.begin(), preferences.end(), "authorization"), 0);
+
+    QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
+    platform::RunLoop::main().runFor(1.5);
+    EXPECT_FALSE(ui().pressHotKey(48, optionMask)) << "the old shortcut is let go";
+    EXPECT_TRUE(ui().pressHotKey(49, controlMask));
+    EXPECT_TRUE(delegate->switchShown);
+}
+
+TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {
+    desktop().setTrusted(false);
+    start();
+    EXPECT_EQ(preferences, (std::vector<std::string>{"authorizationRequired", "show", "authorization"}));
+    EXPECT_TRUE(ui().registeredHotKeys().empty());
+    EXPECT_FALSE(delegate->statusItem);
+    EXPECT_TRUE(delegate->switchController && delegate->switchApplicationsController);
+
+    desktop().setTrusted(true);
+    platform::NotificationCenter::defaultCenter().post("authorizationCompleted");
+    EXPECT_EQ(ui().registeredHotKeys().size(), 2u);
+    EXPECT_TRUE(delegate->statusItem);
+}
+
+TEST_F(AppDelegateTest, TheGroupHotKeyMovesOnBackAndReleasingTheModifierChooses) {
+    auto a = storedGroup("A", {"Alpha"}), b = storedGroup("B", {"Beta"}), c = storedGroup("C", {"Gamma"});
+    start();
+    // The start-up reloaded the store from its file: take the groups it holds now.
+    std::vector<QYGroupModelRef> groups = delegate->switchController->groups;
+    ASSERT_EQ(names(groups), (std::vector<std::string>{"A", "B", "C"}));
+
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    ASSERT_TRUE(delegate->switchShown);
+    EXPECT_EQ(delegate->switchController->selectedIndex->item, 0) << "the first tile before any choice";
+    EXPECT_FALSE(send(keyDown(48, optionMask)));
+    EXPECT_FALSE(send(keyDown(48, optionMask)));
+    EXPECT_EQ(delegate->switchController->selectedIndex->item, 2);
+    EXPECT_FALSE(send(keyDown(platform::keys::grave, optionMask)));
+    EXPECT_EQ(delegate->switchController->selectedIndex->item, 1);
+    EXPECT_FALSE(send(keyDown(platform::keys::section, optionMask)));
+    EXPECT_FALSE(send(keyDown(platform::keys::rightArrow, optionMask)));
+    EXPECT_EQ(delegate->switchController->selectedIndex->item, 1);
+
+    EXPECT_FALSE(send(flagsChanged(0)));
+    EXPECT_FALSE(delegate->switchShown);
+    EXPECT_TRUE(delegate->groupWasSelected);
+    EXPECT_EQ(ui().hideCount(), 1) << "the program hides itself before the switch";
+    EXPECT_EQ(QYApplicationsManager::shared().lastGroupShown(), groups[1]);
+    ASSERT_TRUE(drain());
+
+    // Once a group was chosen, the hot key preselects the second tile: the
+    // group chosen before the last one.
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_EQ(names(delegate->switchController->groups).front(), "B");
+    EXPECT_EQ(delegate->switchController->selectedIndex->item, 1);
+    EXPECT_TRUE(send(keyDown(platform::keys::escape)));
+    EXPECT_FALSE(delegate->switchShown);
+    EXPECT_EQ(ui().hideCount(), 1) << "Escape does not hide the program";
+}
+
+TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
+    auto g = storedGroup("A", {"Alpha"});
+    start();
+    struct Case {
+        platform::KeyEvent event;
+        bool consumed;
+    } cases[] = {
+        {keyDown(platform::keys::escape), true},         {keyDown(platform::keys::escape, optionMask), true},
+        {keyDown(platform::keys::q, optionMask), true},  {keyDown(platform::keys::q, controlMask), false},
+        {keyDown(platform::keys::q), false},             {keyDown(platform::keys::returnKey), false},
+        {keyDown(platform::keys::a, optionMask), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(send(c.event), c.consumed) << c.event.keyCode << " " << c.event.modifierFlags;
+
+    // Q with the group's modifiers quits the chosen group's applications.
+    desktop().setScriptHost([this](const std::string& s) {
+        scripts.push_back(s);
+        return platform::ScriptResult{};
+    });
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_TRUE(send(keyDown(platform::keys::q, optionMask)));
+    EXPECT_FALSE(delegate->switchShown);
+    EXPECT_EQ(ui().hideCount(), 1);
+    EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(),
+                            [](const std::string& s) { return s.find("org.example.Alpha") != std::string::npos; }));
+}
+
+TEST_F(AppDelegateTest, TheCreateTileOpensTheCreateGroupWindowAndKeepsTheProgramVisible) {
+    start();
+    delegate->showSwitchWindow(false);
+    ASSERT_TRUE(delegate->switchShown);
+    EXPECT_FALSE(delegate->switchController->selectedIndex.has_value()) << "the menu's show preselects nothing";
+    send(keyDown(platform::keys::zero));
+    EXPECT_TRUE(send(keyDown(platform::keys::q, optionMask)));
+    EXPECT_TRUE(delegate->switchShown) << "Q on the Create New Group tile leaves the panel open";
+    send(keyDown(platform::keys::returnKey));
+    EXPECT_FALSE(delegate->switchShown);
+    ASSERT_TRUE(delegate->createGroupController);
+    EXPECT_EQ(ui().hideCount(), 0);
+
+    // Showing a panel drops a create-group window that edits no application.
+    delegate->showSwitchWindow(true);
+    EXPECT_FALSE(delegate->createGroupController);
+    // Releasing with no tile selected closes without choosing.
+    QYGroupModelRef before = QYApplicationsManager::shared().lastGroupShown();
+    delegate->switchController->deselectAll();
+    send(flagsChanged(0));
+    EXPECT_FALSE(delegate->switchShown);
+    EXPECT_FALSE(delegate->groupWasSelected);
+    EXPECT_EQ(QYApplicationsManager::shared().lastGroupShown(), before);
+}
+
+TEST_F(AppDelegateTest, TheApplicationHotKeyNeedsAGroupShownLastAndChoosesOnRelease) {
+    auto g = storedGroup("A", {"Alpha", "Beta"});
+    start();
+    QYApplicationsManager::shared().showGroup(delegate->switchController->groups.front());
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(ui().pressHotKey(48, controlMask));
+    ASSERT_TRUE(delegate->switchApplicationsShown);
+    EXPECT_EQ(delegate->switchApplicationsController->selectedIndex->item, 0);
+    ASSERT_EQ(delegate->switchApplicationsController->elements.size(), 2u);
+    send(keyDown(48, controlMask));
+    EXPECT_EQ(delegate->switchApplicationsController->selectedIndex->item, 1);
+    QYGroupElementModelRef chosen = delegate->switchApplicationsController->selectedElement();
+    send(flagsChanged(0));
+    EXPECT_FALSE(delegate->switchApplicationsShown);
+    EXPECT_TRUE(delegate->applicationWasSelected);
+    EXPECT_TRUE(chosen->selectedDate().has_value()) << "the engine stamps the chosen element";
+}
+
+TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
+    start();
+    ASSERT_TRUE(delegate->statusItem);
+    EXPECT_EQ(delegate->statusItem->toolTip(), "Group");
+    EXPECT_FALSE(delegate->statusItemNativePopover);
+    platform::RunLoop::main().runFor(1.01);
+    ASSERT_TRUE(delegate->statusItemNativePopover);
+    EXPECT_TRUE(delegate->statusItemNativePopover->isVisible());
+    platform::RunLoop::main().runFor(6.9);
+    EXPECT_TRUE(delegate->statusItemNativePopover->isVisible());
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(delegate->statusItemNativePopover->isVisible());
+
+    QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
+    ASSERT_TRUE(item);
+    delegate->updateItem(item);
+    EXPECT_EQ(item->property("keyEquivalent").toString(), QString::fromUtf8("⇥"));
+    EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), optionMask);
+    QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
+    delegate->updateItem(item);
+    EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), controlMask);
+
+    delegate->statusItemMenuAction(delegate->menuItem(AppDelegate::StatusMenuItem::preferences));
+    EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);
+    EXPECT_EQ(preferences.back(), "groups");
+    delegate->statusItemMenuAction(item);
+    EXPECT_TRUE(delegate->switchShown);
+    EXPECT_FALSE(delegate->switchController->selectedIndex.has_value());
+}
+
+TEST_F(AppDelegateTest, TheFirstRunAddsTheLoginItemOnce) {
+    desktop().setScriptHost([this](const std::string& s) {
+        scripts.push_back(s);
+        return platform::ScriptResult{};
+    });
+    start();
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("firstLaunchSetupCompletedKey"));
+    auto loginScripts = [&] {
+        return std::count_if(scripts.begin(), scripts.end(),
+                             [](const std::string& s) { return s.find("login item") != std::string::npos; });
+    };
+    EXPECT_EQ(loginScripts(), 1);
+    delegate.reset();
+    QYHotKeyBinder::shared().unbindAll();
+    start();
+    EXPECT_EQ(loginScripts(), 1);
+}
+
+}  // namespace
