@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/QtMainLoop.h"
 #include "platform/x11/X11Backend.h"
+#include "shell/AppDelegate.h"
 
 int main(int argc, char** argv) {
     platform::Thread::setMainThread();
@@ -40,5 +41,9 @@ int main(int argc, char** argv) {
     platform::QtMainLoop mainLoop;
     std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
     std::fflush(stdout);
+    AppDelegate delegate;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+    delegate.applicationDidFinishLaunching();
+    if (delegate.terminatedAtStart()) return 0;  // another copy runs
     return application.exec();
 }

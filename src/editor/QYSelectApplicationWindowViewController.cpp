@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "engine/QYApplicationsManager.h"
+#include "model/QYText.h"
 #include "platform/foundation/OperationQueue.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "store/QYDataManager.h"
@@ -19,14 +19,9 @@
 
 namespace {
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 bool isBundle(const QYApplicationModelRef& application, const std::string& wellKnownId) {
     const auto bundleId = application ? application->bundleId() : std::nullopt;
-    return bundleId && lowercased(*bundleId) == lowercased(wellKnownId);
+    return bundleId && qytext::lowercase(*bundleId) == qytext::lowercase(wellKnownId);
 }
 
 QYApplicationDocumentModelRef documentOfCell(QYSelectableTableCellView* cell) {

@@ -3,13 +3,13 @@
 // minimised state of those windows. No window is placed here.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <sstream>
 
 #include "engine/QYApplicationsManager.h"
+#include "model/QYText.h"
 #include "platform/ax/AX.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/workspace/Workspace.h"
 #include "scripting/QYAppleScriptManager.h"
 
@@ -40,19 +40,14 @@ ax::AXUIElementRef mainWindowElement(pid_t pid) {
     return value.isElement() ? value.element() : nullptr;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 }  // namespace
 
 bool QYIsFileManager(const std::string& bundleId) {
-    return lowercased(bundleId) == lowercased(platform::workspace::wellKnown().fileManager);
+    return qytext::lowercase(bundleId) == qytext::lowercase(platform::workspace::wellKnown().fileManager);
 }
 
 bool QYIsTerminal(const std::string& bundleId) {
-    return lowercased(bundleId) == lowercased(platform::workspace::wellKnown().terminal);
+    return qytext::lowercase(bundleId) == qytext::lowercase(platform::workspace::wellKnown().terminal);
 }
 
 std::optional<std::string> QYLaunchPathForURLText(const std::string& text) {
@@ -62,28 +57,13 @@ std::optional<std::string> QYLaunchPathForURLText(const std::string& text) {
             c == '{' || c == '|' || c == '}')
             return std::nullopt;
     }
-    auto decode = [](const std::string& encoded) -> std::optional<std::string> {
-        std::string out;
-        for (std::size_t i = 0; i < encoded.size(); ++i) {
-            if (encoded[i] != '%') {
-                out += encoded[i];
-                continue;
-            }
-            if (i + 2 >= encoded.size() || !std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) ||
-                !std::isxdigit(static_cast<unsigned char>(encoded[i + 2])))
-                return std::nullopt;
-            out += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        return out;
-    };
     const std::string filePrefix = "file://";
     if (text.rfind(filePrefix, 0) == 0) {
         std::size_t slash = text.find('/', filePrefix.size());
         if (slash == std::string::npos) return std::nullopt;
-        return decode(text.substr(slash));
+        return platform::fs::percentDecode(text.substr(slash));
     }
-    if (text[0] == '/') return decode(text);
+    if (text[0] == '/') return platform::fs::percentDecode(text);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UI.h"
 
 struct QYShortcutDefaultsKeys {
     QYShortcutDefaultsKeys() = delete;
@@ -23,15 +24,15 @@ struct QYShortcutDefaultsKeys {
 
 // Modifier masks and a few virtual key codes of the platform.
 namespace QYKeys {
-constexpr uint64_t commandMask = 0x100000;
-constexpr uint64_t optionMask = 0x80000;
-constexpr uint64_t controlMask = 0x40000;
-constexpr uint64_t shiftMask = 0x20000;
-constexpr uint64_t modifierMasks = commandMask | optionMask | controlMask | shiftMask;
-constexpr uint16_t tab = 48;
-constexpr uint16_t returnKey = 36;
-constexpr uint16_t escape = 53;
-constexpr uint16_t deleteKey = 51;
+constexpr uint64_t commandMask = platform::keys::commandMask;
+constexpr uint64_t optionMask = platform::keys::optionMask;
+constexpr uint64_t controlMask = platform::keys::controlMask;
+constexpr uint64_t shiftMask = platform::keys::shiftMask;
+constexpr uint64_t modifierMasks = platform::keys::modifierMasks;
+constexpr uint16_t tab = platform::keys::tab;
+constexpr uint16_t returnKey = platform::keys::returnKey;
+constexpr uint16_t escape = platform::keys::escape;
+constexpr uint16_t deleteKey = platform::keys::deleteKey;
 constexpr uint16_t forwardDelete = 117;
 }  // namespace QYKeys
 

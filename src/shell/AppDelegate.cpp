@@ -85,6 +85,8 @@ AppDelegate::AppDelegate(std::unique_ptr<QYPreferencesWindowPresenting> preferen
 AppDelegate::~AppDelegate() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
+    // The monitors live as long as the delegate, which in the program is until it quits.
+    for (auto token : monitorTokens_) QYKeyEventMonitors::shared().remove(token);
     if (popoverTimer_) popoverTimer_->invalidate();
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     if (statusItemNativePopover) delete statusItemNativePopover.data();
@@ -201,9 +203,11 @@ void AppDelegate::setUpHotKeys() {
     if (monitorsInstalled_) return;  // the monitors live until the program quits; once is enough
     monitorsInstalled_ = true;
     auto& monitors = QYKeyEventMonitors::shared();
-    monitors.add(QYKeyEventMonitors::Kind::keyDown, [this](const platform::KeyEvent& e) { return handleRepeatKeyDown(e); });
-    monitors.add(QYKeyEventMonitors::Kind::flagsChanged, [this](const platform::KeyEvent& e) { return handleFlagsChanged(e); });
-    monitors.add(QYKeyEventMonitors::Kind::keyDown, [this](const platform::KeyEvent& e) { return handleCommandKeyDown(e); });
+    monitorTokens_ = {
+        monitors.add(QYKeyEventMonitors::Kind::keyDown, [this](const platform::KeyEvent& e) { return handleRepeatKeyDown(e); }),
+        monitors.add(QYKeyEventMonitors::Kind::flagsChanged, [this](const platform::KeyEvent& e) { return handleFlagsChanged(e); }),
+        monitors.add(QYKeyEventMonitors::Kind::keyDown, [this](const platform::KeyEvent& e) { return handleCommandKeyDown(e); }),
+    };
 }
 
 bool AppDelegate::handleRepeatKeyDown(const platform::KeyEvent& event) {

@@ -130,6 +130,7 @@ private:
 
     bool terminatedAtStart_ = false;
     bool monitorsInstalled_ = false;
+    std::vector<QYKeyEventMonitors::Token> monitorTokens_;
     std::unique_ptr<QMenu> ownedMenu_;
     std::shared_ptr<platform::Timer> popoverTimer_, popoverCloseTimer_;
 };

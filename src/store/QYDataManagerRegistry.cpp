@@ -281,16 +281,7 @@ void QYDataManager::propagateApplication(const QYApplicationModelRef& live) {
         return;
     }
     for (const QYGroupModelRef& group : groups()) {
-        for (const QYGroupElementModelRef& element : group->elements()) {
-            QYApplicationModelRef held = element->application();
-            std::optional<std::string> heldId = held ? held->bundleId() : std::nullopt;
-            if (heldId != bundleId) continue;
-            if (held && held != live) {
-                held->setRunningApplication(running);
-                held->setPid(pid);
-            }
-            element->setApplication(live);
-        }
+        for (const QYGroupElementModelRef& element : group->elements()) update(element);
     }
 }
 

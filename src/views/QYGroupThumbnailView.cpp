@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/QYIconViewSupport.h"
 #include "views/QYViewSupport.h"
 
 QYGroupThumbnailView::QYGroupThumbnailView(QWidget* parent) : QWidget(parent) {}
@@ -24,26 +25,13 @@ void QYGroupThumbnailView::reloadImages() {
         setImages(std::nullopt);
         return;
     }
-    std::vector<platform::ImageRef> icons;
-    std::vector<std::string> names;
-    for (const auto& element : group->elements()) {
-        const auto application = element ? element->application() : nullptr;
-        if (!application) continue;
-        auto icon = application->icon();
-        if (!icon) continue;
-        icons.push_back(std::move(icon));
-        names.push_back(application->name());
-    }
-    setImages(std::move(icons));
-    setHints(std::move(names));
+    QYGroupIcons found = QYIconsOfGroup(*group);
+    setImages(std::move(found.icons));
+    setHints(std::move(found.names));
 }
 
 void QYGroupThumbnailView::updateImageViews() {
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->setParent(nullptr);
-        child->deleteLater();
-    }
+    QYRemoveChildWidgets(this);
     if (!images_) return;
     const size_t n = std::min<size_t>(images_->size(), 9);
     for (size_t i = 0; i < n; ++i) {
@@ -56,21 +44,9 @@ void QYGroupThumbnailView::updateImageViews() {
     layoutImages();
 }
 
-std::vector<QYImageView*> QYGroupThumbnailView::iconViews() const {
-    std::vector<QYImageView*> views;
-    for (QObject* child : children())
-        if (auto* view = dynamic_cast<QYImageView*>(child)) views.push_back(view);
-    return views;
-}
+std::vector<QYImageView*> QYGroupThumbnailView::iconViews() const { return QYChildImageViews(this); }
 
-std::vector<QRectF> QYGroupThumbnailView::iconFrames() const {
-    std::vector<QRectF> frames;
-    for (QYImageView* view : iconViews()) {
-        const QRect g = view->geometry();
-        frames.emplace_back(g.x(), height() - g.y() - g.height(), g.width(), g.height());
-    }
-    return frames;
-}
+std::vector<QRectF> QYGroupThumbnailView::iconFrames() const { return QYBottomLeftFrames(this, iconViews()); }
 
 void QYGroupThumbnailView::layoutImages() {
     const auto views = iconViews();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "views/QYIconViewSupport.h"
 #include "views/QYViewSupport.h"
 
 QYImageHorizontalCollectionView::QYImageHorizontalCollectionView(QWidget* parent) : QWidget(parent) {}
@@ -19,11 +20,7 @@ void QYImageHorizontalCollectionView::setHints(std::optional<std::vector<std::st
 }
 
 void QYImageHorizontalCollectionView::updateImageViews() {
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->setParent(nullptr);
-        child->deleteLater();
-    }
+    QYRemoveChildWidgets(this);
     if (!images_ || images_->empty()) return;
     for (size_t i = 0; i < images_->size(); ++i) {
         auto* view = new QYImageView(this);
@@ -33,21 +30,9 @@ void QYImageHorizontalCollectionView::updateImageViews() {
     layoutImages();
 }
 
-std::vector<QYImageView*> QYImageHorizontalCollectionView::iconViews() const {
-    std::vector<QYImageView*> views;
-    for (QObject* child : children())
-        if (auto* view = dynamic_cast<QYImageView*>(child)) views.push_back(view);
-    return views;
-}
+std::vector<QYImageView*> QYImageHorizontalCollectionView::iconViews() const { return QYChildImageViews(this); }
 
-std::vector<QRectF> QYImageHorizontalCollectionView::iconFrames() const {
-    std::vector<QRectF> frames;
-    for (QYImageView* view : iconViews()) {
-        const QRect g = view->geometry();
-        frames.emplace_back(g.x(), height() - g.y() - g.height(), g.width(), g.height());
-    }
-    return frames;
-}
+std::vector<QRectF> QYImageHorizontalCollectionView::iconFrames() const { return QYBottomLeftFrames(this, iconViews()); }
 
 void QYImageHorizontalCollectionView::layoutImages() {
     const auto views = iconViews();
@@ -79,16 +64,7 @@ void QYGroupIconsCollectionView::reloadImages() {
         setImages(std::nullopt);
         return;
     }
-    std::vector<platform::ImageRef> icons;
-    std::vector<std::string> names;
-    for (const auto& element : group->elements()) {
-        const auto application = element ? element->application() : nullptr;
-        if (!application) continue;
-        auto icon = application->icon();
-        if (!icon) continue;
-        icons.push_back(std::move(icon));
-        names.push_back(application->name());
-    }
-    setImages(std::move(icons));
-    setHints(std::move(names));
+    QYGroupIcons found = QYIconsOfGroup(*group);
+    setImages(std::move(found.icons));
+    setHints(std::move(found.names));
 }

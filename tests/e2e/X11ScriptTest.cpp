@@ -337,13 +337,16 @@ TEST_F(X11Script, QuitClosesTheWindowsPolitely) {
     auto t = term("quitting");
     ScriptError error;
     ASSERT_TRUE(run(QYApplicationsManager::quitScript(kTermId), &error)) << error.message;
-    // The process ends on its own: it exits, no signal ends it.
+    // The process ends on its own. A terminal asked to close exits with 0;
+    // a signal would end it (or make it exit with the signal's number), and
+    // a client killed at the server exits with an error.
     siginfo_t info{};
     EXPECT_TRUE(e2e::eventually([&] {
         info = siginfo_t{};
         return waitid(P_PID, id_t(t->pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == t->pid();
     }));
     EXPECT_EQ(info.si_code, CLD_EXITED);
+    EXPECT_EQ(info.si_status, 0);
     EXPECT_EQ(text(tellTerm("count of windows")), "0");
 }
 

@@ -5,32 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/script/interp/Interpreter.h"
-#include "platform/sim/SimScriptable.h"
 #include "scripting/QYAppleScriptManager.h"
-#include "support/SimTest.h"
+#include "support/ScriptableWorldTest.h"
 
 using platform::Rect;
 using platform::sim::ApplicationSpec;
-using platform::sim::SimApplicationRef;
 using platform::sim::SimDocument;
-using platform::sim::SimScriptableWorld;
 using platform::sim::SimTab;
 using platform::sim::SimWindowRef;
 
 namespace {
 
-class ScriptsRunTest : public qytest::SimTest {
+class ScriptsRunTest : public qytest::ScriptableWorldTest {
 protected:
-    void SetUp() override {
-        qytest::SimTest::SetUp();
-        world = SimScriptableWorld::install();
-    }
-    SimApplicationRef launch(const std::string& name, const std::string& bundleId) {
-        ApplicationSpec spec;
-        spec.name = name;
-        spec.bundleIdentifier = bundleId;
-        return desktop().launch(spec);
-    }
     // Runs a composed script: its text form, "<fails>" when it gives no result.
     std::string run(const std::string& source) {
         auto result = QYAppleScriptManager::runScript(source);
@@ -42,14 +29,11 @@ protected:
         for (const auto& t : tabs) out.push_back(t.url);
         return out;
     }
-    std::shared_ptr<SimScriptableWorld> world;
 };
 
 TEST_F(ScriptsRunTest, TabListVisitsAsManyWindowsAsAreNamedByIndex) {
     for (const char* id : {"com.google.chrome", "com.apple.safari"}) {
-        desktop().reset();
-        desktop().install();
-        world = SimScriptableWorld::install();
+        restart();
         auto browser = launch("Browser", id);
         // Front to back: an unnamed window, then two named ones (addWindow puts each in front).
         auto third = browser->addWindow("Third", Rect{300, 300, 500, 400});
@@ -74,9 +58,7 @@ TEST_F(ScriptsRunTest, TabListVisitsAsManyWindowsAsAreNamedByIndex) {
         EXPECT_TRUE((*tabs)[2]->isTab());
     }
     // A browser without windows gives nothing.
-    desktop().reset();
-    desktop().install();
-    world = SimScriptableWorld::install();
+    restart();
     EXPECT_FALSE(QYAppleScriptManager::tabsOfBrowser(launch("Chrome", "com.google.chrome")));
 }
 
@@ -102,9 +84,7 @@ TEST_F(ScriptsRunTest, FindWindowSkipsUsedWindowsAndFindsAnyUrl) {
 TEST_F(ScriptsRunTest, OpenTabsReusesAWindowOrOpensOne) {
     const QYAppleScriptManager::Frame frame{100, 50, 800, 600};
     for (const char* id : {"com.google.chrome", "com.apple.safari"}) {
-        desktop().reset();
-        desktop().install();
-        world = SimScriptableWorld::install();
+        restart();
         auto browser = launch("Browser", id);
         auto other = browser->addWindow("Other", Rect{0, 0, 300, 300});
         auto window = browser->addWindow("Mine", Rect{0, 0, 400, 400});

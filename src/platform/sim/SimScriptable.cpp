@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/script/Script.h"
 #include "platform/script/interp/Interpreter.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimWindow.h"
@@ -28,14 +29,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + platform::scriptEscaped(text) + "\""; }
 
 std::string lastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();

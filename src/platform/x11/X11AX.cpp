@@ -191,7 +191,8 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
     const X11Element* e = asX11(element);
     if (!e || !value) return kAXErrorIllegalArgument;
     WindowSnapshot s;
-    if (AXErrorCode code = check(*e, &s)) return code;
+    if (AXErrorCode code = check(*e, &s)) { std::fprintf(stderr, "DBG read %s of %s: %d\n", attribute.c_str(), e->description().c_str(), code); return code; }
+    if (e->kind() == X11Element::Kind::Window) std::fprintf(stderr, "DBG read %s of %s\n", attribute.c_str(), e->description().c_str());
     if (!listed(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const pid_t pid = e->pid();
     switch (e->kind()) {
@@ -335,6 +336,7 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
+    std::fprintf(stderr, "DBG set %s of %s\n", attribute.c_str(), e->description().c_str());
     if (attribute == "AXPosition" || attribute == "AXSize") {
         const AXValue* ax = value.axValue();
         bool isPosition = attribute == "AXPosition";

@@ -5,6 +5,7 @@
 #include "platform/x11/X11Events.h"
 #include "platform/script/interp/Interpreter.h"
 #include "platform/x11/X11Scriptable.h"
+#include "platform/x11/X11UI.h"
 #include "platform/x11/X11Windows.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -25,6 +26,8 @@ std::optional<Backend> makeBackend(std::string* error) {
     b.windows = std::make_shared<X11WindowsBackend>(c);
     b.script = std::make_shared<script::Interpreter>(std::make_shared<X11ScriptableSystem>(c, workspace));
     b.wellKnown = entries::wellKnown();
+    // Without it the hot keys stay unregistered; the rest works.
+    b.ui = X11UIBackend::open(c->displayName(), nullptr);
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <cstdio>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -289,6 +290,8 @@ void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchC
         std::optional<DesktopEntry> entry = isEntry ? entries::byPath(file) : entries::byProgram(file);
         if (isEntry && !entry)
             return finish(nullptr, LaunchError{"The desktop entry \"" + file + "\" cannot be read."});
+        std::fprintf(stderr, "DBG open %s entry %s\n", file.c_str(), entry ? entry->id.c_str() : "-");
+        for (const auto& app : self->runningApplications()) std::fprintf(stderr, "DBG   running %d %s\n", app->processIdentifier(), app->bundleIdentifier().value_or("-").c_str());
         // A running instance is brought forward instead of starting another.
         std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(file);
         for (const auto& app : self->runningApplications()) {

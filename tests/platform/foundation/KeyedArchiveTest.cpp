@@ -233,8 +233,17 @@ TEST(KeyedArchive, AcceptsAnObjectReferredToFromSeveralPlaces) {
 TEST(KeyedArchive, RefusesHostileArchives) {
     auto valid = *ka::archive(sampleGroup(1));
     auto cut = [&](std::size_t n) { return std::vector<uint8_t>(valid.begin(), valid.begin() + n); };
+    // Each hand-built archive is refused on both decode paths: as it stands
+    // (plain kinds only, read straight from the checked bytes) and with an
+    // unreferenced non-ASCII string at the end of $objects, which sends the
+    // whole file through libplist.
+    bool throughLibplist = false;
+    auto archived = [&](std::vector<plist_t> objects, uint64_t root = 1, const char* archiver = "NSKeyedArchiver") {
+        if (throughLibplist) objects.push_back(plist_new_string("Grüße"));
+        return archiveOf(std::move(objects), root, archiver);
+    };
     // A chain of `levels` arrays, each object i holding i + 1, ending in "x".
-    auto chain = [](int levels, int width = 1) {
+    auto chain = [&](int levels, int width = 1) {
         std::vector<plist_t> objs;
         const uint64_t cls = static_cast<uint64_t>(levels) + 2;
         for (int i = 1; i <= levels; ++i) {
@@ -244,7 +253,7 @@ TEST(KeyedArchive, RefusesHostileArchives) {
         }
         objs.push_back(plist_new_string("x"));
         objs.push_back(classObject("NSArray"));
-        return archiveOf(objs);
+        return archived(objs);
     };
     std::vector<uint8_t> notPlist = {'h', 'e', 'l', 'l', 'o'};
 
@@ -254,61 +263,61 @@ TEST(KeyedArchive, RefusesHostileArchives) {
         const char* error;  // a part of the message
     };
     const std::vector<Case> cases = {
-        {"empty data", [] { return std::vector<uint8_t>{}; }, "empty"},
+        {"empty data", [&] { return std::vector<uint8_t>{}; }, "empty"},
         {"not a property list", [&] { return notPlist; }, "not a property list"},
         {"truncated archive", [&] { return cut(valid.size() - 5); }, "property list"},
         {"a plain property list",
-         [] {
+         [&] {
              plist_t plain = plist_new_dict();
              plist_dict_set_item(plain, "groups", plist_new_array());
              return toBin(plain);
          },
          "not a keyed archive"},
-        {"another archiver", [] { return archiveOf({plist_new_string("x")}, 1, "Other"); }, "not a keyed archive"},
-        {"root UID out of range", [] { return archiveOf({plist_new_string("x")}, 9); }, "out of range"},
-        {"entry UID out of range", [] { return archiveOf({arrayObject(uids({7}), 2), classObject("NSArray")}); },
+        {"another archiver", [&] { return archived({plist_new_string("x")}, 1, "Other"); }, "not a keyed archive"},
+        {"root UID out of range", [&] { return archived({plist_new_string("x")}, 9); }, "out of range"},
+        {"entry UID out of range", [&] { return archived({arrayObject(uids({7}), 2), classObject("NSArray")}); },
          "out of range"},
-        {"array holding itself", [] { return archiveOf({arrayObject(uids({1}), 2), classObject("NSArray")}); }, "cycle"},
+        {"array holding itself", [&] { return archived({arrayObject(uids({1}), 2), classObject("NSArray")}); }, "cycle"},
         {"dictionary holding its own list",
-         [] {
-             return archiveOf({dictObject(uids({3}), uids({2}), 4), arrayObject(uids({1}), 5), plist_new_string("k"),
+         [&] {
+             return archived({dictObject(uids({3}), uids({2}), 4), arrayObject(uids({1}), 5), plist_new_string("k"),
                                classObject("NSDictionary"), classObject("NSArray")});
          },
          "cycle"},
         {"key that is not a string",
-         [] {
-             return archiveOf({dictObject(uids({2}), uids({2}), 3), plist_new_uint(4), classObject("NSDictionary")});
+         [&] {
+             return archived({dictObject(uids({2}), uids({2}), 3), plist_new_uint(4), classObject("NSDictionary")});
          },
          "key is not a string"},
         {"keys and objects of different length",
-         [] {
-             return archiveOf({dictObject(uids({2, 2}), uids({2}), 3), plist_new_string("k"),
+         [&] {
+             return archived({dictObject(uids({2, 2}), uids({2}), 3), plist_new_string("k"),
                                classObject("NSDictionary")});
          },
          "differ in length"},
         {"entry that is not a UID",
-         [] {
+         [&] {
              plist_t refs = plist_new_array();
              plist_array_append_item(refs, plist_new_uint(1));
-             return archiveOf({arrayObject(refs, 2), classObject("NSArray")});
+             return archived({arrayObject(refs, 2), classObject("NSArray")});
          },
          "not a UID"},
         {"object without $class",
-         [] {
+         [&] {
              plist_t d = plist_new_dict();
              plist_dict_set_item(d, "NS.objects", uids({}));
-             return archiveOf({d});
+             return archived({d});
          },
          "$class"},
-        {"$class that is a string", [] { return archiveOf({arrayObject(uids({}), 2), plist_new_string("NSArray")}); },
+        {"$class that is a string", [&] { return archived({arrayObject(uids({}), 2), plist_new_string("NSArray")}); },
          "class description"},
-        {"unknown class", [] { return archiveOf({arrayObject(uids({}), 2), classObject("NSWindow")}); }, "NSWindow"},
-        {"nil entry in a list", [] { return archiveOf({arrayObject(uids({0}), 2), classObject("NSArray")}); }, "nil"},
+        {"unknown class", [&] { return archived({arrayObject(uids({}), 2), classObject("NSWindow")}); }, "NSWindow"},
+        {"nil entry in a list", [&] { return archived({arrayObject(uids({0}), 2), classObject("NSArray")}); }, "nil"},
         {"nesting beyond the bound", [&] { return chain(ka::maxNesting + 1); }, "nests deeper"},
         {"shared objects expanding beyond any size", [&] { return chain(40, 2); }, "absurd"},
         {"$objects not beginning with $null",
-         [] {
-             auto b = archiveOf({plist_new_string("x")});
+         [&] {
+             auto b = archived({plist_new_string("x")});
              plist_t p = nullptr;
              plist_from_bin(reinterpret_cast<const char*>(b.data()), b.size(), &p);
              plist_array_set_item(plist_dict_get_item(p, "$objects"), plist_new_string("zero"), 0);
@@ -316,22 +325,32 @@ TEST(KeyedArchive, RefusesHostileArchives) {
          },
          "$null"},
         {"absurd count in the binary list",
-         [] {
+         [&] {
              // An array claiming 2^40 entries.
              return rawBplist({{0xAF, 0x13, 0, 0, 0x01, 0, 0, 0, 0, 0}});
          },
          "absurd"},
-        {"binary array holding itself", [] { return rawBplist({{0xA1, 0x00}}); }, "contains itself"},
-        {"binary reference out of range", [] { return rawBplist({{0xA1, 0x05}}); }, "out of range"},
-        {"binary top object out of range", [] { return rawBplist({{0x09}}, 3); }, "top object"},
-        {"binary object count beyond the table", [] { return rawBplist({{0x09}}, 0, 1000); }, "truncated"},
+        {"binary array holding itself", [&] { return rawBplist({{0xA1, 0x00}}); }, "contains itself"},
+        {"binary reference out of range", [&] { return rawBplist({{0xA1, 0x05}}); }, "out of range"},
+        {"binary top object out of range", [&] { return rawBplist({{0x09}}, 3); }, "top object"},
+        {"binary object count beyond the table", [&] { return rawBplist({{0x09}}, 0, 1000); }, "truncated"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (bool viaLibplist : {false, true}) {
+        throughLibplist = viaLibplist;
+        SCOPED_TRACE(viaLibplist ? "through libplist" : "from the checked bytes");
+        // The added string alone spoils nothing.
         PlistError err;
-        auto v = ka::unarchive(c.bytes(), &err);
-        EXPECT_FALSE(v) << v->description();
-        EXPECT_NE(err.message.find(c.error), std::string::npos) << err.message;
+        auto sound = ka::unarchive(archived({arrayObject(uids({2}), 3), plist_new_string("x"), classObject("NSArray")}),
+                                   &err);
+        ASSERT_TRUE(sound) << err.message;
+        EXPECT_EQ(*sound, (Value::Array{"x"}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            PlistError err;
+            auto v = ka::unarchive(c.bytes(), &err);
+            EXPECT_FALSE(v) << v->description();
+            EXPECT_NE(err.message.find(c.error), std::string::npos) << err.message;
+        }
     }
 }
 

@@ -8,23 +8,17 @@
 #include <thread>
 
 #include "platform/script/interp/Interpreter.h"
-#include "platform/sim/SimScriptable.h"
-#include "support/SimTest.h"
+#include "support/ScriptableWorldTest.h"
 
 using platform::AppleEventDescriptor;
 using platform::ScriptError;
 using platform::ScriptResult;
-using platform::sim::SimScriptableWorld;
 using platform::sim::SimTab;
 
 namespace {
 
-class InterpreterTest : public qytest::SimTest {
+class InterpreterTest : public qytest::ScriptableWorldTest {
 protected:
-    void SetUp() override {
-        qytest::SimTest::SetUp();
-        world = SimScriptableWorld::install();
-    }
     ScriptResult run(const std::string& source) { return world->interpreter()->run(source); }
     // The result's text form, or "<compile>"/"<run>" for an error.
     std::string text(const std::string& source) {
@@ -32,7 +26,6 @@ protected:
         if (!r.ok()) return r.error->stage == ScriptError::Stage::Compile ? "<compile>" : "<run>";
         return r.descriptor->stringValue().value_or("<no text>");
     }
-    std::shared_ptr<SimScriptableWorld> world;
 };
 
 TEST_F(InterpreterTest, ValuesAndOperators) {

@@ -6,14 +6,12 @@
 
 #include "platform/ax/AX.h"
 #include "platform/script/interp/Interpreter.h"
-#include "platform/sim/SimScriptable.h"
-#include "support/SimTest.h"
+#include "support/ScriptableWorldTest.h"
 
 using platform::Rect;
 using platform::ScriptError;
 using platform::ScriptResult;
 using platform::sim::ApplicationSpec;
-using platform::sim::SimApplicationRef;
 using platform::sim::SimLoginItem;
 using platform::sim::SimScriptableWorld;
 
@@ -29,18 +27,8 @@ const std::string kQueryLoginItem =
     "of login items\nset this_item to (item i of login items)\nif name of this_item is \"Quillary\" then\nset "
     "loginApp to this_item\nend if\nend repeat\nend tell\nreturn {loginApp}";
 
-class SimScriptableTest : public qytest::SimTest {
+class SimScriptableTest : public qytest::ScriptableWorldTest {
 protected:
-    void SetUp() override {
-        qytest::SimTest::SetUp();
-        world = SimScriptableWorld::install();
-    }
-    SimApplicationRef launch(const std::string& name, const std::string& bundleId) {
-        ApplicationSpec spec;
-        spec.name = name;
-        spec.bundleIdentifier = bundleId;
-        return desktop().launch(spec);
-    }
     // Through the platform's runner, as the system runs scripts.
     std::string text(const std::string& source) {
         platform::ScriptError error;
@@ -48,7 +36,6 @@ protected:
         if (!d) return error.stage == ScriptError::Stage::Compile ? "<compile>" : "<run>";
         return d->stringValue().value_or("<no text>");
     }
-    std::shared_ptr<SimScriptableWorld> world;
 };
 
 TEST_F(SimScriptableTest, WindowPropertiesAgreeWithTheAccessibilityView) {

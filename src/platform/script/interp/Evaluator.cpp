@@ -28,14 +28,7 @@ std::string realText(double r) {
     return s;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + platform::scriptEscaped(text) + "\""; }
 
 ScriptableApplicationRef asApplication(const Value& v) {
     return v.kind == Value::Kind::Object ? std::dynamic_pointer_cast<ScriptableApplication>(v.object) : nullptr;

@@ -1,0 +1,303 @@
+#include "platform/x11/X11UI.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr uint16_t kShift = XCB_MOD_MASK_SHIFT, kLock = XCB_MOD_MASK_LOCK, kControl = XCB_MOD_MASK_CONTROL,
+                   kAlt = XCB_MOD_MASK_1, kNumLock = XCB_MOD_MASK_2, kSuper = XCB_MOD_MASK_4;
+
+const std::vector<std::pair<uint16_t, uint32_t>>& keyTable() {
+    static const std::vector<std::pair<uint16_t, uint32_t>> table = {
+        {0, XK_a},   {11, XK_b},  {8, XK_c},   {2, XK_d},   {14, XK_e},  {3, XK_f},   {5, XK_g},   {4, XK_h},
+        {34, XK_i},  {38, XK_j},  {40, XK_k},  {37, XK_l},  {46, XK_m},  {45, XK_n},  {31, XK_o},  {35, XK_p},
+        {12, XK_q},  {15, XK_r},  {1, XK_s},   {17, XK_t},  {32, XK_u},  {9, XK_v},   {13, XK_w},  {7, XK_x},
+        {16, XK_y},  {6, XK_z},   {29, XK_0},  {18, XK_1},  {19, XK_2},  {20, XK_3},  {21, XK_4},  {23, XK_5},
+        {22, XK_6},  {26, XK_7},  {28, XK_8},  {25, XK_9},  {50, XK_grave}, {10, XK_section}, {27, XK_minus},
+        {24, XK_equal}, {33, XK_bracketleft}, {30, XK_bracketright}, {42, XK_backslash}, {41, XK_semicolon},
+        {39, XK_apostrophe}, {43, XK_comma}, {47, XK_period}, {44, XK_slash}, {48, XK_Tab}, {48, XK_ISO_Left_Tab},
+        {36, XK_Return}, {36, XK_KP_Enter}, {49, XK_space}, {51, XK_BackSpace}, {117, XK_Delete}, {53, XK_Escape},
+        {123, XK_Left}, {124, XK_Right}, {125, XK_Down}, {126, XK_Up}, {115, XK_Home}, {119, XK_End},
+        {116, XK_Page_Up}, {121, XK_Page_Down}, {122, XK_F1}, {120, XK_F2}, {99, XK_F3}, {118, XK_F4},
+        {96, XK_F5}, {97, XK_F6}, {98, XK_F7}, {100, XK_F8}, {101, XK_F9}, {109, XK_F10}, {103, XK_F11},
+        {111, XK_F12},
+    };
+    return table;
+}
+
+uint64_t modifierOfKeysym(uint32_t keysym) {
+    switch (keysym) {
+        case XK_Shift_L:
+        case XK_Shift_R: return keys::shiftMask;
+        case XK_Control_L:
+        case XK_Control_R: return keys::controlMask;
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Meta_L:
+        case XK_Meta_R:
+        case XK_ISO_Level3_Shift: return keys::optionMask;
+        case XK_Super_L:
+        case XK_Super_R: return keys::commandMask;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+uint32_t X11UIBackend::keysymForVirtualKey(uint16_t keyCode) {
+    for (const auto& [code, sym] : keyTable())
+        if (code == keyCode) return sym;
+    return 0;
+}
+
+std::optional<uint16_t> X11UIBackend::virtualKeyForKeysym(uint32_t keysym) {
+    if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;
+    for (const auto& [code, sym] : keyTable())
+        if (sym == keysym) return code;
+    return std::nullopt;
+}
+
+uint64_t X11UIBackend::modifierFlagsForState(uint16_t state) {
+    uint64_t flags = 0;
+    if (state & kShift) flags |= keys::shiftMask;
+    if (state & kControl) flags |= keys::controlMask;
+    if (state & kAlt) flags |= keys::optionMask;
+    if (state & kSuper) flags |= keys::commandMask;
+    return flags;
+}
+
+uint16_t X11UIBackend::stateForModifierFlags(uint64_t flags) {
+    uint16_t state = 0;
+    if (flags & keys::shiftMask) state |= kShift;
+    if (flags & keys::controlMask) state |= kControl;
+    if (flags & keys::optionMask) state |= kAlt;
+    if (flags & keys::commandMask) state |= kSuper;
+    return state;
+}
+
+std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName, std::string* error) {
+    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        if (error) *error = "cannot open the X11 display for hot keys";
+        return nullptr;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        if (error) *error = "the X11 display has no screen";
+        return nullptr;
+    }
+    auto backend = std::shared_ptr<X11UIBackend>(new X11UIBackend(c, it.data->root));
+    // The reader keeps the backend alive: it serves the process until it ends.
+    std::thread([backend] { backend->run(); }).detach();
+    return backend;
+}
+
+X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root)
+    : c_(c), root_(root), symbols_(xcb_key_symbols_alloc(c)) {}
+
+X11UIBackend::~X11UIBackend() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    xcb_disconnect(c_);
+}
+
+void X11UIBackend::run() {
+    while (!stopping_) {
+        xcb_generic_event_t* event = xcb_wait_for_event(c_);
+        if (!event) break;  // the connection is gone
+        handle(event);
+        std::free(event);
+    }
+}
+
+void X11UIBackend::handle(xcb_generic_event_t* event) {
+    uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        std::lock_guard<std::mutex> lock(m_);
+        xcb_refresh_keyboard_mapping(symbols_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        return;
+    }
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    std::unique_lock<std::mutex> lock(m_);
+    uint32_t keysym = xcb_key_symbols_get_keysym(symbols_, key->detail, 0);
+    uint64_t flags = modifierFlagsForState(key->state);
+    bool press = type == XCB_KEY_PRESS;
+
+    if (grabbed_) {
+        KeyEvent out;
+        if (uint64_t modifier = modifierOfKeysym(keysym)) {
+            // The state is the one before this key changed it.
+            out.type = KeyEvent::Type::FlagsChanged;
+            out.modifierFlags = press ? (flags | modifier) : (flags & ~modifier);
+        } else {
+            std::optional<uint16_t> code = virtualKeyForKeysym(keysym);
+            if (!code) return;
+            out.type = press ? KeyEvent::Type::KeyDown : KeyEvent::Type::KeyUp;
+            out.keyCode = *code;
+            out.modifierFlags = flags;
+        }
+        held_ = out.modifierFlags;
+        std::shared_ptr<KeyHandler> handler = grabHandler_;
+        lock.unlock();
+        if (handler) RunLoop::main().perform([handler, out] { (*handler)(out); });
+        return;
+    }
+    if (!press) return;
+    held_ = flags;
+    uint16_t state = key->state & (kShift | kControl | kAlt | kSuper);
+    for (const auto& [token, hotKey] : hotKeys_) {
+        if (hotKey.state != state) continue;
+        if (std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key->detail) == hotKey.keycodes.end()) continue;
+        std::shared_ptr<HotKeyHandler> handler = hotKey.handler;
+        lock.unlock();
+        RunLoop::main().perform([handler] { (*handler)(); });
+        return;
+    }
+}
+
+std::vector<xcb_keycode_t> X11UIBackend::keycodesFor(uint16_t keyCode) {
+    std::vector<xcb_keycode_t> out;
+    uint32_t keysym = keysymForVirtualKey(keyCode);
+    if (!keysym || !symbols_) return out;
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+    if (!codes) return out;
+    for (xcb_keycode_t* k = codes; *k != XCB_NO_SYMBOL; ++k) out.push_back(*k);
+    std::free(codes);
+    return out;
+}
+
+int X11UIBackend::registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKeyHandler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<xcb_keycode_t> keycodes = keycodesFor(keyCode);
+    if (keycodes.empty()) return 0;
+    uint16_t state = stateForModifierFlags(modifierFlags);
+    // The grab holds whatever Caps Lock and Num Lock say.
+    const uint16_t extras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
+    std::vector<xcb_void_cookie_t> cookies;
+    for (xcb_keycode_t k : keycodes)
+        for (uint16_t extra : extras)
+            cookies.push_back(xcb_grab_key_checked(c_, 1, root_, uint16_t(state | extra), k, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
+    bool refused = false;
+    for (auto cookie : cookies) {
+        if (xcb_generic_error_t* e = xcb_request_check(c_, cookie)) {
+            refused = true;
+            std::free(e);
+        }
+    }
+    if (refused) {
+        // Another program holds the key.
+        for (xcb_keycode_t k : keycodes)
+            for (uint16_t extra : extras) xcb_ungrab_key(c_, k, root_, uint16_t(state | extra));
+        xcb_flush(c_);
+        return 0;
+    }
+    int token = nextToken_++;
+    hotKeys_[token] = HotKey{keyCode, modifierFlags, keycodes, state, std::make_shared<HotKeyHandler>(std::move(handler))};
+    return token;
+}
+
+void X11UIBackend::unregisterHotKey(int token) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = hotKeys_.find(token);
+    if (it == hotKeys_.end()) return;
+    const uint16_t extras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
+    for (xcb_keycode_t k : it->second.keycodes)
+        for (uint16_t extra : extras) xcb_ungrab_key(c_, k, root_, uint16_t(it->second.state | extra));
+    xcb_flush(c_);
+    hotKeys_.erase(it);
+}
+
+bool X11UIBackend::grabKeyboard(uint64_t nativeWindow, KeyHandler handler) {
+    xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(c_, 0, xcb_window_t(nativeWindow), XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(c_, cookie, nullptr);
+    bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    std::lock_guard<std::mutex> lock(m_);
+    grabbed_ = ok;
+    grabHandler_ = ok ? std::make_shared<KeyHandler>(std::move(handler)) : nullptr;
+    return ok;
+}
+
+void X11UIBackend::ungrabKeyboard() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!grabbed_) return;
+        grabbed_ = false;
+        grabHandler_.reset();
+    }
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+}
+
+bool X11UIBackend::isKeyboardGrabbed() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return grabbed_;
+}
+
+uint64_t X11UIBackend::currentModifierFlags() const {
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+    if (!reply) {
+        std::lock_guard<std::mutex> lock(m_);
+        return held_;
+    }
+    uint64_t flags = modifierFlagsForState(reply->mask);
+    std::free(reply);
+    return flags;
+}
+
+ActivationPolicy X11UIBackend::activationPolicy() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return policy_;
+}
+
+bool X11UIBackend::setActivationPolicy(ActivationPolicy policy) {
+    // The desktop has no Dock; the policy is kept for those who ask.
+    std::lock_guard<std::mutex> lock(m_);
+    policy_ = policy;
+    return true;
+}
+
+void X11UIBackend::activate(bool) {
+    // The program's windows take the focus themselves when they are shown.
+    std::lock_guard<std::mutex> lock(m_);
+    hidden_ = false;
+}
+
+void X11UIBackend::hide() {
+    // The switch that follows activates the chosen applications.
+    std::lock_guard<std::mutex> lock(m_);
+    hidden_ = true;
+}
+
+bool X11UIBackend::isActive() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return !hidden_;
+}
+
+bool X11UIBackend::isHidden() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return hidden_;
+}
+
+std::optional<std::string> X11UIBackend::interfaceStyle() const {
+    const char* theme = std::getenv("GTK_THEME");
+    if (theme && (std::strstr(theme, ":dark") || std::strstr(theme, "-dark") || std::strstr(theme, "-Dark")))
+        return std::string("Dark");
+    return std::nullopt;
+}
+
+}  // namespace platform::x11

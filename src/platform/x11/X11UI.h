@@ -1,0 +1,80 @@
+#pragma once
+// The X11 desktop's user-interface services: global hot keys (passive key
+// grabs on the root window), the keyboard grab while a switcher panel shows,
+// X keycodes and modifier state as the platform's virtual key codes and
+// masks, the activation policy and the appearance. It talks to the X server
+// over a connection of its own, read by a thread of its own; handlers run on
+// the main run loop.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/UI.h"
+
+namespace platform::x11 {
+
+class X11UIBackend : public UIBackend {
+public:
+    // Nothing when the display cannot be opened.
+    static std::shared_ptr<X11UIBackend> open(const std::string& displayName, std::string* error);
+    ~X11UIBackend() override;
+
+    ActivationPolicy activationPolicy() const override;
+    bool setActivationPolicy(ActivationPolicy policy) override;
+    void activate(bool ignoringOtherApps) override;
+    void hide() override;
+    bool isActive() const override;
+    bool isHidden() const override;
+    std::optional<std::string> interfaceStyle() const override;
+    int registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKeyHandler handler) override;
+    void unregisterHotKey(int token) override;
+    bool grabKeyboard(uint64_t nativeWindow, KeyHandler handler) override;
+    void ungrabKeyboard() override;
+    bool isKeyboardGrabbed() const override;
+    uint64_t currentModifierFlags() const override;
+
+    // The keysym of a virtual key code (0 for none) and the virtual key code of a keysym.
+    static uint32_t keysymForVirtualKey(uint16_t keyCode);
+    static std::optional<uint16_t> virtualKeyForKeysym(uint32_t keysym);
+    // X modifier state bits as modifier masks, and back.
+    static uint64_t modifierFlagsForState(uint16_t state);
+    static uint16_t stateForModifierFlags(uint64_t flags);
+
+private:
+    X11UIBackend(xcb_connection_t* c, xcb_window_t root);
+    void run();
+    void handle(xcb_generic_event_t* event);
+    std::vector<xcb_keycode_t> keycodesFor(uint16_t keyCode);
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_key_symbols_t* symbols_;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex m_;
+    struct HotKey {
+        uint16_t keyCode;
+        uint64_t flags;
+        std::vector<xcb_keycode_t> keycodes;
+        uint16_t state;
+        std::shared_ptr<HotKeyHandler> handler;
+    };
+    std::map<int, HotKey> hotKeys_;
+    int nextToken_ = 1;
+    bool grabbed_ = false;
+    std::shared_ptr<KeyHandler> grabHandler_;
+    uint64_t held_ = 0;
+    ActivationPolicy policy_ = ActivationPolicy::Accessory;
+    bool hidden_ = false;
+};
+
+}  // namespace platform::x11

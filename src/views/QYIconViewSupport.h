@@ -1,0 +1,30 @@
+#pragma once
+// What the icon strip and the icon grid share: the icons of a group's
+// applications, the image views a widget holds, and their frames measured
+// from the widget's bottom left.
+
+#include <QRectF>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "model/QYGroupModel.h"
+#include "platform/foundation/Image.h"
+
+class QYImageView;
+
+// The icons of the group's applications that have one, in element order,
+// each with its application's name.
+struct QYGroupIcons {
+    std::vector<platform::ImageRef> icons;
+    std::vector<std::string> names;
+};
+QYGroupIcons QYIconsOfGroup(const QYGroupModel& group);
+
+// Hides, detaches and deletes (later) every widget directly inside `widget`.
+void QYRemoveChildWidgets(QWidget* widget);
+// The image views directly inside `widget`, in order.
+std::vector<QYImageView*> QYChildImageViews(const QWidget* widget);
+// Their frames with the origin at the widget's bottom left.
+std::vector<QRectF> QYBottomLeftFrames(const QWidget* widget, const std::vector<QYImageView*>& views);
