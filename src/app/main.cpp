@@ -12,6 +12,8 @@
 #include "platform/ui/QtMainLoop.h"
 #include "platform/x11/X11Backend.h"
 #include "shell/AppDelegate.h"
+#include "shell/QYPreferencesWindowAdapter.h"
+#include "shell/QYTerminationSignals.h"
 
 int main(int argc, char** argv) {
     platform::Thread::setMainThread();
@@ -41,9 +43,11 @@ int main(int argc, char** argv) {
     platform::QtMainLoop mainLoop;
     std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
     std::fflush(stdout);
-    AppDelegate delegate;
+    AppDelegate delegate(std::make_unique<QYPreferencesWindowAdapter>());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.applicationDidFinishLaunching();
     if (delegate.terminatedAtStart()) return 0;  // another copy runs
+    // SIGTERM and Ctrl-C quit through the loop, so the shutdown saves the data.
+    QYTerminationSignals::install([](int) { QCoreApplication::quit(); });
     return application.exec();
 }

@@ -6,8 +6,6 @@
 
 namespace qytext {
 
-namespace {
-
 bool isValidUTF8(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -41,8 +39,6 @@ bool isValidUTF8(const std::string& s) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> removingPercentEncoding(const std::string& text) {
     auto decoded = platform::fs::percentDecode(text);

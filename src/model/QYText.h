@@ -6,6 +6,9 @@
 
 namespace qytext {
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values beyond U+10FFFF).
+bool isValidUTF8(const std::string& text);
 // The text with its percent escapes decoded; nothing when an escape is
 // malformed or the decoded bytes are not UTF-8.
 std::optional<std::string> removingPercentEncoding(const std::string& text);

@@ -1,5 +1,9 @@
 #include "shell/QYHotKeyBinder.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UI.h"
 
 QYHotKeyBinder& QYHotKeyBinder::shared() {
@@ -23,7 +27,13 @@ void QYHotKeyBinder::bind(const std::string& defaultsKey, std::function<void()> 
     Binding& binding = bindings_[defaultsKey];
     binding.action = std::make_shared<std::function<void()>>(std::move(action));
     registerBinding(binding, QYShortcut::fromUserDefaults(defaultsKey));
-    if (!timer_) timer_ = platform::Timer::scheduled(1.0, true, [this](platform::Timer&) { refresh(); });
+    if (!observing_) {
+        observing_ = true;
+        auto& defaults = platform::UserDefaults::standard();
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, platform::UserDefaults::didChangeNotification(), &defaults,
+            [this](const platform::Notification&) { defaultsDidChange(); });
+    }
 }
 
 void QYHotKeyBinder::unbind(const std::string& defaultsKey) {
@@ -31,14 +41,22 @@ void QYHotKeyBinder::unbind(const std::string& defaultsKey) {
     if (it == bindings_.end()) return;
     if (it->second.token) platform::ui::unregisterHotKey(it->second.token);
     bindings_.erase(it);
-    if (bindings_.empty() && timer_) {
-        timer_->invalidate();
-        timer_.reset();
+    if (bindings_.empty() && observing_) {
+        observing_ = false;
+        platform::NotificationCenter::defaultCenter().removeObserver(this, platform::UserDefaults::didChangeNotification());
     }
 }
 
 void QYHotKeyBinder::unbindAll() {
     while (!bindings_.empty()) unbind(bindings_.begin()->first);
+}
+
+void QYHotKeyBinder::defaultsDidChange() {
+    // Values may be set on any thread; the hot keys are registered on the main one.
+    if (platform::Thread::isMainThread())
+        refresh();
+    else
+        platform::RunLoop::main().perform([this] { refresh(); });
 }
 
 void QYHotKeyBinder::refresh() {

@@ -1,8 +1,9 @@
 #pragma once
 // Ties a user-defaults key to an action: whatever shortcut is stored under
 // the key is registered as a global hot key that runs the action on the main
-// thread. A shortcut recorded later replaces the registration at the next
-// refresh (once a second while bindings exist, or at once by refresh()).
+// thread. A shortcut recorded (or removed) later replaces the registration
+// as soon as the standard user defaults post their change notice; refresh()
+// re-reads at once.
 
 #include <functional>
 #include <map>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
 #include "preferences/QYShortcut.h"
 
 class QYHotKeyBinder {
@@ -33,7 +33,8 @@ private:
         int token = 0;
     };
     void registerBinding(Binding& binding, std::optional<QYShortcut> shortcut);
+    void defaultsDidChange();
 
     std::map<std::string, Binding> bindings_;
-    std::shared_ptr<platform::Timer> timer_;
+    bool observing_ = false;
 };

@@ -39,8 +39,6 @@ bool onScreen(uint32_t client) {
            state.find("_NET_WM_STATE_HIDDEN") == std::string::npos;
 }
 
-// Off until the xterm case passes: its frame comes back but its window stays
-// minimised after the switch (the clock's is restored).
 TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();
@@ -104,8 +102,7 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
                        std::fabs(f->size.height - m.captured.size.height) < 1 && onScreen(m.window);
             },
             60))
-            << m.bundleId << ": the server shows " << testing::PrintToString(e2e::xwininfoFrame(m.window))
-            << ", captured " << testing::PrintToString(m.captured) << "\n"
+            << m.bundleId << " is not back at its captured frame on screen:\n"
             << e2e::tool("xprop", {"-id", hexId(m.window), "_NET_WM_STATE", "WM_STATE"})
             << e2e::tool("xwininfo", {"-id", hexId(x11::Connection::shared()->topLevelAncestor(m.window))});
     }

@@ -10,6 +10,7 @@
 #include "E2E.h"
 #include "platform/Platform.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
 
 using namespace platform;
@@ -165,12 +166,12 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     auto all = workspace::runningApplications();
     EXPECT_NE(std::find(all.begin(), all.end(), launched), all.end());
 
-    // Its window arrives; launching again brings the same application forward.
+    // Its window arrives; launching again brings the same application
+    // forward, with its window back when it was minimised.
     AXUIElementRef app = createApplication(launched->processIdentifier());
-    ASSERT_TRUE(e2e::eventually([&] {
-        Value w;
-        return copyAttributeValue(app, "AXMainWindow", &w) == kAXErrorSuccess;
-    }));
+    Value window;
+    ASSERT_TRUE(e2e::eventually([&] { return copyAttributeValue(app, "AXMainWindow", &window) == kAXErrorSuccess; }));
+    ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
     RunningApplicationRef again;
     done = false;
     workspace::openApplication(entry, LaunchConfiguration{}, [&](RunningApplicationRef a, std::optional<LaunchError>) {
@@ -181,6 +182,13 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     });
     ASSERT_TRUE(e2e::eventually([&] { return done; }));
     EXPECT_EQ(again, launched);
+    Value minimized;
+    EXPECT_EQ(copyAttributeValue(window.element(), "AXMinimized", &minimized), kAXErrorSuccess);
+    EXPECT_EQ(minimized, Value(false));
+    auto* element = dynamic_cast<const x11::X11Element*>(window.element().get());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(netState(element->window()).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+    EXPECT_EQ(activeWindow(), element->window());
 
     EXPECT_TRUE(launched->terminate());
     EXPECT_TRUE(e2e::eventually([&] { return launched->isTerminated(); }));

@@ -72,9 +72,16 @@ protected:
         chmod(opener.c_str(), 0755);
         writeFile(applications + kOpenerId + ".desktop",
                   "[Desktop Entry]\nType=Application\nName=Script Test Opener\nExec=" + opener + " %f\n");
+        // The opener handles plain text by default.
+        writeFile(applications + "mimeapps.list",
+                  std::string("[Default Applications]\ntext/plain=") + kOpenerId + ".desktop\n");
         // GIO notices new entries through its folder monitor.
         entriesKnown() = e2e::eventually([] {
-            return x11::entries::byId(kTermId).has_value() && x11::entries::byId(kOpenerId).has_value();
+            GAppInfo* text = g_app_info_get_default_for_type("text/plain", FALSE);
+            const char* id = text ? g_app_info_get_id(text) : nullptr;
+            const bool opensText = id && std::string(id) == std::string(kOpenerId) + ".desktop";
+            if (text) g_object_unref(text);
+            return opensText && x11::entries::byId(kTermId).has_value() && x11::entries::byId(kOpenerId).has_value();
         });
     }
     static void TearDownTestSuite() {
@@ -185,7 +192,7 @@ SeenByGio seenByGio(const std::string& file, bool launch = false) {
     return out;
 }
 
-std::string ownExecutable() { return fsys::read_symlink("/proc/self/exe").string(); }
+[[maybe_unused]] std::string ownExecutable() { return fsys::read_symlink("/proc/self/exe").string(); }
 
 #ifdef QY_E2E_WITH_PREFERENCES
 TEST_F(X11Script, LoginItemScriptsWriteFindAndRemoveTheAutostartEntry) {
@@ -269,6 +276,13 @@ TEST_F(X11Script, OpeningAFileWithADesktopEntryStartsThatApplication) {
     std::remove(marker.c_str());
 
     EXPECT_TRUE(QYAppleScriptManager::openDocument(kOpenerId, document));
+    EXPECT_TRUE(e2e::eventually([&] { return readFile(marker) == document + "\n"; })) << readFile(marker);
+
+    // Without an application the file goes to its default handler.
+    std::remove(marker.c_str());
+    ScriptError error;
+    ASSERT_TRUE(run("tell application \"Finder\" to open POSIX file \"" + scriptEscaped(document) + "\"", &error))
+        << error.message;
     EXPECT_TRUE(e2e::eventually([&] { return readFile(marker) == document + "\n"; })) << readFile(marker);
 
     // An entry that does not exist: the script's `try` turns the error into false.

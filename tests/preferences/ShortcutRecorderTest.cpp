@@ -1,5 +1,7 @@
 // The stored form of a hot key and the recorder's handling of keys.
 
+#include <QKeyEvent>
+
 #include "platform/foundation/PropertyList.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYShortcutRecorderView.h"
@@ -58,6 +60,23 @@ TEST_F(ShortcutRecorderTest, RecordingTakesOnlyKeysWithModifiers) {
         recorder.stopRecording();
     }
     EXPECT_EQ(recorder.text().toStdString(), "Record Shortcut");
+}
+
+TEST_F(ShortcutRecorderTest, KeyEventsRecordThePhysicalKey) {
+    QYShortcutRecorderView recorder;
+    recorder.setAssociatedUserDefaultsKey("hotKey");
+    recorder.startRecording();
+    // A modifier pressed on its own is no key yet.
+    QKeyEvent shiftAlone(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&recorder, &shiftAlone);
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_FALSE(QYShortcut::fromUserDefaults("hotKey"));
+    // Shift turns the 1 key into "!"; what is stored is the 1 key.
+    QKeyEvent shiftedOne(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier | Qt::MetaModifier);
+    QApplication::sendEvent(&recorder, &shiftedOne);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), QYShortcut(18, QYKeys::shiftMask | QYKeys::commandMask));
+    EXPECT_EQ(recorder.text().toStdString(), "⇧⌘1");
 }
 
 }  // namespace

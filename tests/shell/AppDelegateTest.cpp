@@ -7,6 +7,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
+#include "shell/QYPreferencesWindowAdapter.h"
 #include "switcher/ShellTest.h"
 
 namespace {
@@ -41,6 +42,15 @@ protected:
         delegate->applicationDidFinishLaunching();
         return *delegate;
     }
+    // Starts with the program's own preferences window.
+    QYMainWindowController& startWithPreferencesWindow() {
+        auto adapter = std::make_unique<QYPreferencesWindowAdapter>();
+        QYMainWindowController& controller = adapter->controller();
+        delegate = std::make_unique<AppDelegate>(std::move(adapter));
+        delegate->applicationDidFinishLaunching();
+        return controller;
+    }
+    static bool shows(QYMainWindowController& c) { return c.isWindowLoaded() && c.window()->isVisible(); }
     static bool send(const platform::KeyEvent& e) { return QYKeyEventMonitors::shared().dispatch(e); }
 
     std::vector<std::string> preferences;
@@ -71,11 +81,27 @@ TEST_F(AppDelegateTest, StartWithTrustBindsBothHotKeysAndFollowsANewShortcut) {
     EXPECT_EQ(registered, (std::set<std::pair<uint16_t, uint64_t>>{{48, optionMask}, {48, controlMask}}));
     EXPECT_EQ(std::count(preferences.begin(), preferences.end(), "authorization"), 0);
 
+    // The change notice of the defaults re-registers at once: no run-loop turn.
     QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
-    platform::RunLoop::main().runFor(1.5);
     EXPECT_FALSE(ui().pressHotKey(48, optionMask)) << "the old shortcut is let go";
     EXPECT_TRUE(ui().pressHotKey(49, controlMask));
     EXPECT_TRUE(delegate->switchShown);
+    EXPECT_TRUE(send(keyDown(platform::keys::escape)));
+    // Removing the recorded one returns to the registered default.
+    platform::UserDefaults::standard().remove("switcherDefaultKey");
+    EXPECT_FALSE(ui().pressHotKey(49, controlMask));
+    EXPECT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_EQ(ui().registeredHotKeys().size(), 2u);
+
+    // Another store's changes are not the program's hot keys.
+    platform::UserDefaults other(std::string(std::getenv("XDG_CONFIG_HOME")) + "/other-defaults.plist");
+    QYShortcut(12, controlMask).storeInUserDefaults("switcherDefaultKey", other);
+    EXPECT_TRUE(ui().pressHotKey(48, optionMask) && !ui().pressHotKey(12, controlMask));
+
+    // Once nothing is bound, changes register nothing.
+    QYHotKeyBinder::shared().unbindAll();
+    QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
+    EXPECT_TRUE(ui().registeredHotKeys().empty());
 }
 
 TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {
@@ -245,6 +271,62 @@ TEST_F(AppDelegateTest, TheFirstRunAddsTheLoginItemOnce) {
     QYHotKeyBinder::shared().unbindAll();
     start();
     EXPECT_EQ(loginScripts(), 1);
+}
+
+TEST_F(AppDelegateTest, TheStatusMenuAndTheGroupNoticeOpenThePreferencesWindow) {
+    auto g = storedGroup("A", {"Alpha"});
+    QYMainWindowController& preferencesWindow = startWithPreferencesWindow();
+    EXPECT_FALSE(preferencesWindow.isWindowLoaded()) << "a trusted start shows no window";
+
+    struct Case {
+        AppDelegate::StatusMenuItem item;
+        std::function<QYViewController*()> pane;
+        std::string toolbarItem;
+    } cases[] = {
+        {AppDelegate::StatusMenuItem::preferences, [&] { return preferencesWindow.groupViewController(); },
+         "QYToolbarItemGroups"},
+        {AppDelegate::StatusMenuItem::getStarted, [&] { return preferencesWindow.getStartedViewController(); },
+         "QYToolbarItemGetStarted"},
+    };
+    for (const Case& c : cases) {
+        ui().setActivationPolicy(platform::ActivationPolicy::Accessory);
+        delegate->menuItem(c.item)->trigger();
+        ASSERT_TRUE(shows(preferencesWindow)) << int(c.item);
+        EXPECT_EQ(preferencesWindow.selectedViewController, c.pane()) << int(c.item);
+        EXPECT_EQ(preferencesWindow.toolbar->selectedItemIdentifier(), c.toolbarItem);
+        EXPECT_FALSE(preferencesWindow.authorizationRequired());
+        EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);
+    }
+
+    // A switcher panel takes the window away; the editor's notice brings it
+    // back on the group.
+    delegate->showSwitchWindow(true);
+    EXPECT_FALSE(shows(preferencesWindow));
+    EXPECT_TRUE(send(keyDown(platform::keys::escape)));
+    QYGroupModelRef group = delegate->switchController->groups.front();
+    QYMainWindowControllerNotification::post(group);
+    ASSERT_TRUE(shows(preferencesWindow));
+    EXPECT_EQ(preferencesWindow.selectedViewController, preferencesWindow.groupViewController());
+    EXPECT_EQ(preferencesWindow.groupViewController()->selectedGroup(), group);
+}
+
+TEST_F(AppDelegateTest, AnUntrustedStartHoldsThePreferencesWindowInAuthorizationMode) {
+    desktop().setTrusted(false);
+    QYMainWindowController& preferencesWindow = startWithPreferencesWindow();
+    ASSERT_TRUE(shows(preferencesWindow));
+    EXPECT_TRUE(preferencesWindow.authorizationRequired());
+    EXPECT_EQ(preferencesWindow.selectedViewController, preferencesWindow.authorizationViewController());
+    EXPECT_FALSE(preferencesWindow.toolbar->item("QYToolbarItemGroups")->isEnabled());
+    EXPECT_EQ(preferencesWindow.window()->level(), QYWindowLevels::floating);
+    EXPECT_FALSE(delegate->statusItem);
+
+    desktop().setTrusted(true);
+    preferencesWindow.authorizationViewController()->recheckAction();
+    EXPECT_TRUE(delegate->statusItem) << "the delegate finishes its set-up";
+    EXPECT_EQ(ui().registeredHotKeys().size(), 2u);
+    EXPECT_FALSE(preferencesWindow.authorizationRequired());
+    EXPECT_EQ(preferencesWindow.selectedViewController, preferencesWindow.getStartedViewController());
+    EXPECT_TRUE(shows(preferencesWindow));
 }
 
 }  // namespace

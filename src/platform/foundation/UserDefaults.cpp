@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace platform {
@@ -42,6 +43,16 @@ bool store(const std::string& path, const Value::Dictionary& values) {
 }
 
 }  // namespace
+
+const std::string& UserDefaults::didChangeNotification() {
+    static const std::string name = "UserDefaultsDidChange";
+    return name;
+}
+
+void UserDefaults::postDidChange() {
+    // The object does not own the defaults: observers match it by identity.
+    NotificationCenter::defaultCenter().post(didChangeNotification(), ObjectRef(ObjectRef(), this));
+}
 
 UserDefaults& UserDefaults::standard() {
     std::lock_guard<std::mutex> lock(standardMutex());
@@ -105,6 +116,7 @@ void UserDefaults::set(const std::string& key, const Value& value) {
         values_.insert_or_assign(key, value);
     }
     synchronize();
+    postDidChange();
 }
 
 void UserDefaults::remove(const std::string& key) {
@@ -113,6 +125,7 @@ void UserDefaults::remove(const std::string& key) {
         values_.erase(key);
     }
     synchronize();
+    postDidChange();
 }
 
 bool UserDefaults::synchronize() {

@@ -2,6 +2,8 @@
 // User defaults: registered defaults live in memory only; set values are kept
 // in a binary property list at $XDG_CONFIG_HOME/app.quillary.Quillary/defaults.plist
 // (default ~/.config) and written by synchronize() (and at set time).
+// Setting or removing a value posts didChangeNotification() on the default
+// notification center, on the calling thread, with the defaults as object.
 
 #include <mutex>
 #include <optional>
@@ -14,6 +16,8 @@ namespace platform {
 class UserDefaults {
 public:
     static UserDefaults& standard();
+    // "UserDefaultsDidChange"
+    static const std::string& didChangeNotification();
     // A store at another file (tests).
     explicit UserDefaults(std::string path);
 
@@ -34,6 +38,8 @@ public:
     static void resetStandard(std::string path);
 
 private:
+    void postDidChange();
+
     std::string path_;
     mutable std::mutex m_;
     Value::Dictionary registered_;

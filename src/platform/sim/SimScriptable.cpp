@@ -124,6 +124,11 @@ public:
     std::optional<std::string> file() const override;
 
 private:
+    // The document set on the window through the world: nothing when none was
+    // set (the window's own document counts then); fails to get `what` when
+    // the window was set to have none.
+    std::optional<SimDocument> assignedDocument(const std::string& what) const;
+
     StateRef state_;
     std::shared_ptr<const WindowObject> window_;
 };
@@ -335,20 +340,21 @@ void TabObject::setURL(const std::string& url) {
 
 std::string DocumentObject::specifier() const { return "document of " + window_->specifier(); }
 
+std::optional<SimDocument> DocumentObject::assignedDocument(const std::string& what) const {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->windows.find(window_->windowId());
+    if (it == state_->windows.end() || !it->second.documentSet) return std::nullopt;
+    if (!it->second.document) cannotGet(what);
+    return it->second.document;
+}
+
 std::string DocumentObject::name() const {
     auto w = window_->sim();
     if (window_->kind() == ScriptableKind::DocumentBrowser) {
         std::lock_guard lock(state_->mutex);
         return state_->activeTabNameLocked(window_->windowId()).value_or(w->title());
     }
-    {
-        std::lock_guard lock(state_->mutex);
-        auto it = state_->windows.find(window_->windowId());
-        if (it != state_->windows.end() && it->second.documentSet) {
-            if (!it->second.document) cannotGet("name");
-            return it->second.document->name;
-        }
-    }
+    if (auto assigned = assignedDocument("name")) return assigned->name;
     auto url = w->document();
     if (!url) cannotGet("name");
     return lastComponent(fs::pathFromFileURL(*url).value_or(*url));
@@ -357,14 +363,7 @@ std::string DocumentObject::name() const {
 std::optional<std::string> DocumentObject::file() const {
     auto w = window_->sim();
     if (window_->kind() == ScriptableKind::DocumentBrowser) return std::nullopt;
-    {
-        std::lock_guard lock(state_->mutex);
-        auto it = state_->windows.find(window_->windowId());
-        if (it != state_->windows.end() && it->second.documentSet) {
-            if (!it->second.document) cannotGet("file");
-            return it->second.document->file;
-        }
-    }
+    if (auto assigned = assignedDocument("file")) return assigned->file;
     auto url = w->document();
     if (!url) cannotGet("file");
     return fs::pathFromFileURL(*url);

@@ -191,8 +191,7 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
     const X11Element* e = asX11(element);
     if (!e || !value) return kAXErrorIllegalArgument;
     WindowSnapshot s;
-    if (AXErrorCode code = check(*e, &s)) { std::fprintf(stderr, "DBG read %s of %s: %d\n", attribute.c_str(), e->description().c_str(), code); return code; }
-    if (e->kind() == X11Element::Kind::Window) std::fprintf(stderr, "DBG read %s of %s\n", attribute.c_str(), e->description().c_str());
+    if (AXErrorCode code = check(*e, &s)) return code;
     if (!listed(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const pid_t pid = e->pid();
     switch (e->kind()) {
@@ -218,11 +217,9 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             } else if (attribute == "AXWindows" || attribute == "AXChildren") {
                 Value::Array list;
                 for (const auto& w : applicationWindows(c_, pid, 0)) list.emplace_back(makeWindowElement(pid, w.id));
-                std::fprintf(stderr, "DBG windows of %d: %zu\n", pid, list.size());
                 *value = std::move(list);
             } else if (attribute == "AXMainWindow") {
                 xcb_window_t main = mainWindowOf(c_, pid);
-                std::fprintf(stderr, "DBG main of %d: 0x%x\n", pid, main);
                 if (!main) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, main));
             } else if (attribute == "AXFocusedWindow") {
@@ -246,7 +243,7 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
             else if (attribute == "AXPosition") *value = AXValue::ofPoint(s.frame().origin);
             else if (attribute == "AXSize") *value = AXValue::ofSize(s.frame().size);
-            else if (attribute == "AXMinimized") { *value = s.minimized; std::fprintf(stderr, "DBG minimized 0x%x: %d\n", e->window(), s.minimized); }
+            else if (attribute == "AXMinimized") *value = s.minimized;
             else if (attribute == "AXFullScreen") *value = s.fullScreen;
             else if (attribute == "AXMain") *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
             else if (attribute == "AXFocused") *value = c_->activeWindow() == e->window();
@@ -336,7 +333,6 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
-    std::fprintf(stderr, "DBG set %s of %s\n", attribute.c_str(), e->description().c_str());
     if (attribute == "AXPosition" || attribute == "AXSize") {
         const AXValue* ax = value.axValue();
         bool isPosition = attribute == "AXPosition";
@@ -472,6 +468,11 @@ AXErrorCode X11AXBackend::observerAddNotification(const AXObserverRef& o, const 
         return kAXErrorNotificationUnsupported;
     if (AXErrorCode code = check(*e, nullptr)) return code;
     if (e->pid() != o->pid()) return kAXErrorIllegalArgument;
+    // The window is on the server's client list now: the monitor must follow
+    // it, or a window that goes before the monitor's next look would never
+    // be reported destroyed.
+    if (e->kind() != X11Element::Kind::Application)
+        if (auto* monitor = EventMonitor::shared(); monitor && !monitor->client(e->window())) monitor->sync();
     std::lock_guard<std::mutex> lock(mutex_);
     registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
                                         [](const Registration& r) { return r.observer.expired(); }),

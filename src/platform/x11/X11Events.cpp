@@ -151,7 +151,19 @@ bool EventMonitor::allMinimizedLocked(pid_t pid) const {
     return any;
 }
 
+void EventMonitor::sync() {
+    std::vector<DesktopEvent> out;
+    refreshClientList(&out);
+    emit(out);
+    requests_->noteChange();
+    // Waiting for the list's reply here may have read the event thread's
+    // events off the socket into xcb's queue: wake it to handle them.
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
+}
+
 void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
+    std::lock_guard<std::mutex> serial(refreshMutex_);
     auto list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientListStacking_, XCB_ATOM_WINDOW, 0,
                                                        65536));
     if (!list) list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 65536));

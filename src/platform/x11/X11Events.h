@@ -82,6 +82,12 @@ public:
     // One managed client as last seen; nothing when it is not managed.
     std::optional<ClientRecord> client(xcb_window_t window) const;
 
+    // Brings the client list up to date on the calling thread and reports
+    // what changed, so that a window the caller just found on the server is
+    // followed even when the event thread has not looked yet (its removal is
+    // then reported too).
+    void sync();
+
     // Reports ProcessExited for the pid when it ends (pidfd; once).
     void watchProcess(pid_t pid);
 
@@ -111,6 +117,7 @@ private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
 
+    std::mutex refreshMutex_;  // one client-list refresh at a time
     mutable std::mutex mutex_;
     std::vector<ClientRecord> clients_;  // bottom to top
     xcb_window_t active_ = 0;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <cstdio>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -100,6 +99,18 @@ public:
         for (const auto& w : windows) c_->close(w.id);
         if (windows.empty()) return ::kill(pid_, SIGTERM) == 0;
         return true;
+    }
+
+    // Launching a running application brings it forward as opening it again
+    // would: when every one of its windows is minimised, the front one comes
+    // back, then the application is activated.
+    void reopen() {
+        if (isTerminated()) return;
+        auto windows = applicationWindows(c_, pid_, kState);
+        if (!windows.empty() &&
+            std::all_of(windows.begin(), windows.end(), [](const WindowSnapshot& w) { return w.minimized; }))
+            setMinimized(c_, windows.front().id, false);
+        activate(ActivateIgnoringOtherApps);
     }
 
     void markTerminated() { terminated_.store(true); }
@@ -290,15 +301,13 @@ void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchC
         std::optional<DesktopEntry> entry = isEntry ? entries::byPath(file) : entries::byProgram(file);
         if (isEntry && !entry)
             return finish(nullptr, LaunchError{"The desktop entry \"" + file + "\" cannot be read."});
-        std::fprintf(stderr, "DBG open %s entry %s\n", file.c_str(), entry ? entry->id.c_str() : "-");
-        for (const auto& app : self->runningApplications()) std::fprintf(stderr, "DBG   running %d %s\n", app->processIdentifier(), app->bundleIdentifier().value_or("-").c_str());
         // A running instance is brought forward instead of starting another.
         std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(file);
         for (const auto& app : self->runningApplications()) {
             auto* x = static_cast<X11RunningApplication*>(app.get());
             bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
             if (!same) continue;
-            if (config.activates) app->activate(ActivateIgnoringOtherApps);
+            if (config.activates) x->reopen();
             return finish(app, std::nullopt);
         }
         pid_t pid = 0;

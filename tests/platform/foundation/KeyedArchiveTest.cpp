@@ -339,10 +339,10 @@ TEST(KeyedArchive, RefusesHostileArchives) {
         throughLibplist = viaLibplist;
         SCOPED_TRACE(viaLibplist ? "through libplist" : "from the checked bytes");
         // The added string alone spoils nothing.
-        PlistError err;
+        PlistError soundError;
         auto sound = ka::unarchive(archived({arrayObject(uids({2}), 3), plist_new_string("x"), classObject("NSArray")}),
-                                   &err);
-        ASSERT_TRUE(sound) << err.message;
+                                   &soundError);
+        ASSERT_TRUE(sound) << soundError.message;
         EXPECT_EQ(*sound, (Value::Array{"x"}));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -72,4 +73,21 @@ TEST(UserDefaults, StandardLivesInTheConfigFolder) {
     UserDefaults::standard().setBool("flag", true);
     EXPECT_EQ(storedFile(UserDefaults::standard().path()).find("flag")->boolean(), true);
     UserDefaults::standard().remove("flag");
+}
+
+TEST(UserDefaults, SetAndRemovePostTheChangeNoticeAfterTheChange) {
+    UserDefaults d(freshPath("notice")), other(freshPath("notice-other"));
+    std::vector<std::optional<std::string>> seen;  // the value as each notice finds it
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto token = center.addObserver(nullptr, "UserDefaultsDidChange", &d, [&](const platform::Notification& n) {
+        EXPECT_EQ(n.object.get(), &d);
+        seen.push_back(d.stringForKey("k"));
+    });
+    d.set("k", "one");
+    other.set("k", "elsewhere");
+    d.registerDefaults({{"k", "registered"}});
+    d.set("k", Value());  // null removes
+    d.remove("k");
+    center.removeObserver(token);
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"one", "registered", "registered"}));
 }

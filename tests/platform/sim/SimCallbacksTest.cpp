@@ -177,8 +177,12 @@ TEST_F(SimCallbacksTest, TitlesReadOnWorkersWhileDocumentsOpen) {
     std::atomic<bool> done{false};
     std::atomic<int> reads{0};
     std::atomic<int> strange{0};
+    std::atomic<int> readersStarted{0};
+    // The first document is open before the readers start, so every pass reads.
+    desktop().openDocument("/docs/" + names[0], kEditor);
     auto reader = [&] {
         const std::set<std::string> known(names.begin(), names.end());
+        ++readersStarted;
         while (!done.load()) {
             Value windows;
             if (ax::copyAttributeValue(app->element(), "AXWindows", &windows) != ax::kAXErrorSuccess) continue;
@@ -194,6 +198,8 @@ TEST_F(SimCallbacksTest, TitlesReadOnWorkersWhileDocumentsOpen) {
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
     std::thread opener([&] {
+        // Begin only once every reader is reading, so that the two overlap.
+        while (readersStarted.load() < 3) std::this_thread::yield();
         for (int round = 0; round < rounds; ++round) {
             const std::string& name = names[std::size_t(round * 7 % 4)];
             desktop().openDocument("/docs/" + name, kEditor);

@@ -114,6 +114,13 @@ private:
         e->line = cur().line;
         return e;
     }
+    // A literal of the next `tokens` tokens.
+    std::shared_ptr<Expr> literal(Value value, int tokens = 1) {
+        auto e = node(Expr::Kind::Literal);
+        e->literal = std::move(value);
+        for (int i = 0; i < tokens; ++i) advance();
+        return e;
+    }
     std::shared_ptr<Stmt> stmtNode(Stmt::Kind kind) {
         auto s = std::make_shared<Stmt>();
         s->kind = kind;
@@ -506,24 +513,9 @@ private:
         const Token& c = cur();
         int line = c.line;
         switch (c.kind) {
-            case K::Text: {
-                auto e = node(Expr::Kind::Literal);
-                e->literal = Value::ofText(c.text);
-                advance();
-                return e;
-            }
-            case K::Integer: {
-                auto e = node(Expr::Kind::Literal);
-                e->literal = Value::ofInt(c.integer);
-                advance();
-                return e;
-            }
-            case K::Real: {
-                auto e = node(Expr::Kind::Literal);
-                e->literal = Value::ofReal(c.real);
-                advance();
-                return e;
-            }
+            case K::Text: return literal(Value::ofText(c.text));
+            case K::Integer: return literal(Value::ofInt(c.integer));
+            case K::Real: return literal(Value::ofReal(c.real));
             case K::Symbol:
                 if (c.text == "(") {
                     advance();
@@ -550,25 +542,9 @@ private:
             advance();
             return primary();
         }
-        if (w == "true" || w == "false") {
-            auto e = node(Expr::Kind::Literal);
-            e->literal = Value::ofBool(w == "true");
-            advance();
-            return e;
-        }
-        if (w == "null") {
-            auto e = node(Expr::Kind::Literal);
-            e->literal = Value::null();
-            advance();
-            return e;
-        }
-        if (w == "missing" && isWord("value", 1)) {
-            auto e = node(Expr::Kind::Literal);
-            e->literal = Value::missing();
-            advance();
-            advance();
-            return e;
-        }
+        if (w == "true" || w == "false") return literal(Value::ofBool(w == "true"));
+        if (w == "null") return literal(Value::null());
+        if (w == "missing" && isWord("value", 1)) return literal(Value::missing(), 2);
         if (w == "every") {
             advance();
             bool plural = false;

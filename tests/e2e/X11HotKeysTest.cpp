@@ -1,0 +1,144 @@
+// Global hot keys and the keyboard grab of the X11 backend, pressed for real
+// with xdotool (XTEST) on the test's own X server.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "E2E.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UI.h"
+#include "platform/x11/X11UI.h"
+
+using namespace platform;
+
+namespace {
+
+class X11HotKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+        e2e::installX11();
+        ASSERT_TRUE(ui::backend()) << "the X11 backend brings its UI services";
+    }
+    void TearDown() override {
+        for (int token : tokens) ui::unregisterHotKey(token);
+        ui::ungrabKeyboard();
+    }
+    // Registers a hot key that counts its presses (and, on the main thread,
+    // checks where it runs).
+    int bind(uint16_t keyCode, uint64_t flags, int* presses) {
+        int token = ui::registerHotKey(keyCode, flags, [presses] {
+            EXPECT_TRUE(Thread::isMainThread());
+            ++*presses;
+        });
+        if (token) tokens.push_back(token);
+        return token;
+    }
+    static void press(const std::string& keys) { e2e::tool("xdotool", {"key", keys}); }
+
+    std::vector<int> tokens;
+};
+
+TEST_F(X11HotKeys, APressedHotKeyRunsItsHandlerOnTheMainLoopWhateverTheLocks) {
+    int presses = 0, marker = 0;
+    ASSERT_NE(bind(keys::q, keys::controlMask | keys::optionMask, &presses), 0);
+    ASSERT_NE(bind(keys::s, keys::controlMask | keys::optionMask, &marker), 0);
+
+    press("ctrl+alt+q");
+    ASSERT_TRUE(e2e::eventually([&] { return presses == 1; })) << "the handler did not run";
+
+    // Key events reach the backend in order: once the marker's press is in,
+    // a press before it would have been seen. Other modifiers are another key.
+    press("ctrl+q");
+    press("ctrl+alt+shift+q");
+    press("ctrl+alt+s");
+    ASSERT_TRUE(e2e::eventually([&] { return marker == 1; }));
+    EXPECT_EQ(presses, 1) << "only the exact modifiers press the hot key";
+
+    // Caps Lock on: still the hot key.
+    press("Caps_Lock");
+    press("ctrl+alt+q");
+    EXPECT_TRUE(e2e::eventually([&] { return presses == 2; })) << "Caps Lock hid the hot key";
+    press("Caps_Lock");
+
+    // Unregistered: the key is let go.
+    ui::unregisterHotKey(tokens.front());
+    tokens.erase(tokens.begin());
+    press("ctrl+alt+q");
+    press("ctrl+alt+s");
+    ASSERT_TRUE(e2e::eventually([&] { return marker == 2; }));
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(X11HotKeys, AKeyAnotherClientHoldsIsRefused) {
+    // Another X client (a second connection of its own) holds Control-Option-A.
+    auto other = x11::X11UIBackend::open(std::getenv("DISPLAY"), nullptr);
+    ASSERT_TRUE(other);
+    int otherToken = other->registerHotKey(keys::a, keys::controlMask | keys::optionMask, [] {});
+    ASSERT_NE(otherToken, 0);
+    int presses = 0;
+    EXPECT_EQ(bind(keys::a, keys::controlMask | keys::optionMask, &presses), 0);
+    EXPECT_NE(bind(keys::a, keys::controlMask, &presses), 0) << "other modifiers are free";
+    // Let go by the other client, the key can be taken.
+    other->unregisterHotKey(otherToken);
+    EXPECT_NE(bind(keys::a, keys::controlMask | keys::optionMask, &presses), 0);
+}
+
+TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {
+    e2e::Client term(e2e::xtermArgs("Quillary grab"));
+    uint32_t window = term.waitForWindow();
+    ASSERT_NE(window, 0u);
+
+    std::vector<KeyEvent> events;
+    ASSERT_TRUE(ui::grabKeyboard(window, [&events](const KeyEvent& e) {
+        EXPECT_TRUE(Thread::isMainThread());
+        events.push_back(e);
+    }));
+    EXPECT_TRUE(ui::isKeyboardGrabbed());
+
+    // Alt held (Option), Tab pressed twice, Alt let go: the panel's keys. The
+    // window manager's own Alt-Tab does not get them while the grab holds.
+    e2e::tool("xdotool", {"keydown", "alt"});
+    ASSERT_TRUE(e2e::eventually([&] { return ui::currentModifierFlags() == keys::optionMask; }));
+    press("Tab");
+    press("Tab");
+    e2e::tool("xdotool", {"keyup", "alt"});
+    ASSERT_TRUE(e2e::eventually([&] {
+        return !events.empty() && events.back().type == KeyEvent::Type::FlagsChanged && events.back().modifierFlags == 0;
+    })) << "the release of Option did not arrive";
+
+    using T = KeyEvent::Type;
+    struct Expected {
+        T type;
+        uint16_t keyCode;
+        uint64_t flags;
+    };
+    const std::vector<Expected> expected = {
+        {T::FlagsChanged, 0, keys::optionMask}, {T::KeyDown, keys::tab, keys::optionMask},
+        {T::KeyUp, keys::tab, keys::optionMask}, {T::KeyDown, keys::tab, keys::optionMask},
+        {T::KeyUp, keys::tab, keys::optionMask}, {T::FlagsChanged, 0, 0},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].type, expected[i].type) << i;
+        if (expected[i].type != T::FlagsChanged) EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+        EXPECT_EQ(events[i].modifierFlags, expected[i].flags) << i;
+    }
+    EXPECT_EQ(ui::currentModifierFlags(), 0u);
+
+    ui::ungrabKeyboard();
+    EXPECT_FALSE(ui::isKeyboardGrabbed());
+    // Without the grab the keys no longer come here: a hot key press (which
+    // arrives after any earlier key) finds no new grabbed event.
+    int marker = 0;
+    ASSERT_NE(bind(keys::s, keys::controlMask | keys::optionMask, &marker), 0);
+    press("Tab");
+    press("ctrl+alt+s");
+    ASSERT_TRUE(e2e::eventually([&] { return marker == 1; }));
+    EXPECT_EQ(events.size(), expected.size());
+}
+
+}  // namespace
