@@ -216,7 +216,8 @@ void X11UIBackend::unregisterHotKey(int token) {
     const uint16_t extras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
     for (xcb_keycode_t k : it->second.keycodes)
         for (uint16_t extra : extras) xcb_ungrab_key(c_, k, root_, uint16_t(it->second.state | extra));
-    xcb_flush(c_);
+    // A round trip, so that the key is free for every client once this returns.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     hotKeys_.erase(it);
 }
 
