@@ -34,6 +34,8 @@ public:
     virtual void install() = 0;
     // A running application with one standard window of that title.
     virtual Subject open(const std::string& title) = 0;
+    // Another application (not an instance of the subject's) with one window.
+    virtual Subject openOther() = 0;
     // Closes the subject's window, as its user would.
     virtual void close(const Subject& s) = 0;
     // How far a size read back may be from the size written: xterm sizes
@@ -52,11 +54,22 @@ public:
         sim::ApplicationSpec spec;
         spec.name = "Terminal";
         spec.bundleIdentifier = "debian-xterm";
+        spec.bundlePath = "/usr/share/applications/debian-xterm.desktop";
         auto app = sim::SimDesktop::shared().launch(spec);
         auto window = app->addWindow(title, Rect{40, 40, 500, 300});
         apps_.push_back(app);
         windows_.push_back(window);
         return Subject{app->processIdentifier(), app->element(), window->element(), title};
+    }
+    Subject openOther() override {
+        sim::ApplicationSpec spec;
+        spec.name = "Other";
+        spec.bundleIdentifier = "quillary-e2e-other";
+        auto app = sim::SimDesktop::shared().launch(spec);
+        auto window = app->addWindow("other", Rect{700, 40, 200, 200});
+        apps_.push_back(app);
+        windows_.push_back(window);
+        return Subject{app->processIdentifier(), app->element(), window->element(), "other"};
     }
     void close(const Subject& s) override {
         for (auto& w : windows_)
@@ -82,6 +95,19 @@ public:
         if (copyAttributeValue(s.app, "AXWindows", &windows) == kAXErrorSuccess && windows.array() &&
             !windows.array()->empty())
             s.window = windows.array()->front().element();
+        clients_.push_back(std::move(client));
+        return s;
+    }
+    Subject openOther() override {
+        // An xterm of a class no entry names: an application of its own, and
+        // one that takes the focus (xclock does not).
+        auto args = e2e::xtermArgs("other");
+        args.insert(args.begin() + 1, {"-class", "QuillaryOther"});
+        auto client = std::make_unique<e2e::Client>(args);
+        EXPECT_NE(client->waitForWindow(), 0u) << "xterm showed no window";
+        Subject s{client->pid(), createApplication(client->pid()), nullptr, "other"};
+        Value main;
+        if (copyAttributeValue(s.app, "AXMainWindow", &main) == kAXErrorSuccess) s.window = main.element();
         clients_.push_back(std::move(client));
         return s;
     }
@@ -260,6 +286,43 @@ TEST_P(Conformance, WorkspaceReportsANewApplication) {
     EXPECT_EQ(app->bundleIdentifier(), std::optional<std::string>("debian-xterm"));
     EXPECT_TRUE(app.get() == workspace::runningApplication(second.pid).get()) << "one object per application";
     workspace::removeRunningApplicationsObserver(token);
+}
+
+TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresItsFrontWindow) {
+    auto frontmostIs = [](pid_t pid) {
+        return e2e::eventually([pid] {
+            auto front = workspace::frontmostApplication();
+            return front && front->processIdentifier() == pid;
+        });
+    };
+    Subject other = desk_->openOther();
+    ASSERT_TRUE(other.window);
+    RunningApplicationRef otherApp;
+    ASSERT_TRUE(e2e::eventually([&] { return (otherApp = workspace::runningApplication(other.pid)) != nullptr; }));
+    ASSERT_TRUE(otherApp->activate(ActivateIgnoringOtherApps));
+    ASSERT_TRUE(frontmostIs(other.pid));
+    ASSERT_EQ(setAttributeValue(subject_.window, "AXMinimized", true), kAXErrorSuccess);
+    auto path = workspace::pathForApplication("debian-xterm");
+    ASSERT_TRUE(path);
+
+    RunningApplicationRef launched;
+    bool done = false;
+    workspace::openApplication(*path, LaunchConfiguration{}, [&](RunningApplicationRef app, std::optional<LaunchError> e) {
+        RunLoop::main().perform([&, app, e] {
+            EXPECT_FALSE(e) << (e ? e->message : "");
+            launched = app;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->processIdentifier(), subject_.pid) << "a running instance is brought forward";
+    EXPECT_TRUE(e2e::eventually([&] {
+        Value v;
+        return copyAttributeValue(subject_.window, "AXMinimized", &v) == kAXErrorSuccess && v == Value(false);
+    })) << "the front window is restored";
+    EXPECT_TRUE(frontmostIs(subject_.pid));
+    EXPECT_EQ(read(other.window, "AXMinimized"), Value(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),

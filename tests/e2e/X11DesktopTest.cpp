@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "E2E.h"
@@ -12,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11DesktopEntries.h"
 
 using namespace platform;
 using namespace platform::ax;
@@ -231,6 +235,76 @@ TEST_F(X11Desktop, TrustAndWindowImages) {
     EXPECT_EQ(image->width, frame.size.width);
     EXPECT_EQ(image->height, frame.size.height);
     EXPECT_FALSE(windows::createImage({0x7fffffffu})) << "no image of a window that does not exist";
+}
+
+TEST_F(X11Desktop, IconsComeFromTheDesktopEntries) {
+    // A viewer of plain text whose entry names its icon by file: a 2x2 XPM,
+    // an opaque red row above a transparent one.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data);
+    const std::string iconFile = std::string(data) + "/viewer-icon.xpm";
+    const std::string viewerEntry = std::string(data) + "/applications/quillary-e2e-viewer.desktop";
+    const std::string document = std::string(data) + "/notes.txt";
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(iconFile, "/* XPM */\nstatic char *viewer[] = {\n\"2 2 2 1\",\n\"r c #FF0000\",\n\"n c None\",\n\"rr\",\n\"nn\"};\n");
+    write(viewerEntry, "[Desktop Entry]\nType=Application\nName=Icon Viewer\nExec=xclock\nIcon=" + iconFile +
+                           "\nMimeType=text/plain;\n");
+    write(std::string(data) + "/applications/mimeapps.list",
+          "[Default Applications]\ntext/plain=quillary-e2e-viewer.desktop\n");
+    write(document, "some text\n");
+    // GIO notices new entries through its folder monitor.
+    ASSERT_TRUE(e2e::eventually([] {
+        GAppInfo* text = g_app_info_get_default_for_type("text/plain", FALSE);
+        const char* id = text ? g_app_info_get_id(text) : nullptr;
+        bool known = id && std::string(id) == "quillary-e2e-viewer.desktop";
+        if (text) g_object_unref(text);
+        return known;
+    })) << "GIO did not pick up the viewer's entry";
+
+    // xterm's entry names a theme icon; the running xterm shows that, not its window's icon.
+    Term t = term("icon");
+    RunningApplicationRef xterm;
+    ASSERT_TRUE(
+        e2e::eventually([&] { return (xterm = workspace::runningApplication(t.client->pid())) != nullptr; }));
+    ASSERT_TRUE(xterm->bundleURL());
+    const std::string xtermEntry = x11::entries::pathFromPathOrURL(*xterm->bundleURL());
+    std::string iconName;
+    std::ifstream in(xtermEntry);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Icon=", 0) == 0 && iconName.empty()) iconName = line.substr(5);
+    ASSERT_FALSE(iconName.empty()) << xtermEntry << " names no icon";
+
+    ImageRef running = xterm->icon();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->isEmpty());
+    EXPECT_EQ(running->pixels.size(), std::size_t(running->width) * std::size_t(running->height));
+    EXPECT_TRUE(std::any_of(running->pixels.begin(), running->pixels.end(), [](uint32_t p) { return (p >> 24) != 0; }));
+    const std::string base = running->source.substr(running->source.rfind('/') + 1);
+    EXPECT_EQ(base.rfind(iconName, 0), 0u) << running->source << " is not the entry's icon " << iconName;
+
+    struct Case {
+        std::string file;
+        std::string expectedSource;
+    } cases[] = {
+        {xtermEntry, running->source},      // an entry naming a theme icon
+        {viewerEntry, iconFile},            // an entry naming an icon file
+        {"file://" + viewerEntry, iconFile},
+        {document, iconFile},               // a document: its default application's icon
+    };
+    for (const auto& c : cases) {
+        ImageRef icon = workspace::iconForFile(c.file);
+        ASSERT_TRUE(icon) << c.file;
+        EXPECT_EQ(icon->source, c.expectedSource) << c.file;
+    }
+    ImageRef viewer = workspace::iconForFile(viewerEntry);
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->width, 2);
+    ASSERT_EQ(viewer->height, 2);
+    EXPECT_EQ(viewer->pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(viewer->pixels[1], 0xFFFF0000u);
+    EXPECT_EQ(viewer->pixels[2] >> 24, 0u);
+    EXPECT_EQ(viewer->pixels[3] >> 24, 0u);
+    EXPECT_FALSE(workspace::iconForFile("https://example.invalid/page")) << "no icon for a web address";
 }
 
 }  // namespace

@@ -137,6 +137,20 @@ public:
 private:
     using Immediate = std::function<void(RunningApplicationRef, std::optional<LaunchError>)>;
 
+    // Launching a running application brings it forward as opening it again
+    // would: when every one of its windows is minimised, the front one comes
+    // back, then the application is activated.
+    static void reopenLocked(SimDesktop::Impl& I, const SimApplicationRef& app) {
+        const auto& windows = SimAccess::windows(*app);
+        if (!windows.empty() && std::all_of(windows.begin(), windows.end(), [](const SimWindowRef& w) {
+                return SimAccess::spec(*w).minimized;
+            })) {
+            SimWindowRef front = windows.front();
+            I.setMinimizedLocked(front, false);
+        }
+        I.activateLocked(app);
+    }
+
     // A launch from the system. A running application of that bundle (or
     // executable) is brought forward; an installed one is started as its description
     // says. `immediate` hears what is known before returning (the running
@@ -160,7 +174,7 @@ private:
             entry.pid = runningOne->processIdentifier();
             entry.target = SimAccess::spec(*runningOne).name;
             I.journalLocked(std::move(entry));
-            if (config.activates) I.activateLocked(runningOne);
+            if (config.activates) reopenLocked(I, runningOne);
             if (completion) I.defer([completion, runningOne] { completion(runningOne, std::nullopt); });
             if (immediate) immediate(runningOne, std::nullopt);
             return true;

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Events.h"
+#include "platform/x11/X11Icons.h"
 
 namespace platform::x11 {
 
@@ -77,7 +78,12 @@ public:
         if (!entry_ || entry_->path.empty()) return std::nullopt;
         return entries::fileURL(entry_->path);
     }
-    ImageRef icon() const override { return windowIcon(c_, pid_); }
+    // The entry's icon; an application without one shows its windows' icon.
+    ImageRef icon() const override {
+        if (entry_ && !own_)
+            if (auto image = icons::forEntry(*entry_)) return image;
+        return windowIcon(c_, pid_);
+    }
     ActivationPolicy activationPolicy() const override { return ActivationPolicy::Regular; }
     bool isTerminated() const override { return terminated_.load() || !processAlive(pid_); }
     bool isFinishedLaunching() const override { return true; }
@@ -276,13 +282,33 @@ std::optional<DocumentTypes> X11WorkspaceBackend::documentTypes(const std::strin
 }
 
 ImageRef X11WorkspaceBackend::iconForFile(const std::string& path) {
-    // The icon of a running application whose entry or program is that file.
     std::string p = entries::pathFromPathOrURL(path);
-    std::string url = p.empty() ? path : entries::fileURL(p);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& a : apps_)
-        if (a->bundleURL() == url || a->executable() == url) return a->icon();
-    return nullptr;
+    if (p.empty()) return nullptr;
+    // An application's own file: its entry's icon.
+    bool isEntry = p.size() > 8 && p.compare(p.size() - 8, 8, ".desktop") == 0;
+    if (isEntry) {
+        if (auto e = entries::byPath(p))
+            if (auto image = icons::forEntry(*e)) return image;
+    } else if (::access(p.c_str(), X_OK) == 0) {
+        if (auto e = entries::byProgram(p))
+            if (auto image = icons::forEntry(*e)) return image;
+    }
+    // A running application whose entry or program is that file shows its windows' icon.
+    std::string url = entries::fileURL(p);
+    std::shared_ptr<X11RunningApplication> running;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& a : apps_)
+            if (a->bundleURL() == url || a->executable() == url) {
+                running = a;
+                break;
+            }
+    }
+    if (running)
+        if (auto image = running->icon()) return image;
+    if (isEntry) return nullptr;
+    // A document: its default application's icon, else its type's.
+    return icons::forDocument(p);
 }
 
 void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchConfiguration& config,
