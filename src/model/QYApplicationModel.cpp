@@ -158,10 +158,12 @@ std::vector<std::string> QYApplicationModel::supportedExtensions() const {
     }
     std::optional<std::string> bundle = bundlePath();
     if (!bundle) return {};
-    // The desktop entry's MimeType with the extensions of those types; an
-    // entry that cannot be read is read again next time.
+    // The desktop entry's MimeType with the extensions of those types. No
+    // file at the bundle path declares nothing, and that stays; an entry
+    // that is there but cannot be read is read again next time.
     std::optional<platform::DocumentTypes> types = platform::workspace::documentTypes(*bundle);
-    if (!types) return {};
+    if (!types && platform::fs::fileExists(*bundle)) return {};
+    if (!types) types.emplace();
     std::vector<std::string> result = types->extensions;
     result.insert(result.end(), types->contentTypes.begin(), types->contentTypes.end());
     std::lock_guard<std::mutex> lock(mutex_);

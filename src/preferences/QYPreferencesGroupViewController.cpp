@@ -144,6 +144,7 @@ QWidget* QYPreferencesGroupViewController::loadView() {
     groupTableView->numberOfRows = [this] { return numberOfRowsInTableView(); };
     groupTableView->viewForRow = [this](int row) { return viewForRow(row); };
     groupTableView->shouldSelectRow = [this](int row) { return selectionIndexesForProposedSelection(row); };
+    groupTableView->action = [this](int clickedRow) { tableViewAction(clickedRow); };
     return view;
 }
 

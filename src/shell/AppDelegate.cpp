@@ -334,39 +334,36 @@ void AppDelegate::previousApplicationSwitchItem() {
     if (switchApplicationsShown && switchApplicationsController) switchApplicationsController->selectPrevItem();
 }
 
-void AppDelegate::hideSwitchWindowWithHideApp(bool hideApp) {
-    if (!switchShown) return;
-    if (switchController) {
-        switchController->deselectAll();
-        switchController->close();
+void AppDelegate::hidePanel(QYSwitcherWindowController* controller, bool& shown, bool hideApp) {
+    if (!shown) return;
+    if (controller) {
+        controller->deselectAll();
+        controller->close();
     }
-    switchShown = false;
+    shown = false;
     if (hideApp) platform::ui::hide();
 }
 
+void AppDelegate::hideSwitchWindowWithHideApp(bool hideApp) { hidePanel(switchController.get(), switchShown, hideApp); }
+
 void AppDelegate::hideApplicationSwitchWindowWithHideApp(bool hideApp) {
-    if (!switchApplicationsShown) return;
-    if (switchApplicationsController) {
-        switchApplicationsController->deselectAll();
-        switchApplicationsController->close();
+    hidePanel(switchApplicationsController.get(), switchApplicationsShown, hideApp);
+}
+
+QYGroupModelRef AppDelegate::chosenGroup() {
+    if (!switchShown) return nullptr;
+    if (!switchController) {
+        switchShown = false;
+        return nullptr;
     }
-    switchApplicationsShown = false;
-    if (hideApp) platform::ui::hide();
+    QYGroupModelRef group = switchController->selectedGroup();
+    if (!group) hidePanel(switchController.get(), switchShown, false);  // nothing chosen: the panel just closes
+    return group;
 }
 
 void AppDelegate::hideSwitchWindowWithSelection() {
-    if (!switchShown) return;
-    if (!switchController) {
-        switchShown = false;
-        return;
-    }
-    QYGroupModelRef group = switchController->selectedGroup();
-    if (!group) {
-        switchController->deselectAll();
-        switchController->close();
-        switchShown = false;
-        return;
-    }
+    QYGroupModelRef group = chosenGroup();
+    if (!group) return;
     if (group->elements().empty()) {
         showCreateGroupWindow();
         hideSwitchWindowWithHideApp(false);
@@ -380,20 +377,10 @@ void AppDelegate::hideSwitchWindowWithSelection() {
 }
 
 void AppDelegate::hideSwitchWindowWithGroupTermination() {
-    if (!switchShown) return;
-    if (!switchController) {
-        switchShown = false;
-        return;
-    }
-    QYGroupModelRef group = switchController->selectedGroup();
-    if (!group) {
-        switchController->deselectAll();
-        switchController->close();
-        switchShown = false;
-        return;
-    }
+    QYGroupModelRef group = chosenGroup();
+    if (!group) return;
     if (group->elements().empty()) {
-        windowController->close();
+        windowController->close();  // the panel stays with its selection
         return;
     }
     hideSwitchWindowWithHideApp(true);
@@ -406,11 +393,7 @@ void AppDelegate::hideApplicationSwitchWindowWithSelection() {
     QYGroupElementModelRef element =
         switchApplicationsController ? switchApplicationsController->selectedElement() : nullptr;
     if (!element) {
-        if (switchApplicationsController) {
-            switchApplicationsController->deselectAll();
-            switchApplicationsController->close();
-        }
-        switchApplicationsShown = false;
+        hideApplicationSwitchWindowWithHideApp(false);  // nothing chosen: the panel just closes
         return;
     }
     hideApplicationSwitchWindowWithHideApp(true);

@@ -126,6 +126,12 @@ public:
 private:
     void prepareToShowPanel();
     void observeWindowClose(QYSwitcherWindowController* controller, bool groups);
+    // Clears the panel's selection, closes it and lowers its flag (the
+    // program hidden when asked); nothing while the flag is down.
+    void hidePanel(QYSwitcherWindowController* controller, bool& shown, bool hideApp);
+    // The group chosen in the shown group panel; none (the panel closed when
+    // nothing is selected) otherwise.
+    QYGroupModelRef chosenGroup();
     void buildStatusMenu();
 
     bool terminatedAtStart_ = false;

@@ -8,6 +8,7 @@
 #include "store/QYDataManager.h"
 #include "switcher/QYSwitchGroupElementCollectionViewItem.h"
 #include "switcher/QYSwitchGroupsWindowController.h"
+#include "switcher/QYSwitcherOrder.h"
 #include "views/QYViewSupport.h"
 
 QYSwitchApplicationsWindowController::QYSwitchApplicationsWindowController(bool withWindow)
@@ -68,11 +69,7 @@ void QYSwitchApplicationsWindowController::reloadData() {
 }
 
 bool QYSwitchApplicationsWindowController::comesBefore(const QYGroupElementModelRef& a, const QYGroupElementModelRef& b) {
-    std::optional<platform::Date> da = a->selectedDate(), db = b->selectedDate();
-    if (da && !db) return true;
-    if (!da && !db) return a->orderNumber() < b->orderNumber();
-    if (!da && db) return false;
-    return *da > *db;
+    return QYMostRecentFirst(a, b);
 }
 
 void QYSwitchApplicationsWindowController::sortElements() {

@@ -18,31 +18,8 @@ QYSwitchGroupCollectionViewItem::~QYSwitchGroupCollectionViewItem() {
 }
 
 QWidget* QYSwitchGroupCollectionViewItem::loadView() {
-    auto* root = new QYSwitchGroupCollectionItemRootView();
-    root->setObjectName("QYSwitchGroupsCollectionViewItem");
-    root->resize(192, 210);
-    root->selectionView = new QYLayerView(root);
-    root->selectionView->setObjectName("selectionView");
-    root->selectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(4);
-
-    badgeView = new QYLayerView(root);
-    badgeView->setObjectName("badgeView");
-    badgeView->setBackgroundColor(QColor(128, 128, 128, 200));
-    badgeView->setFixedHeight(22);
-    badgeTextLabel = new QLabel(badgeView);
-    badgeTextLabel->setObjectName("badgeTextLabel");
-    badgeTextLabel->setAlignment(Qt::AlignCenter);
-    QYSetTextColor(badgeTextLabel, Qt::white);
-    auto* badgeLayout = new QVBoxLayout(badgeView);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(badgeTextLabel);
-    badgeWidth_ = std::make_unique<QYLayoutConstraint>(badgeView, QYLayoutConstraint::Attribute::width, 0.0);
-    badgeWidthConstraint = badgeWidth_.get();
-    column->addWidget(badgeView, 0, Qt::AlignLeft);
+    QVBoxLayout* column = nullptr;
+    QYSwitchGroupCollectionItemRootView* root = makeRootView("QYSwitchGroupsCollectionViewItem", 210, 4, column);
 
     thumbnailsView = new QYGroupThumbnailView(root);
     thumbnailsView->setObjectName("thumbnailsView");
@@ -94,16 +71,6 @@ void QYSwitchGroupCollectionViewItem::setRepresentedObject(std::any object) {
     updateUI();
 }
 
-void QYSwitchGroupCollectionViewItem::setSelected(bool selected) {
-    QYCollectionViewItem::setSelected(selected);
-    if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
-}
-
-void QYSwitchGroupCollectionViewItem::setBadgeNumber(int number) {
-    badgeNumber_ = number;
-    updateUI();
-}
-
 namespace {
 void addScreenText(std::set<std::string>& texts, const std::optional<platform::Rect>& screen) {
     if (!screen) return;
@@ -133,12 +100,5 @@ void QYSwitchGroupCollectionViewItem::updateUI() {
         thumbnailsView->group = nullptr;
         thumbnailsView->reloadImages();
     }
-    badgeView->setCornerRadius(11.0);
-    if (badgeNumber_ >= 0) {
-        badgeTextLabel->setText(QString::number(badgeNumber_));
-        badgeWidthConstraint->setConstant(badgeDefaultWidth);
-    } else {
-        badgeTextLabel->setText(QString());
-        badgeWidthConstraint->setConstant(0.0);
-    }
+    updateBadge();
 }

@@ -7,37 +7,25 @@
 #include <QLabel>
 
 #include "model/QYGroupModel.h"
-#include "switcher/QYSwitcherViews.h"
+#include "switcher/QYSwitcherTile.h"
 
 class QYGroupThumbnailView;
 
-class QYSwitchGroupCollectionViewItem : public QYCollectionViewItem {
+class QYSwitchGroupCollectionViewItem : public QYSwitcherTile {
 public:
     QYSwitchGroupCollectionViewItem();
     ~QYSwitchGroupCollectionViewItem() override;
 
-    const double badgeDefaultWidth = 22.0;
     QYGroupThumbnailView* thumbnailsView = nullptr;
-    QYLayerView* badgeView = nullptr;
-    QLabel* badgeTextLabel = nullptr;
-    QYLayoutConstraint* badgeWidthConstraint = nullptr;
     QLabel* resolutionTextLabel = nullptr;
-
-    int badgeNumber() const { return badgeNumber_; }
-    void setBadgeNumber(int number);
 
     // The group the tile shows, when its represented object is one.
     QYGroupModelRef group() const;
 
     void viewWillAppear() override;
     void setRepresentedObject(std::any object) override;
-    void setSelected(bool selected) override;
-    virtual void updateUI();
+    void updateUI() override;
 
 protected:
     QWidget* loadView() override;
-
-private:
-    int badgeNumber_ = -1;
-    std::unique_ptr<QYLayoutConstraint> badgeWidth_;
 };

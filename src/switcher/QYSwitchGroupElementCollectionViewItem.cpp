@@ -9,31 +9,8 @@ QYSwitchGroupElementCollectionViewItem::QYSwitchGroupElementCollectionViewItem()
 QYSwitchGroupElementCollectionViewItem::~QYSwitchGroupElementCollectionViewItem() = default;
 
 QWidget* QYSwitchGroupElementCollectionViewItem::loadView() {
-    auto* root = new QYSwitchGroupCollectionItemRootView();
-    root->setObjectName("QYSwitchGroupElementCollectionViewItem");
-    root->resize(192, 190);
-    root->selectionView = new QYLayerView(root);
-    root->selectionView->setObjectName("selectionView");
-    root->selectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(6);
-
-    badgeView = new QYLayerView(root);
-    badgeView->setObjectName("badgeView");
-    badgeView->setBackgroundColor(QColor(128, 128, 128, 200));
-    badgeView->setFixedHeight(22);
-    badgeTextLabel = new QLabel(badgeView);
-    badgeTextLabel->setObjectName("badgeTextLabel");
-    badgeTextLabel->setAlignment(Qt::AlignCenter);
-    QYSetTextColor(badgeTextLabel, Qt::white);
-    auto* badgeLayout = new QVBoxLayout(badgeView);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(badgeTextLabel);
-    badgeWidth_ = std::make_unique<QYLayoutConstraint>(badgeView, QYLayoutConstraint::Attribute::width, 0.0);
-    badgeWidthConstraint = badgeWidth_.get();
-    column->addWidget(badgeView, 0, Qt::AlignLeft);
+    QVBoxLayout* column = nullptr;
+    QYSwitchGroupCollectionItemRootView* root = makeRootView("QYSwitchGroupElementCollectionViewItem", 190, 6, column);
 
     imageView = new QYImageView(root);
     imageView->setObjectName("imageView");
@@ -64,16 +41,6 @@ void QYSwitchGroupElementCollectionViewItem::setRepresentedObject(std::any objec
     updateUI();
 }
 
-void QYSwitchGroupElementCollectionViewItem::setSelected(bool selected) {
-    QYCollectionViewItem::setSelected(selected);
-    if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
-}
-
-void QYSwitchGroupElementCollectionViewItem::setBadgeNumber(int number) {
-    badgeNumber_ = number;
-    updateUI();
-}
-
 void QYSwitchGroupElementCollectionViewItem::updateUI() {
     view();
     if (QYGroupElementModelRef e = element()) {
@@ -85,12 +52,5 @@ void QYSwitchGroupElementCollectionViewItem::updateUI() {
             textField->setText(application ? QString::fromStdString(application->name()) : QString());
         imageView->setImage(application ? application->icon() : nullptr);
     }
-    badgeView->setCornerRadius(11.0);
-    if (badgeNumber_ >= 0) {
-        badgeTextLabel->setText(QString::number(badgeNumber_));
-        badgeWidthConstraint->setConstant(badgeDefaultWidth);
-    } else {
-        badgeTextLabel->setText(QString());
-        badgeWidthConstraint->setConstant(0.0);
-    }
+    updateBadge();
 }

@@ -6,32 +6,19 @@
 #include <QLabel>
 
 #include "model/QYGroupElementModel.h"
-#include "switcher/QYSwitcherViews.h"
+#include "switcher/QYSwitcherTile.h"
 
-class QYSwitchGroupElementCollectionViewItem : public QYCollectionViewItem {
+class QYSwitchGroupElementCollectionViewItem : public QYSwitcherTile {
 public:
     QYSwitchGroupElementCollectionViewItem();
     ~QYSwitchGroupElementCollectionViewItem() override;
-
-    const double badgeDefaultWidth = 22.0;
-    QYLayerView* badgeView = nullptr;
-    QLabel* badgeTextLabel = nullptr;
-    QYLayoutConstraint* badgeWidthConstraint = nullptr;
-
-    int badgeNumber() const { return badgeNumber_; }
-    void setBadgeNumber(int number);
 
     QYGroupElementModelRef element() const;
 
     void viewWillAppear() override;
     void setRepresentedObject(std::any object) override;
-    void setSelected(bool selected) override;
-    virtual void updateUI();
+    void updateUI() override;
 
 protected:
     QWidget* loadView() override;
-
-private:
-    int badgeNumber_ = -1;
-    std::unique_ptr<QYLayoutConstraint> badgeWidth_;
 };

@@ -6,6 +6,7 @@
 #include "preferences/QYShortcut.h"
 #include "store/QYDataManager.h"
 #include "switcher/QYSwitchGroupCollectionViewItem.h"
+#include "switcher/QYSwitcherOrder.h"
 #include "views/QYViewSupport.h"
 
 const std::string& QYSwitchGroupsWindowController::Notifications::groupSelected() {
@@ -43,11 +44,7 @@ void QYSwitchGroupsWindowController::windowDidLoad() {
 }
 
 bool QYSwitchGroupsWindowController::comesBefore(const QYGroupModelRef& a, const QYGroupModelRef& b) {
-    std::optional<platform::Date> da = a->selectedDate(), db = b->selectedDate();
-    if (da && !db) return true;
-    if (!da && !db) return a->orderNumber() < b->orderNumber();
-    if (!da && db) return false;
-    return *da > *db;
+    return QYMostRecentFirst(a, b);
 }
 
 void QYSwitchGroupsWindowController::reloadData() {

@@ -27,10 +27,12 @@ QYTableCellView* QYTableView::makeView(const std::string& identifier) {
 void QYTableView::reloadData() {
     for (auto& row : rows_) {
         if (!row) continue;
+        // The old view stays a hidden child until it goes: a click that a
+        // monitor answered with this reload still travels up from it to the
+        // table, which then finds the row at the click's place.
         layout_->removeWidget(row);
         row->hide();
         row->deleteLater();
-        row->setParent(nullptr);
     }
     rows_.clear();
     const int count = numberOfRows ? numberOfRows() : 0;
@@ -43,6 +45,7 @@ void QYTableView::reloadData() {
         view->show();
     }
     // Rows without a view keep their place in rows_ but not in the layout.
+    layout_->activate();
     applyBackgroundStyles();
 }
 
@@ -78,6 +81,7 @@ void QYTableView::mousePressEvent(QMouseEvent* event) {
     QWidget* child = childAt(event->position().toPoint());
     const int row = rowForView(child);
     if (row >= 0) clickRow(row);
+    if (action) action(row);
     QWidget::mousePressEvent(event);
 }
 

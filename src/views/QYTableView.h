@@ -50,6 +50,9 @@ public:
     // Asked when the user clicks a row; true lets the row become selected.
     std::function<bool(int row)> shouldSelectRow;
     std::function<void()> selectionDidChange;
+    // Sent after a click in the table has been handled: the clicked row, or
+    // -1 for a click beside every row.
+    std::function<void(int clickedRow)> action;
 
     // Cell factories by identifier.
     void registerCell(const std::string& identifier, std::function<QYTableCellView*()> factory);

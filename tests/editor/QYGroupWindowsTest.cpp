@@ -133,6 +133,27 @@ TEST_F(GroupWindowsTest, RowClickOpensTheChooserAndRefreshesWaitWhileItIsOpen) {
     EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Alpha", "Editor"}));
 }
 
+TEST_F(GroupWindowsTest, ClickOnAnotherRowMovesThePopoverToThatRow) {
+    auto writer = runningApplication("Writer", "org.writer", {"doc"});
+    store.setApplications({editor, viewer, writer});
+    QYCreateGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.tableView()->clickRow(0);
+    ASSERT_NE(controller.documentsNativePopover, nullptr);
+    ASSERT_EQ(controller.documentsViewController->application(), editor);
+
+    // A real click on Writer's row: the monitor closes the popover first, the
+    // table then opens one for the clicked row.
+    QWidget* target = cell(controller, 2)->textField;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    ASSERT_NE(controller.documentsNativePopover, nullptr);
+    ASSERT_NE(controller.editingApplication, nullptr);
+    EXPECT_EQ(controller.editingApplication->application, writer);
+    EXPECT_EQ(controller.documentsViewController->application(), writer);
+}
+
 TEST_F(GroupWindowsTest, ChooserBusyKeepsThePopoverOpen) {
     QYCreateGroupWindowController controller(&store);
     controller.showWindow();

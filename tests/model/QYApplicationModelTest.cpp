@@ -166,6 +166,24 @@ TEST_F(QYApplicationModelTest, SupportedExtensionsFromTheDesktopEntry) {
     EXPECT_FALSE(noBundle.hasDocumentTypes());
     EXPECT_FALSE(noBundle.icon());
     EXPECT_FALSE(QYApplicationModel(Value::Dictionary{{"bundleId", "org.example.Unknown"}}).icon());
+
+    // No file at the bundle path: nothing declared, and that is kept. A file
+    // that is there but gives no entry is read again at the next request.
+    const std::string present = std::string(std::getenv("HOME")) + "/unreadable.desktop";
+    std::ofstream(present) << "not an entry\n";
+    const std::string absent = std::string(std::getenv("HOME")) + "/absent.desktop";
+    QYApplicationModel missing(Value::Dictionary{{"name", "M"}, {"bundlePath", absent}});
+    QYApplicationModel unreadable(Value::Dictionary{{"name", "U"}, {"bundlePath", present}});
+    EXPECT_TRUE(missing.supportedExtensions().empty());
+    EXPECT_TRUE(unreadable.supportedExtensions().empty());
+    for (const std::string& path : {absent, present}) {
+        ApplicationSpec later = s;
+        later.bundleIdentifier = "org.example.At" + std::to_string(path.size());
+        later.bundlePath = path;
+        desktop().installApplication(later);
+    }
+    EXPECT_TRUE(missing.supportedExtensions().empty());
+    EXPECT_EQ(unreadable.supportedExtensions(), (std::vector<std::string>{"txt", "text", "text/plain"}));
 }
 
 TEST_F(QYApplicationModelTest, RunningApplicationByBundleIdentifier) {

@@ -3,6 +3,10 @@
 // "QYDataManager:GroupsDataRefreshed", the menu follows the selection, and a
 // reload keeps the selected row.
 
+#include <QMouseEvent>
+
+#include "editor/QYCreateGroupWindowController.h"
+#include "platform/foundation/RunLoop.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYPreferencesGroupViewController.h"
 #include "store/QYDataManager.h"
@@ -110,6 +114,53 @@ TEST_F(GroupsPaneTest, RemovingKeepsTheRowAndTheLastRemovalClearsTheSelection) {
     EXPECT_TRUE(store->groups().empty());
     EXPECT_EQ(pane.selectedGroup(), nullptr);
     EXPECT_TRUE(pane.noGroupsLabel->isVisibleTo(pane.view()));
+}
+
+TEST_F(GroupsPaneTest, CreateButtonOpensTheCreateWindowAndItsCloseClosesThePreferences) {
+    QYPreferencesGroupViewController pane(store.get());
+    QWidget preferences;
+    pane.view()->setParent(&preferences);
+    preferences.show();
+
+    for (bool forced : {false, true}) {
+        pane.createGroupAction();
+        EXPECT_EQ(policy->activationPolicy(), platform::ActivationPolicy::Accessory);
+        EXPECT_EQ(pane.createGroupWindowController, nullptr);
+        platform::RunLoop::main().runFor(0.2);
+        ASSERT_NE(pane.createGroupWindowController, nullptr);
+        EXPECT_TRUE(pane.createGroupWindowController->window()->isVisible());
+        EXPECT_FALSE(preferences.isVisible());
+        if (forced) {
+            // A switcher about to appear closes the window; the preferences stay away.
+            platform::NotificationCenter::defaultCenter().post("QYSwitchGroupsWindowController:switcherWillAppear");
+            EXPECT_EQ(pane.createGroupWindowController, nullptr);
+        } else {
+            preferences.show();  // stands for the window the pane keeps out of sight
+            pane.createGroupWindowController->closeAction();
+            EXPECT_EQ(pane.createGroupWindowController, nullptr);
+        }
+        EXPECT_FALSE(preferences.isVisible());
+        platform::RunLoop::main().runFor(0.01);
+    }
+}
+
+TEST_F(GroupsPaneTest, ClickBesideTheRowsRestoresAnEmptiedName) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view()->resize(700, 460);
+    pane.groupTableView->resize(240, 400);
+    pane.groupTableView->reloadData();
+    pane.groupTableView->clickRow(0);
+    pane.controlTextDidBeginEditing();
+    pane.groupNameTextField->setText("");
+    pane.controlTextDidChange();
+    ASSERT_EQ(groups[0]->name(), "");
+
+    const QPointF below(10, 390);
+    QMouseEvent press(QEvent::MouseButtonPress, below, pane.groupTableView->mapToGlobal(below), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane.groupTableView, &press);
+    EXPECT_EQ(groups[0]->name(), "Work");
+    EXPECT_EQ(pane.selectedGroup(), groups[0]);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ protected:
     void TearDown() override {
         delegate.reset();
         QYHotKeyBinder::shared().unbindAll();
+        QYApplicationControl::install(nullptr);
         ShellTest::TearDown();
     }
     AppDelegate& start() {
@@ -104,6 +105,38 @@ TEST_F(AppDelegateTest, StartWithTrustBindsBothHotKeysAndFollowsANewShortcut) {
     EXPECT_TRUE(ui().registeredHotKeys().empty());
 }
 
+// Records the terminations asked of the application object.
+struct RecordingApplicationControl : QYApplicationControl {
+    int terminations = 0;
+    void activateIgnoringOtherApps() override {}
+    void terminate(const void*) override { ++terminations; }
+};
+
+TEST_F(AppDelegateTest, ASecondCopyEndsDuringItsStartUpAndTouchesNothing) {
+    auto control = std::make_shared<RecordingApplicationControl>();
+    QYApplicationControl::install(control);
+    QYDataManager::shared().loadData();  // so that the group below is saved
+    QYGroupModelRef stored = storedGroup("A", {"Alpha"});
+    ASSERT_TRUE(QYDataManager::shared().dataFilePath());
+    std::string dataFile = *QYDataManager::shared().dataFilePath();
+    auto written = std::filesystem::last_write_time(dataFile);
+    platform::sim::ApplicationSpec running;
+    running.name = "Quillary";
+    running.bundleIdentifier = "app.quillary.Quillary";
+    desktop().launch(running);
+
+    start();
+    EXPECT_TRUE(delegate->terminatedAtStart());
+    EXPECT_EQ(control->terminations, 1);
+    EXPECT_TRUE(preferences.empty()) << "no window comes up";
+    EXPECT_FALSE(delegate->statusItem);
+    EXPECT_FALSE(delegate->switchController || delegate->switchApplicationsController);
+    EXPECT_TRUE(ui().registeredHotKeys().empty());
+    ASSERT_EQ(QYDataManager::shared().groups().size(), 1u);
+    EXPECT_EQ(QYDataManager::shared().groups().front(), stored) << "the data file is not read again";
+    EXPECT_EQ(std::filesystem::last_write_time(dataFile), written) << "nor written";
+}
+
 TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {
     desktop().setTrusted(false);
     start();
@@ -152,6 +185,14 @@ TEST_F(AppDelegateTest, TheGroupHotKeyMovesOnBackAndReleasingTheModifierChooses)
     EXPECT_TRUE(send(keyDown(platform::keys::escape)));
     EXPECT_FALSE(delegate->switchShown);
     EXPECT_EQ(ui().hideCount(), 1) << "Escape does not hide the program";
+
+    // A panel that closes itself (a click outside, losing key status) is hidden for the delegate too.
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    ASSERT_TRUE(delegate->switchShown);
+    delegate->switchController->close();
+    EXPECT_FALSE(delegate->switchShown);
+    EXPECT_FALSE(send(flagsChanged(0)));
+    EXPECT_EQ(QYApplicationsManager::shared().lastGroupShown(), groups[1]) << "a release then chooses nothing";
 }
 
 TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {

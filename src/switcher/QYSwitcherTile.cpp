@@ -1,0 +1,65 @@
+#include "switcher/QYSwitcherTile.h"
+
+#include <QVBoxLayout>
+
+#include "views/QYViewSupport.h"
+
+QYSwitcherTile::QYSwitcherTile() = default;
+QYSwitcherTile::~QYSwitcherTile() = default;
+
+QYSwitchGroupCollectionItemRootView* QYSwitcherTile::makeRootView(const char* name, int height, int spacing,
+                                                                 QVBoxLayout*& column) {
+    auto* root = new QYSwitchGroupCollectionItemRootView();
+    root->setObjectName(name);
+    root->resize(192, height);
+    root->selectionView = new QYLayerView(root);
+    root->selectionView->setObjectName("selectionView");
+    root->selectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    column = new QVBoxLayout(root);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(spacing);
+
+    badgeView = new QYLayerView(root);
+    badgeView->setObjectName("badgeView");
+    badgeView->setBackgroundColor(QColor(128, 128, 128, 200));
+    badgeView->setFixedHeight(22);
+    badgeTextLabel = new QLabel(badgeView);
+    badgeTextLabel->setObjectName("badgeTextLabel");
+    badgeTextLabel->setAlignment(Qt::AlignCenter);
+    QYSetTextColor(badgeTextLabel, Qt::white);
+    auto* badgeLayout = new QVBoxLayout(badgeView);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(badgeTextLabel);
+    badgeWidth_ = std::make_unique<QYLayoutConstraint>(badgeView, QYLayoutConstraint::Attribute::width, 0.0);
+    badgeWidthConstraint = badgeWidth_.get();
+    column->addWidget(badgeView, 0, Qt::AlignLeft);
+    return root;
+}
+
+void QYSwitcherTile::setSelected(bool selected) {
+    QYCollectionViewItem::setSelected(selected);
+    if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
+}
+
+void QYSwitcherTile::setBadgeNumber(int number) {
+    badgeNumber_ = number;
+    updateUI();
+}
+
+void QYSwitcherTile::updateUI() {
+    view();  // the outlets exist from here on
+    updateBadge();
+}
+
+void QYSwitcherTile::updateBadge() {
+    if (!badgeView) return;
+    badgeView->setCornerRadius(11.0);
+    if (badgeNumber_ >= 0) {
+        badgeTextLabel->setText(QString::number(badgeNumber_));
+        badgeWidthConstraint->setConstant(badgeDefaultWidth);
+    } else {
+        badgeTextLabel->setText(QString());
+        badgeWidthConstraint->setConstant(0.0);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What both kinds of switcher tile share: a root view that draws the
+// selection, the numbered badge (hidden and 0 wide for a negative number)
+// and following the tile's selection state on that root view.
+
+#include <QLabel>
+
+#include <memory>
+
+#include "switcher/QYSwitcherViews.h"
+
+class QVBoxLayout;
+
+class QYSwitcherTile : public QYCollectionViewItem {
+public:
+    ~QYSwitcherTile() override;
+
+    const double badgeDefaultWidth = 22.0;
+    QYLayerView* badgeView = nullptr;
+    QLabel* badgeTextLabel = nullptr;
+    QYLayoutConstraint* badgeWidthConstraint = nullptr;
+
+    int badgeNumber() const { return badgeNumber_; }
+    // Every assignment refreshes the tile.
+    void setBadgeNumber(int number);
+
+    void setSelected(bool selected) override;
+    // Refreshes what the tile shows; the base refreshes the badge.
+    virtual void updateUI();
+
+protected:
+    QYSwitcherTile();
+    // The root view of a tile (named, sized, with its selection view) and the
+    // column its content goes in, the badge first.
+    QYSwitchGroupCollectionItemRootView* makeRootView(const char* name, int height, int spacing, QVBoxLayout*& column);
+    // The badge: corner radius 11, the number and 22 wide, or empty and 0 wide.
+    void updateBadge();
+
+private:
+    int badgeNumber_ = -1;
+    std::unique_ptr<QYLayoutConstraint> badgeWidth_;
+};
