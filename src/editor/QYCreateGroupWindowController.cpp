@@ -185,14 +185,15 @@ QYScrollView* QYCreateGroupWindowController::scrollView() const {
 
 QYWindow* QYCreateGroupWindowController::makeWindow() {
     auto* w = new QYCreateGroupWindow();
-    w->setWindowTitle(QYLocalized("Create New Group"));
-    connectWindow(w);
-    if (w->actionButton)
-        QObject::connect(w->actionButton, &QPushButton::clicked, w, [this](bool) { createGroupAction(); });
+    connectWindow(w, QYLocalized("Create New Group"), [this] { createGroupAction(); });
     return w;
 }
 
-void QYCreateGroupWindowController::connectWindow(QYCreateGroupWindow* w) {
+void QYCreateGroupWindowController::connectWindow(QYCreateGroupWindow* w, const QString& title,
+                                                  std::function<void()> mainAction) {
+    w->setWindowTitle(title);
+    if (w->actionButton)
+        QObject::connect(w->actionButton, &QPushButton::clicked, w, [mainAction](bool) { mainAction(); });
     w->awakeFromNib();
     if (w->tableView) {
         w->tableView->numberOfRows = [this] { return numberOfRowsInTableView(); };
@@ -372,15 +373,19 @@ void QYCreateGroupWindowController::tableCellCheckboxStateChanged(QYSelectableTa
 
 void QYCreateGroupWindowController::tableCellDeleteButtonPressed(QYSelectableTableCellView*) {}
 
-void QYCreateGroupWindowController::createGroupAction() {
+std::vector<QYApplicationModelRef> QYCreateGroupWindowController::chosenApplications() {
     std::vector<QYApplicationModelRef> chosen;
     for (const auto& row : applications)
         if (row->isSelected && row->application) chosen.push_back(row->application);
-    if (chosen.empty()) {
+    if (chosen.empty())
         QYAlertPresenter::shared().runModal(QYLocalized("Please select at least one application").toStdString(),
                                             QYLocalized("Ok").toStdString());
-        return;
-    }
+    return chosen;
+}
+
+void QYCreateGroupWindowController::createGroupAction() {
+    const std::vector<QYApplicationModelRef> chosen = chosenApplications();
+    if (chosen.empty()) return;
     auto group = dataManager().createGroup(chosen);
     auto* w = createGroupWindow();
     if (w && w->customizeCheckbox && w->customizeCheckbox->isChecked())

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,10 +137,14 @@ public:
 protected:
     QYWindow* makeWindow() override;
     void windowDidLoad() override;
-    // Wires the table and the buttons of a freshly made window.
-    void connectWindow(QYCreateGroupWindow* window);
+    // Titles a freshly made window and wires its table and buttons; its
+    // main button sends `mainAction`.
+    void connectWindow(QYCreateGroupWindow* window, const QString& title, std::function<void()> mainAction);
     // prepareData, sort, reload, closePopupIfNeeded.
     void refreshRows();
+    // The applications of the ticked rows, in row order; when there is none
+    // the user is told to tick one (and the list is empty).
+    std::vector<QYApplicationModelRef> chosenApplications();
 
 private:
     QYDataManager* dataManager_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "store/QYDataManager.h"
-#include "views/QYUserInterfaceServices.h"
 #include "views/QYViewSupport.h"
 
 namespace {
@@ -24,10 +23,7 @@ QYEditGroupWindowController::QYEditGroupWindowController(QYDataManager* dataMana
 
 QYWindow* QYEditGroupWindowController::makeWindow() {
     auto* w = new QYEditGroupWindow();
-    w->setWindowTitle(QYLocalized("Edit Group"));
-    connectWindow(w);
-    if (w->actionButton)
-        QObject::connect(w->actionButton, &QPushButton::clicked, w, [this](bool) { editGroupAction(); });
+    connectWindow(w, QYLocalized("Edit Group"), [this] { editGroupAction(); });
     return w;
 }
 
@@ -64,14 +60,8 @@ void QYEditGroupWindowController::editGroupAction() {
         close();
         return;
     }
-    std::vector<QYApplicationModelRef> chosen;
-    for (const auto& row : applications)
-        if (row->isSelected && row->application) chosen.push_back(row->application);
-    if (chosen.empty()) {
-        QYAlertPresenter::shared().runModal(QYLocalized("Please select at least one application").toStdString(),
-                                            QYLocalized("Ok").toStdString());
-        return;
-    }
+    const std::vector<QYApplicationModelRef> chosen = chosenApplications();
+    if (chosen.empty()) return;
     dataManager().updateGroup(group_, chosen);
     close();
 }

@@ -36,7 +36,10 @@ void QYApplicationsManager::printLine(const std::string& line) {
 
 // ---- Group switch
 
-void QYApplicationsManager::showGroup(const QYGroupModelRef& group) {
+void QYApplicationsManager::showGroup(const QYGroupModelRef& chosen) {
+    // Held here: the caller's reference may name an entry of a list that its
+    // owner rebuilds on the notification posted below.
+    const QYGroupModelRef group = chosen;
     if (!group) return;
     operationQueue_->cancelAllOperations();
     group->setSelectedDate(platform::Date::now());
@@ -106,7 +109,9 @@ void QYApplicationsManager::openFile(const std::string& path, const QYApplicatio
 
 // ---- Application switch and group quit
 
-void QYApplicationsManager::showApplication(const QYGroupElementModelRef& element) {
+void QYApplicationsManager::showApplication(const QYGroupElementModelRef& chosen) {
+    // Held here, like the group of a switch: the caller's list may change meanwhile.
+    const QYGroupElementModelRef element = chosen;
     if (!element) return;
     QYApplicationModelRef application = element->application();
     if (!application) return;

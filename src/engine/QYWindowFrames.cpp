@@ -22,6 +22,23 @@ constexpr double kLeaveFullScreenPause = 1.0;
 
 bool readFullScreen(const Value& value) { return value.numberAsBool().value_or(false); }
 
+// A window's "AXSize" and then its "AXPosition", as they read now (either
+// may have no value); none when either read raises an accessibility error.
+struct CurrentFrame {
+    std::optional<Size> size;
+    std::optional<Point> position;
+};
+std::optional<CurrentFrame> readCurrentFrame(UIElement& window) {
+    try {
+        CurrentFrame frame;
+        frame.size = window.attributeAsSize("AXSize");
+        frame.position = window.attributeAsPoint("AXPosition");
+        return frame;
+    } catch (const AXError&) {
+        return std::nullopt;
+    }
+}
+
 // Writes the frame until a write succeeds; every failed write is followed by
 // a pause, and the counter runs from 1 while it stays below `attempts`.
 void frameLoop(const ax::AXUIElementRef& window, const std::optional<Point>& position,
@@ -68,22 +85,16 @@ bool QYApplicationsManager::setFullScreen(UIElement& window, bool fullScreen) {
 bool QYApplicationsManager::writeWindowFrame(const ax::AXUIElementRef& window, const Point& position,
                                              const Size& size) {
     UIElementRef wrapped = UIElement::create(window);
-    std::optional<Size> currentSize;
-    std::optional<Point> currentPosition;
+    std::optional<CurrentFrame> current = readCurrentFrame(*wrapped);
+    if (!current) return false;
     try {
-        currentSize = wrapped->attributeAsSize("AXSize");
-        currentPosition = wrapped->attributeAsPoint("AXPosition");
-    } catch (const AXError&) {
-        return false;
-    }
-    try {
-        if (!currentPosition || currentPosition->x != position.x || currentPosition->y != position.y)
+        if (!current->position || current->position->x != position.x || current->position->y != position.y)
             wrapped->setAttribute("AXPosition", AttributeValue(position));
     } catch (const AXError&) {
         return false;
     }
     try {
-        if (!currentSize || currentSize->width != size.width || currentSize->height != size.height)
+        if (!current->size || current->size->width != size.width || current->size->height != size.height)
             wrapped->setAttribute("AXSize", AttributeValue(size));
     } catch (const AXError&) {
         return false;
@@ -96,12 +107,8 @@ ax::AXUIElementRef QYApplicationsManager::mainWindow(pid_t pid) {
     ax::copyAttributeValue(ax::createApplication(pid), "AXMainWindow", &value);
     if (!value.isElement() || !value.element()) return nullptr;
     UIElementRef wrapped = UIElement::create(value.element());
-    try {
-        if (!wrapped->attributeAsSize("AXSize")) return nullptr;
-        if (!wrapped->attributeAsPoint("AXPosition")) return nullptr;
-    } catch (const AXError&) {
-        return nullptr;
-    }
+    std::optional<CurrentFrame> current = readCurrentFrame(*wrapped);
+    if (!current || !current->size || !current->position) return nullptr;
     return value.element();
 }
 
@@ -138,17 +145,13 @@ void QYApplicationsManager::applyFrame(const ax::AXUIElementRef& window, std::op
 
     // Full screen now and wanted: leave the window alone when it already has
     // the stored frame.
-    std::optional<Size> currentSize;
-    std::optional<Point> currentPosition;
-    try {
-        currentSize = w->attributeAsSize("AXSize");
-        currentPosition = w->attributeAsPoint("AXPosition");
-    } catch (const AXError&) {
+    std::optional<CurrentFrame> current = readCurrentFrame(*w);
+    if (!current) {
         fallbackSequence(*w, window, position, size, isFullscreen, attempts);
         return;
     }
-    if (!currentSize || !currentPosition) return;
-    if (size && position && *size == *currentSize && *position == *currentPosition) return;
+    if (!current->size || !current->position) return;
+    if (size && position && *size == *current->size && *position == *current->position) return;
     if (setFullScreen(*w, false)) platform::sleepFor(kLeaveFullScreenPause);
     frameLoop(window, position, size, attempts);
     setFullScreen(*w, true);

@@ -20,15 +20,7 @@ void QYGroupThumbnailView::setHints(std::optional<std::vector<std::string>> hint
     updateImageViews();
 }
 
-void QYGroupThumbnailView::reloadImages() {
-    if (!group) {
-        setImages(std::nullopt);
-        return;
-    }
-    QYGroupIcons found = QYIconsOfGroup(*group);
-    setImages(std::move(found.icons));
-    setHints(std::move(found.names));
-}
+void QYGroupThumbnailView::reloadImages() { QYReloadGroupIcons(*this, group); }
 
 void QYGroupThumbnailView::updateImageViews() {
     QYRemoveChildWidgets(this);

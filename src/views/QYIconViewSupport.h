@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@ struct QYGroupIcons {
     std::vector<std::string> names;
 };
 QYGroupIcons QYIconsOfGroup(const QYGroupModel& group);
+
+// Shows the group's icons in a view with `images` and `hints` setters: none
+// without a group (the hints stay), else the icons, then their names.
+template <typename IconView>
+void QYReloadGroupIcons(IconView& view, const QYGroupModelRef& group) {
+    if (!group) {
+        view.setImages(std::nullopt);
+        return;
+    }
+    QYGroupIcons found = QYIconsOfGroup(*group);
+    view.setImages(std::move(found.icons));
+    view.setHints(std::move(found.names));
+}
 
 // Hides, detaches and deletes (later) every widget directly inside `widget`.
 void QYRemoveChildWidgets(QWidget* widget);

@@ -59,12 +59,4 @@ void QYImageHorizontalCollectionView::resizeEvent(QResizeEvent* event) {
 
 QYGroupIconsCollectionView::QYGroupIconsCollectionView(QWidget* parent) : QYImageHorizontalCollectionView(parent) {}
 
-void QYGroupIconsCollectionView::reloadImages() {
-    if (!group) {
-        setImages(std::nullopt);
-        return;
-    }
-    QYGroupIcons found = QYIconsOfGroup(*group);
-    setImages(std::move(found.icons));
-    setHints(std::move(found.names));
-}
+void QYGroupIconsCollectionView::reloadImages() { QYReloadGroupIcons(*this, group); }

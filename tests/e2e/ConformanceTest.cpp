@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "E2E.h"
 #include "platform/Platform.h"
@@ -248,6 +251,69 @@ TEST_P(Conformance, AVanishedWindowAnswersInvalidElement) {
     EXPECT_EQ(*observerFired, 1);
     for (const char* attribute : {"AXTitle", "AXPosition", "AXMinimized"}) read(subject_.window, attribute, kAXErrorInvalidUIElement);
     EXPECT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint({1, 1})), kAXErrorInvalidUIElement);
+    RunLoop::current().removeSource(observerGetRunLoopSource(observer));
+}
+
+TEST_P(Conformance, ObserverDeliversMinimiseRestoreAndActivationOnItsOwnThread) {
+    struct Notice {
+        std::string name;
+        AXUIElementRef element;
+        std::thread::id thread;
+    };
+    auto seen = std::make_shared<std::vector<Notice>>();
+    AXObserverRef observer;
+    ASSERT_EQ(observerCreate(subject_.pid,
+                             [seen](const AXObserverRef&, const AXUIElementRef& e, const std::string& n, void*) {
+                                 seen->push_back({n, e, std::this_thread::get_id()});
+                             },
+                             &observer),
+              kAXErrorSuccess);
+    for (const char* n : {"AXWindowMiniaturized", "AXWindowDeminiaturized", "AXApplicationActivated"})
+        ASSERT_EQ(observerAddNotification(observer, subject_.app, n, nullptr), kAXErrorSuccess) << n;
+    auto count = [&](const std::string& name) {
+        return std::count_if(seen->begin(), seen->end(), [&](const Notice& x) { return x.name == name; });
+    };
+
+    // Another application in front first, so that activating the subject is a change.
+    Subject other = desk_->openOther();
+    ASSERT_TRUE(other.window);
+    RunningApplicationRef otherApp;
+    ASSERT_TRUE(e2e::eventually([&] { return (otherApp = workspace::runningApplication(other.pid)) != nullptr; }));
+    ASSERT_TRUE(otherApp->activate(ActivateIgnoringOtherApps));
+    ASSERT_TRUE(e2e::eventually([&] {
+        auto front = workspace::frontmostApplication();
+        return front && front->processIdentifier() == other.pid;
+    }));
+
+    // Nothing reaches the callback while the source is on no loop: a witness
+    // observer on this loop hears the same notice meanwhile.
+    auto witnessed = std::make_shared<int>(0);
+    AXObserverRef witness;
+    ASSERT_EQ(observerCreate(subject_.pid,
+                             [witnessed](const AXObserverRef&, const AXUIElementRef&, const std::string&, void*) {
+                                 ++*witnessed;
+                             },
+                             &witness),
+              kAXErrorSuccess);
+    ASSERT_EQ(observerAddNotification(witness, subject_.app, "AXWindowMiniaturized", nullptr), kAXErrorSuccess);
+    RunLoop::current().addSource(observerGetRunLoopSource(witness));
+    ASSERT_EQ(setAttributeValue(subject_.window, "AXMinimized", true), kAXErrorSuccess);
+    ASSERT_TRUE(e2e::eventually([&] { return *witnessed == 1; }));
+    EXPECT_TRUE(seen->empty());
+    RunLoop::current().removeSource(observerGetRunLoopSource(witness));
+    RunLoop::current().addSource(observerGetRunLoopSource(observer));
+    ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowMiniaturized") == 1; }));
+    EXPECT_TRUE(elementsEqual(seen->front().element, subject_.window));
+
+    ASSERT_EQ(setAttributeValue(subject_.window, "AXMinimized", false), kAXErrorSuccess);
+    ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowDeminiaturized") == 1; }));
+    // X11 restores a window by activating it; the simulated desktop raises it
+    // in its application only, as the desktop the system was written for does.
+    ASSERT_EQ(setAttributeValue(subject_.app, "AXFrontmost", true), kAXErrorSuccess);
+    ASSERT_TRUE(e2e::eventually([&] { return count("AXApplicationActivated") >= 1; }));
+    EXPECT_EQ(count("AXWindowMiniaturized"), 1);
+    const std::thread::id me = std::this_thread::get_id();
+    for (const auto& n : *seen) EXPECT_EQ(n.thread, me) << n.name;
     RunLoop::current().removeSource(observerGetRunLoopSource(observer));
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/QYSelectApplicationWindowViewController.h"
+#include "engine/QYApplicationsManager.h"
+#include "engine/QYCommandRunner.h"
+#include "platform/foundation/RunLoop.h"
 #include "store/QYDataManager.h"
 #include "views/QYTableView.h"
 #include "views/ViewsTest.h"
@@ -24,6 +27,18 @@ struct ChooserDelegate : QYSelectApplicationWindowViewControllerDelegate {
     void applicationDocumentsChanged(const QYApplicationModelRef&) override { ++changed; }
     void applicationDocumentShouldClose() override { ++shouldClose; }
     void applicationDocumentStateChanged() override { ++stateChanged; }
+};
+
+// Stands in for the open tool: prints the given text (nothing: opened).
+struct PrintingRunner : QYCommandRunner {
+    explicit PrintingRunner(std::string printed) : printed(std::move(printed)) {}
+    std::optional<std::string> runProgram(const std::string&, const std::vector<std::string>& arguments,
+                                          std::string*) override {
+        this->arguments = arguments;
+        return printed;
+    }
+    std::string printed;
+    std::vector<std::string> arguments;
 };
 
 }  // namespace
@@ -196,4 +211,41 @@ TEST_F(DocumentChooserTest, DoneRecordsTheWindowAndAddsTheDocumentTicked) {
     EXPECT_EQ(chooser.state(), QYSelectApplicationWindowViewController::ViewState::normal);
     EXPECT_EQ(chooser.openedDocument, nullptr);
     EXPECT_EQ(delegate.changed, 1);
+}
+
+TEST_F(DocumentChooserTest, AChosenFileOpensOnTheSwitchQueueThenWaitsForDone) {
+    using State = QYSelectApplicationWindowViewController::ViewState;
+    struct Case {
+        std::string printed;  // what the open tool says; nothing: opened
+        State after;
+    };
+    for (const Case& c : std::vector<Case>{{"", State::confirmation}, {"cannot open notes.txt", State::normal}}) {
+        auto runner = std::make_shared<PrintingRunner>(c.printed);
+        QYApplicationsManager::shared().setCommandRunner(runner);
+        alerts->shown.clear();
+        auto app = runningApplication("Editor", "org.editor", {"txt"});
+        chooser.setApplication(app);
+        openPanel->answers.push_back({QYOpenPanelPresenter::responseOK, {"file:///home/u/notes.txt"}});
+        chooser.addFileAction();
+        // The open runs on the switch queue; its answer comes through the main queue.
+        EXPECT_EQ(chooser.state(), State::selecting);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return chooser.state() != State::selecting; }, 10));
+        drainMainQueue();
+        EXPECT_EQ(chooser.state(), c.after);
+        EXPECT_EQ(runner->arguments, (std::vector<std::string>{"-b", "org.editor", "/home/u/notes.txt"}));
+        if (c.printed.empty()) {
+            ASSERT_NE(chooser.openedDocument, nullptr);
+            EXPECT_EQ(chooser.openedDocument->documentPath(), "/home/u/notes.txt");
+            EXPECT_EQ(chooser.fileInfoLabel->text(), "notes.txt");
+            EXPECT_TRUE(alerts->shown.empty());
+        } else {
+            EXPECT_EQ(chooser.openedDocument, nullptr);
+            ASSERT_EQ(alerts->shown.size(), 1u);
+            EXPECT_EQ(alerts->shown[0].message, c.printed);
+            EXPECT_EQ(alerts->shown[0].button, "Ok");
+        }
+        chooser.cancelFileAction();
+        drainMainQueue();
+    }
+    QYApplicationsManager::shared().setCommandRunner(nullptr);
 }

@@ -83,6 +83,23 @@ TEST_F(QYApplicationsManagerTest, anEmptyGroupAndAnElementWithoutApplication) {
     EXPECT_EQ(usage->events().size(), 2u);
 }
 
+TEST_F(QYApplicationsManagerTest, theGroupIsKeptWhenItsHolderReloadsOnTheNotification) {
+    // The group switcher hands over an entry of its list and rebuilds that
+    // list on "QYDataManager:GroupsDataRefreshed", while the switch is still
+    // under way: the switch must go on with the group it was given.
+    std::vector<QYGroupModelRef> tiles{groupOf({"Kept"})};
+    const QYGroupModelRef chosen = tiles.front();
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        nullptr, QYDataManager::Notifications::groupsDataRefreshed, nullptr,
+        [&](const platform::Notification&) { tiles.assign({std::make_shared<QYGroupModel>()}); });
+    desktop().clearJournal();
+    manager().showGroup(tiles.front());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(manager().lastGroupShown(), chosen);
+    ASSERT_TRUE(drain());
+    EXPECT_GE(lastFrameWrite("Kept"), 0) << "the chosen group's element was not shown";
+}
+
 TEST_F(QYApplicationsManagerTest, aNewSwitchCancelsTheElementsStillQueued) {
     auto first = groupOf({"One", "Two", "Three"});
     auto second = groupOf({"Four", "Five"});

@@ -2,13 +2,17 @@
 // authorization mode and its end, and closing.
 
 #include "platform/foundation/RunLoop.h"
+#include "editor/QYCreateGroupWindowController.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYMainWindowController.h"
 #include "store/QYDataManager.h"
 
 namespace {
 
-class TestDataManager : public QYDataManager {};
+class TestDataManager : public QYDataManager {
+public:
+    using QYDataManager::setGroups;
+};
 
 class MainWindowTest : public qytest::PreferencesTest {
 protected:
@@ -108,6 +112,20 @@ TEST_F(MainWindowTest, ClosingReturnsToAccessoryAndShowGroupPreferencesBringsItB
     EXPECT_TRUE(controller.window()->isVisible());
     EXPECT_EQ(controller.selectedViewController, controller.groupViewController());
     EXPECT_EQ(controller.toolbar->selectedItemIdentifier(), "QYToolbarItemGroups");
+
+    // With a group, also when the window was closed: the Groups pane selects it.
+    std::vector<QYGroupModelRef> groups;
+    for (const char* name : {"Work", "Play"}) {
+        groups.push_back(std::make_shared<QYGroupModel>());
+        groups.back()->setName(name);
+    }
+    store->setGroups(groups);
+    controller.close();
+    QYMainWindowControllerNotification::post(groups[1]);
+    EXPECT_EQ(control->activations, 2);
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(controller.groupViewController()->selectedGroup(), groups[1]);
+    EXPECT_EQ(controller.groupViewController()->groupTableView->selectedRow(), 1);
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ public:
             AXErrorCode code = resolve(g.impl(), e, &t);
             if (code != kAXErrorSuccess) return code;
             const auto* x = extrasOf(g.impl(), t.key);
-            if (!x || !x->parameterized.count(attribute)) return kAXErrorAttributeUnsupported;
+            if (!x || !x->parameterized.count(attribute)) return kAXErrorParameterizedAttributeUnsupported;
             answer = x->parameterized.at(attribute);
         }
         ScriptedAnswer a = answer(parameter);  // test code: outside the lock

@@ -101,7 +101,9 @@ TEST_F(SimAccessibilityTest, ScriptedAnswersOverrideReadsAndNames) {
         AXErrorCode code;
         Value v = read(window->element(), c.attribute, &code);
         EXPECT_EQ(code, c.code);
-        if (code == kAXErrorSuccess) EXPECT_EQ(v, c.answer.value);
+        if (code == kAXErrorSuccess) {
+            EXPECT_EQ(v, c.answer.value);
+        }
         EXPECT_EQ(std::find(names.begin(), names.end(), c.attribute) != names.end(), c.listed);
     }
 
@@ -119,6 +121,106 @@ TEST_F(SimAccessibilityTest, ScriptedAnswersOverrideReadsAndNames) {
     window->clearAnswer("AXTitle");
     AXErrorCode code;
     EXPECT_EQ(read(window->element(), "AXTitle", &code), Value("Inbox"));
+}
+
+TEST_F(SimAccessibilityTest, RangesCountsActionsParametersAndPositionLookUps) {
+    auto app = launchEditor();
+    auto back = app->addWindow("Back", Rect{0, 0, 300, 200});
+    auto middle = app->addWindow("Middle", Rect{100, 100, 300, 200});
+    auto front = app->addWindow("Front", Rect{150, 150, 300, 200});
+    auto appElement = createApplication(app->processIdentifier());
+
+    int64_t count = -1;
+    ASSERT_EQ(getAttributeValueCount(appElement, "AXWindows", &count), kAXErrorSuccess);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(getAttributeValueCount(appElement, "AXTitle", &count), kAXErrorIllegalArgument);
+
+    // A range of the window list: index and count, clipped at its end.
+    struct RangeCase {
+        int64_t index, maxValues;
+        AXErrorCode code;
+        std::vector<sim::SimWindowRef> expected;
+    };
+    const std::vector<RangeCase> ranges = {
+        {0, 2, kAXErrorSuccess, {front, middle}},
+        {1, 5, kAXErrorSuccess, {middle, back}},
+        {3, 1, kAXErrorSuccess, {}},
+        {4, 1, kAXErrorIllegalArgument, {}},
+        {-1, 1, kAXErrorIllegalArgument, {}},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(testing::Message() << r.index << "+" << r.maxValues);
+        Value::Array values;
+        ASSERT_EQ(copyAttributeValues(appElement, "AXWindows", r.index, r.maxValues, &values), r.code);
+        if (r.code != kAXErrorSuccess) continue;
+        ASSERT_EQ(values.size(), r.expected.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(elementsEqual(values[i].element(), r.expected[i]->element()));
+    }
+
+    // Actions: a window raises, an unknown action is refused, an extra one is listed with its description.
+    std::vector<std::string> actions;
+    ASSERT_EQ(copyActionNames(back->element(), &actions), kAXErrorSuccess);
+    EXPECT_EQ(actions, (std::vector<std::string>{"AXRaise"}));
+    desktop().addAction(back->element(), "AXShowMenu", "show menu");
+    ASSERT_EQ(copyActionNames(back->element(), &actions), kAXErrorSuccess);
+    EXPECT_EQ(actions, (std::vector<std::string>{"AXRaise", "AXShowMenu"}));
+    std::string description;
+    ASSERT_EQ(copyActionDescription(back->element(), "AXShowMenu", &description), kAXErrorSuccess);
+    EXPECT_EQ(description, "show menu");
+    EXPECT_EQ(copyActionDescription(back->element(), "AXPick", &description), kAXErrorActionUnsupported);
+    EXPECT_EQ(performAction(back->element(), "AXPick"), kAXErrorActionUnsupported);
+    EXPECT_EQ(performAction(back->element(), "AXRaise"), kAXErrorSuccess);
+    EXPECT_TRUE(back->isMain());
+    AXErrorCode code;
+    Value first = read(appElement, "AXWindows", &code);
+    ASSERT_TRUE(first.isArray());
+    EXPECT_TRUE(elementsEqual((*first.array())[0].element(), back->element()));
+
+    // Parameterized attributes answer from their parameter; others are unsupported.
+    desktop().setParameterizedAnswer(front->element(), "AXDouble", [](const Value& p) {
+        return ScriptedAnswer::ofValue(Value(p.integer().value_or(0) * 2));
+    });
+    std::vector<std::string> parameterized;
+    ASSERT_EQ(copyParameterizedAttributeNames(front->element(), &parameterized), kAXErrorSuccess);
+    EXPECT_EQ(parameterized, (std::vector<std::string>{"AXDouble"}));
+    Value doubled;
+    ASSERT_EQ(copyParameterizedAttributeValue(front->element(), "AXDouble", Value(21), &doubled), kAXErrorSuccess);
+    EXPECT_EQ(doubled, Value(42));
+    EXPECT_EQ(copyParameterizedAttributeValue(front->element(), "AXOther", Value(1), &doubled),
+              kAXErrorParameterizedAttributeUnsupported);
+
+    // The element at a position: the frontmost window there, minimised ones
+    // skipped, nothing where no window is; the system-wide element looks at
+    // every application.
+    struct PointCase {
+        float x, y;
+        sim::SimWindowRef expected;  // null: no value
+    };
+    const std::vector<PointCase> points = {
+        {10, 10, back}, {350, 120, middle}, {350, 250, middle}, {160, 160, back}, {440, 340, front}, {460, 360, nullptr},
+    };
+    middle->raise();
+    back->raise();
+    auto systemWide = createSystemWide();
+    for (const auto& element : {appElement, systemWide}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            AXUIElementRef hit;
+            AXErrorCode c = copyElementAtPosition(element, p.x, p.y, &hit);
+            if (!p.expected) {
+                EXPECT_EQ(c, kAXErrorNoValue);
+                continue;
+            }
+            ASSERT_EQ(c, kAXErrorSuccess);
+            EXPECT_TRUE(elementsEqual(hit, p.expected->element()));
+        }
+    }
+    back->setMinimized(true);
+    AXUIElementRef hit;
+    ASSERT_EQ(copyElementAtPosition(appElement, 160, 160, &hit), kAXErrorSuccess);
+    EXPECT_TRUE(elementsEqual(hit, middle->element()));
+    EXPECT_EQ(copyElementAtPosition(front->element(), 160, 160, &hit), kAXErrorIllegalArgument);
 }
 
 TEST_F(SimAccessibilityTest, WritesFailAreAdjustedAndAreJournaledInOrder) {
