@@ -41,6 +41,8 @@ public:
     virtual Subject openOther() = 0;
     // Closes the subject's window, as its user would.
     virtual void close(const Subject& s) = 0;
+    // Ends the subject's application.
+    virtual void quit(const Subject& s) = 0;
     // How far a size read back may be from the size written: xterm sizes
     // itself in character cells; the simulated desktop takes any size.
     virtual double sizeStep(const Subject& s) = 0;
@@ -77,6 +79,10 @@ public:
     void close(const Subject& s) override {
         for (auto& w : windows_)
             if (elementsEqual(w->element(), s.window)) w->close();
+    }
+    void quit(const Subject& s) override {
+        for (auto& a : apps_)
+            if (a->processIdentifier() == s.pid) sim::SimDesktop::shared().terminate(a);
     }
     double sizeStep(const Subject&) override { return 0; }
 
@@ -121,6 +127,10 @@ public:
             Value v;
             return copyAttributeValue(s.window, "AXTitle", &v) == kAXErrorInvalidUIElement;
         });
+    }
+    void quit(const Subject& s) override {
+        for (auto& c : clients_)
+            if (c->pid() == s.pid) c->kill();
     }
     double sizeStep(const Subject& s) override {
         // xterm keeps its size a whole number of character cells.
@@ -303,7 +313,9 @@ TEST_P(Conformance, ObserverDeliversMinimiseRestoreAndActivationOnItsOwnThread) 
     RunLoop::current().removeSource(observerGetRunLoopSource(witness));
     RunLoop::current().addSource(observerGetRunLoopSource(observer));
     ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowMiniaturized") == 1; }));
-    EXPECT_TRUE(elementsEqual(seen->front().element, subject_.window));
+    // (An activation of the subject from before may come first.)
+    for (const auto& n : *seen)
+        if (n.name == "AXWindowMiniaturized") EXPECT_TRUE(elementsEqual(n.element, subject_.window));
 
     ASSERT_EQ(setAttributeValue(subject_.window, "AXMinimized", false), kAXErrorSuccess);
     ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowDeminiaturized") == 1; }));
@@ -337,11 +349,13 @@ TEST_P(Conformance, WindowListAndScreens) {
     EXPECT_EQ(main->frame, screens.front().frame);
 }
 
-TEST_P(Conformance, WorkspaceReportsANewApplication) {
-    std::vector<pid_t> inserted;
+TEST_P(Conformance, WorkspaceReportsANewApplicationAndItsEnd) {
+    std::vector<pid_t> inserted, removed;
     int token = workspace::addRunningApplicationsObserver([&](const RunningApplicationsChange& change) {
         if (change.kind == RunningApplicationsChange::Kind::Insertion)
             for (const auto& app : change.newApplications) inserted.push_back(app->processIdentifier());
+        if (change.kind == RunningApplicationsChange::Kind::Removal)
+            for (const auto& app : change.oldApplications) removed.push_back(app->processIdentifier());
     });
     Subject second = desk_->open("second");
     EXPECT_TRUE(e2e::eventually([&] {
@@ -351,6 +365,13 @@ TEST_P(Conformance, WorkspaceReportsANewApplication) {
     ASSERT_TRUE(app);
     EXPECT_EQ(app->bundleIdentifier(), std::optional<std::string>("debian-xterm"));
     EXPECT_TRUE(app.get() == workspace::runningApplication(second.pid).get()) << "one object per application";
+    EXPECT_TRUE(removed.empty());
+
+    desk_->quit(second);
+    EXPECT_TRUE(e2e::eventually([&] { return removed == std::vector<pid_t>{second.pid}; }));
+    EXPECT_TRUE(app->isTerminated());
+    EXPECT_FALSE(workspace::runningApplication(second.pid));
+    EXPECT_TRUE(workspace::runningApplication(subject_.pid)) << "the other instance runs on";
     workspace::removeRunningApplicationsObserver(token);
 }
 
@@ -372,15 +393,9 @@ TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresIts
     ASSERT_TRUE(path);
 
     RunningApplicationRef launched;
-    bool done = false;
-    workspace::openApplication(*path, LaunchConfiguration{}, [&](RunningApplicationRef app, std::optional<LaunchError> e) {
-        RunLoop::main().perform([&, app, e] {
-            EXPECT_FALSE(e) << (e ? e->message : "");
-            launched = app;
-            done = true;
-        });
-    });
-    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    std::optional<LaunchError> error;
+    ASSERT_TRUE(e2e::openApplication(*path, &launched, &error));
+    EXPECT_FALSE(error) << (error ? error->message : "");
     ASSERT_TRUE(launched);
     EXPECT_EQ(launched->processIdentifier(), subject_.pid) << "a running instance is brought forward";
     EXPECT_TRUE(e2e::eventually([&] {

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <regex>
 
 #include "platform/foundation/Clock.h"
@@ -81,12 +83,24 @@ bool eventually(const std::function<bool()>& pred, double timeout) {
     return true;
 }
 
-Client::Client(std::vector<std::string> argv) {
+Client::Client(std::vector<std::string> argv, const std::vector<std::string>& environment) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
+    std::vector<std::string> extra(environment);
+    std::vector<char*> env;
+    auto overridden = [&](const char* entry) {
+        for (const auto& e : extra)
+            if (auto eq = e.find('='); eq != std::string::npos && std::strncmp(entry, e.c_str(), eq + 1) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!overridden(*e)) env.push_back(*e);
+    for (auto& e : extra) env.push_back(e.data());
+    env.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) pid_ = pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) == 0) pid_ = pid;
 }
 
 Client::~Client() { kill(); }
@@ -129,6 +143,29 @@ std::vector<std::string> xclockArgs(int x, int y) {
 std::string tool(const std::string& program, const std::vector<std::string>& args) {
     std::string path = "/usr/bin/" + program;
     return platform::Process::run(path, args).standardOutput;
+}
+
+bool openApplication(const std::string& path, platform::RunningApplicationRef* app,
+                     std::optional<platform::LaunchError>* error) {
+    struct Outcome {
+        bool done = false;
+        platform::RunningApplicationRef app;
+        std::optional<platform::LaunchError> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::workspace::openApplication(
+        path, platform::LaunchConfiguration{},
+        [outcome](platform::RunningApplicationRef a, std::optional<platform::LaunchError> e) {
+            platform::RunLoop::main().perform([outcome, a, e] {
+                outcome->app = a;
+                outcome->error = e;
+                outcome->done = true;
+            });
+        });
+    if (!eventually([&] { return outcome->done; })) return false;
+    if (app) *app = outcome->app;
+    if (error) *error = outcome->error;
+    return true;
 }
 
 std::optional<platform::Rect> xwininfoFrame(uint32_t client) {

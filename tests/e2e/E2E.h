@@ -28,11 +28,19 @@ void installX11();
 // loop meanwhile so that observer callbacks and posted notices arrive.
 bool eventually(const std::function<bool()>& pred, double timeout = 10.0);
 
+// Launches the application at a path through the workspace and waits
+// (bounded) for its completion, which reaches this thread through the main
+// run loop. False when no completion came; else *app and *error are the
+// completion's.
+bool openApplication(const std::string& path, platform::RunningApplicationRef* app,
+                     std::optional<platform::LaunchError>* error = nullptr);
+
 // A real X client started by a test and ended with it.
 class Client {
 public:
-    // argv[0] is looked up on PATH.
-    explicit Client(std::vector<std::string> argv);
+    // argv[0] is looked up on PATH; `environment` ("NAME=value") is added
+    // to this process's own, in place of a variable of the same name.
+    explicit Client(std::vector<std::string> argv, const std::vector<std::string>& environment = {});
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

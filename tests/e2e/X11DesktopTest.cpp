@@ -148,21 +148,46 @@ TEST_F(X11Desktop, ObserversSeeAWindowComeAndGo) {
     RunLoop::current().removeSource(observerGetRunLoopSource(observer));
 }
 
+TEST_F(X11Desktop, AnApplicationIsHiddenWhenItsLastWindowIsMinimised) {
+    Term t = term("hidden");
+    ASSERT_TRUE(t.window);
+    std::vector<std::string> seen;
+    AXObserverRef observer;
+    ASSERT_EQ(observerCreate(t.client->pid(),
+                             [&](const AXObserverRef&, const AXUIElementRef& e, const std::string& n, void*) {
+                                 EXPECT_TRUE(elementsEqual(e, t.app)) << n;
+                                 seen.push_back(n);
+                             },
+                             &observer),
+              kAXErrorSuccess);
+    RunLoop::current().addSource(observerGetRunLoopSource(observer));
+    for (const char* n : {"AXApplicationHidden", "AXApplicationShown"})
+        ASSERT_EQ(observerAddNotification(observer, t.app, n, nullptr), kAXErrorSuccess) << n;
+
+    ASSERT_EQ(setAttributeValue(t.window, "AXMinimized", true), kAXErrorSuccess);
+    ASSERT_TRUE(e2e::eventually([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{"AXApplicationHidden"});
+    Value hidden;
+    EXPECT_EQ(copyAttributeValue(t.app, "AXHidden", &hidden), kAXErrorSuccess);
+    EXPECT_EQ(hidden, Value(true));
+
+    ASSERT_EQ(setAttributeValue(t.window, "AXMinimized", false), kAXErrorSuccess);
+    ASSERT_TRUE(e2e::eventually([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXApplicationHidden", "AXApplicationShown"}));
+    EXPECT_EQ(copyAttributeValue(t.app, "AXHidden", &hidden), kAXErrorSuccess);
+    EXPECT_EQ(hidden, Value(false));
+    RunLoop::current().removeSource(observerGetRunLoopSource(observer));
+}
+
 TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     const std::string entry = "/usr/share/applications/debian-xterm.desktop";
     std::vector<RunningApplicationsChange::Kind> changes;
     int token = workspace::addRunningApplicationsObserver(
         [&](const RunningApplicationsChange& c) { changes.push_back(c.kind); });
     RunningApplicationRef launched;
-    bool done = false;
-    workspace::openApplication(entry, LaunchConfiguration{}, [&](RunningApplicationRef app, std::optional<LaunchError> e) {
-        RunLoop::main().perform([&, app, e] {
-            EXPECT_FALSE(e) << (e ? e->message : "");
-            launched = app;
-            done = true;
-        });
-    });
-    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    std::optional<LaunchError> error;
+    ASSERT_TRUE(e2e::openApplication(entry, &launched, &error));
+    EXPECT_FALSE(error) << (error ? error->message : "");
     ASSERT_TRUE(launched);
     EXPECT_EQ(launched->bundleIdentifier(), std::optional<std::string>("debian-xterm"));
     EXPECT_EQ(launched->bundleURL(), std::optional<std::string>("file://" + entry));
@@ -177,14 +202,7 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     ASSERT_TRUE(e2e::eventually([&] { return copyAttributeValue(app, "AXMainWindow", &window) == kAXErrorSuccess; }));
     ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
     RunningApplicationRef again;
-    done = false;
-    workspace::openApplication(entry, LaunchConfiguration{}, [&](RunningApplicationRef a, std::optional<LaunchError>) {
-        RunLoop::main().perform([&, a] {
-            again = a;
-            done = true;
-        });
-    });
-    ASSERT_TRUE(e2e::eventually([&] { return done; }));
+    ASSERT_TRUE(e2e::openApplication(entry, &again));
     EXPECT_EQ(again, launched);
     Value minimized;
     EXPECT_EQ(copyAttributeValue(window.element(), "AXMinimized", &minimized), kAXErrorSuccess);
@@ -201,6 +219,54 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     }));
     EXPECT_GE(std::count(changes.begin(), changes.end(), RunningApplicationsChange::Kind::Insertion), 1);
     workspace::removeRunningApplicationsObserver(token);
+}
+
+// A process is matched to its entry by GIO_LAUNCHED_DESKTOP_FILE (when it is
+// the launched process itself), then _GTK_APPLICATION_ID, then WM_CLASS
+// against StartupWMClass, then an entry whose id is the WM_CLASS.
+TEST(X11DesktopEntries, AProcessFindsItsEntryInTheOrderOfItsClues) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data);
+    const std::string folder = std::string(data) + "/applications/";
+    for (const char* id : {"quillary-e2e-launched", "quillary-e2e-gtk", "quillary-e2e-wmclass", "quillary-e2e-byid"}) {
+        std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=xclock\n";
+        if (std::string(id) == "quillary-e2e-wmclass") text += "StartupWMClass=QuillaryMatchClass\n";
+        std::ofstream(folder + id + ".desktop") << text;
+    }
+    ASSERT_TRUE(e2e::eventually([] { return x11::entries::byId("quillary-e2e-byid").has_value(); }))
+        << "GIO did not pick up the entries";
+
+    // Processes whose environment names the launched entry, for themselves or for another pid.
+    const std::string launchedFile = folder + "quillary-e2e-launched.desktop";
+    auto withEnvironment = [&](std::vector<std::string> environment) {
+        environment.push_back("GIO_LAUNCHED_DESKTOP_FILE=" + launchedFile);
+        return std::make_unique<e2e::Client>(std::vector<std::string>{"sleep", "30"}, environment);
+    };
+    auto launched = withEnvironment({"GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    auto inherited = withEnvironment({"GIO_LAUNCHED_DESKTOP_FILE_PID=1"});  // a child of the launched process 1
+    e2e::Client other({"sleep", "30"}, {"GIO_LAUNCHED_DESKTOP_FILE=", "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    const pid_t plain = other.pid();
+
+    struct Case {
+        pid_t pid;
+        const char *gtk, *instance, *wmClass;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {launched->pid(), "quillary-e2e-gtk", "", "QuillaryMatchClass", "quillary-e2e-launched"},
+        {inherited->pid(), "quillary-e2e-gtk", "", "QuillaryMatchClass", "quillary-e2e-gtk"},
+        {plain, "quillary-e2e-gtk", "", "QuillaryMatchClass", "quillary-e2e-gtk"},
+        {plain, "no-such-entry", "", "QuillaryMatchClass", "quillary-e2e-wmclass"},
+        {plain, "", "QuillaryMatchClass", "Other", "quillary-e2e-wmclass"},
+        {plain, "", "", "quillary-e2e-byid", "quillary-e2e-byid"},
+        {plain, "", "", "Quillary-E2E-Byid", "quillary-e2e-byid"},
+        {plain, "", "nothing", "Nothing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto entry = x11::entries::forProcess(c.pid, c.gtk, c.instance, c.wmClass);
+        std::optional<std::string> id;
+        if (entry) id = entry->id;
+        EXPECT_EQ(id, c.expected) << c.gtk << " / " << c.instance << " / " << c.wmClass;
+    }
 }
 
 TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {

@@ -222,7 +222,7 @@ TEST(Clock, TimersAndSleepersInterleaveTheSameWayEveryRun) {
     auto realStart = std::chrono::steady_clock::now();
     std::vector<Event> first = runInterleaving();
     std::chrono::duration<double> realElapsed = std::chrono::steady_clock::now() - realStart;
-    EXPECT_LT(realElapsed.count(), 5.0) << "60 s of virtual time must not take real time";
+    EXPECT_LT(realElapsed.count(), 1.0) << "60 s of virtual time must take well under a second of real time";
 
     // What each party should have seen, merged by time.
     std::vector<Event> expected;

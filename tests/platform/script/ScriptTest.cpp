@@ -4,20 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/script/Script.h"
+#include "support/Descriptors.h"
 #include "support/SimTest.h"
 
 using platform::AppleEventDescriptor;
 using platform::AppleScript;
 using platform::ScriptError;
 using platform::ScriptResult;
+using qytest::listOf;
 
 namespace {
-
-AppleEventDescriptor listOf(std::initializer_list<AppleEventDescriptor> items) {
-    AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
-    for (const auto& item : items) list.insertDescriptor(item, list.numberOfItems() + 1);
-    return list;
-}
 
 TEST(AppleEventDescriptorTest, TextForms) {
     struct Case {
