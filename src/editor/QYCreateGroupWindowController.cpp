@@ -71,10 +71,8 @@ QYGroupModelRef QYMainWindowControllerNotification::selectedGroup(const platform
 
 std::string QYSelectableApplicationModel::name() const { return application ? application->name() : ""; }
 platform::ImageRef QYSelectableApplicationModel::icon() const { return application ? application->icon() : nullptr; }
-bool QYSelectableApplicationModel::isMissing() const { return !application || !application->applicationExists(); }
-bool QYSelectableApplicationModel::hasDocumentTypes() const {
-    return application && !application->supportedExtensions().empty();
-}
+bool QYSelectableApplicationModel::isMissing() const { return !application || application->isMissing(); }
+bool QYSelectableApplicationModel::hasDocumentTypes() const { return application && application->hasDocumentTypes(); }
 bool QYSelectableApplicationModel::isRemovable() const { return false; }
 std::optional<std::string> QYSelectableApplicationModel::path() const {
     return application ? application->executablePath() : std::string();
@@ -108,13 +106,9 @@ QYCreateGroupWindow::QYCreateGroupWindow() : QYWindow(nullptr, Qt::Tool | Qt::Fr
     top->addWidget(close);
     top->addStretch(1);
     layout->addLayout(top);
-    auto* scroll = new QYScrollView(this);
-    scroll->setObjectName(QStringLiteral("scrollView"));
+    auto [scroll, table] = QYMakeScrolledTable(this, QStringLiteral("scrollView"), QStringLiteral("tableView"));
     scrollView = scroll;
-    auto* table = new QYTableView();
-    table->setObjectName(QStringLiteral("tableView"));
     tableView = table;
-    scroll->setWidget(table);
     layout->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout();
     auto* customize = new QCheckBox(QYLocalized("Customize group after creation"), this);

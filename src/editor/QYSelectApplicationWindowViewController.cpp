@@ -80,13 +80,9 @@ QYSelectApplicationWindowViewController::QYSelectApplicationWindowViewController
     fileListsView = lists;
     auto* listsLayout = new QVBoxLayout(lists);
     listsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QYScrollView(lists);
-    scroll->setObjectName(QStringLiteral("scrollView"));
+    auto [scroll, table] = QYMakeScrolledTable(lists, QStringLiteral("scrollView"), QStringLiteral("tableView"));
     scrollView = scroll;
-    auto* table = new QYTableView();
-    table->setObjectName(QStringLiteral("tableView"));
     tableView = table;
-    scroll->setWidget(table);
     listsLayout->addWidget(scroll);
     layout->addWidget(lists, 1);
 

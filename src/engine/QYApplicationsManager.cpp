@@ -162,13 +162,12 @@ QYApplicationDocumentModelRef QYApplicationsManager::captureMainWindow(const QYA
     if (!document || !application) return document;
     std::optional<int> pid = application->pid();
     if (!pid) return document;
-    platform::Value value;
-    ax::copyAttributeValue(ax::createApplication(static_cast<pid_t>(*pid)), "AXMainWindow", &value);
-    if (!value.isElement() || !value.element()) {
+    ax::AXUIElementRef element = mainWindowElement(static_cast<pid_t>(*pid));
+    if (!element) {
         document->setAxWindow(nullptr);
         return document;
     }
-    UIElementRef window = UIElement::create(value.element());
+    UIElementRef window = UIElement::create(element);
     try {
         if (std::optional<platform::Size> size = window->attributeAsSize("AXSize")) {
             if (std::optional<platform::Point> position = window->attributeAsPoint("AXPosition"))

@@ -59,6 +59,9 @@ public:
     // Writes the position, then the size, each only when it differs.
     static bool writeWindowFrame(const platform::ax::AXUIElementRef& window, const platform::Point& position,
                                  const platform::Size& size);
+    // "AXMainWindow" of the application of a pid; nullptr when it has no
+    // element there or the read fails.
+    static platform::ax::AXUIElementRef mainWindowElement(pid_t pid);
     // The application's main window when its size and position read.
     static platform::ax::AXUIElementRef mainWindow(pid_t pid);
     static void applyFrame(const platform::ax::AXUIElementRef& window, std::optional<platform::Point> position,

@@ -34,12 +34,6 @@ std::optional<Value::Array> windowList(pid_t pid) {
     return std::nullopt;
 }
 
-ax::AXUIElementRef mainWindowElement(pid_t pid) {
-    Value value;
-    ax::copyAttributeValue(ax::createApplication(pid), "AXMainWindow", &value);
-    return value.isElement() ? value.element() : nullptr;
-}
-
 }  // namespace
 
 bool QYIsFileManager(const std::string& bundleId) {

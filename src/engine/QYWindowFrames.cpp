@@ -102,14 +102,19 @@ bool QYApplicationsManager::writeWindowFrame(const ax::AXUIElementRef& window, c
     return true;
 }
 
-ax::AXUIElementRef QYApplicationsManager::mainWindow(pid_t pid) {
+ax::AXUIElementRef QYApplicationsManager::mainWindowElement(pid_t pid) {
     Value value;
     ax::copyAttributeValue(ax::createApplication(pid), "AXMainWindow", &value);
-    if (!value.isElement() || !value.element()) return nullptr;
-    UIElementRef wrapped = UIElement::create(value.element());
+    return value.isElement() ? value.element() : nullptr;
+}
+
+ax::AXUIElementRef QYApplicationsManager::mainWindow(pid_t pid) {
+    ax::AXUIElementRef element = mainWindowElement(pid);
+    if (!element) return nullptr;
+    UIElementRef wrapped = UIElement::create(element);
     std::optional<CurrentFrame> current = readCurrentFrame(*wrapped);
     if (!current || !current->size || !current->position) return nullptr;
-    return value.element();
+    return element;
 }
 
 void QYApplicationsManager::applyFrame(const ax::AXUIElementRef& window, std::optional<Point> position,

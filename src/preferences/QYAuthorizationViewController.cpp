@@ -7,6 +7,7 @@
 #include "platform/ax/AX.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "preferences/QYPreferencesSupport.h"
+#include "views/QYViewSupport.h"
 #include "views/QYWindowController.h"
 
 const std::string& QYAuthorizationViewController::securityPreferencePaneURL() {
@@ -21,10 +22,7 @@ QWidget* QYAuthorizationViewController::loadView() {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(40, 30, 40, 30);
     auto* title = new QLabel(QStringLiteral("Quillary needs your permission"), view);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    title->setFont(font);
+    QYSetHeadingFont(title, 1.4);
     layout->addWidget(title);
     auto* text = new QLabel(QStringLiteral("To arrange the windows of your applications, Quillary must be allowed to "
                                            "control your computer through the accessibility interface. Grant the "

@@ -45,10 +45,7 @@ QWidget* QYPreferencesAboutViewController::loadView() {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(40, 30, 40, 30);
     auto* name = new QLabel(QStringLiteral("Quillary"), view);
-    QFont font = name->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    name->setFont(font);
+    QYSetHeadingFont(name, 1.6);
     name->setAlignment(Qt::AlignHCenter);
     layout->addWidget(name);
     versionLabel = new QLabel(view);

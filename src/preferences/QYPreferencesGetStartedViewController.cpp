@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "views/QYViewSupport.h"
+
 namespace {
 
 const QSize kPaneSize(600, 360);
@@ -64,10 +66,7 @@ std::unique_ptr<QYColoredView> QYPreferencesGetStartedViewController::makeStep(
     auto* layout = new QVBoxLayout(step.get());
     layout->setContentsMargins(40, 24, 40, 20);
     auto* heading = new QLabel(QStringLiteral("%1. %2").arg(number).arg(title), step.get());
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    heading->setFont(font);
+    QYSetHeadingFont(heading, 1.3);
     layout->addWidget(heading);
     auto* body = new QLabel(text, step.get());
     body->setWordWrap(true);
@@ -120,10 +119,7 @@ QWidget* QYPreferencesGetStartedViewController::loadView() {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(40, 40, 40, 40);
     auto* title = new QLabel(QStringLiteral("Welcome to Quillary"), view);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    title->setFont(font);
+    QYSetHeadingFont(title, 1.6);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Gather your applications into groups and switch between whole groups "

@@ -58,12 +58,10 @@ QWidget* QYPreferencesGroupViewController::loadView() {
     left->setFixedWidth(240);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    groupsScrollView = new QYScrollView(left);
-    groupsScrollView->setObjectName(QStringLiteral("groupsScrollView"));
-    groupsScrollView->setWidgetResizable(true);
-    groupTableView = new QYTableView;
-    groupTableView->setObjectName(QStringLiteral("groupTableView"));
-    groupsScrollView->setWidget(groupTableView);
+    QYScrolledTable groups =
+        QYMakeScrolledTable(left, QStringLiteral("groupsScrollView"), QStringLiteral("groupTableView"));
+    groupsScrollView = groups.scrollView;
+    groupTableView = groups.tableView;
     leftLayout->addWidget(groupsScrollView, 1);
     noGroupsLabel = new QLabel(QStringLiteral("No groups yet"), left);
     noGroupsLabel->setObjectName(QStringLiteral("noGroupsLabel"));

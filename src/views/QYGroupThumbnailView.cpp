@@ -1,24 +1,12 @@
 #include "views/QYGroupThumbnailView.h"
 
-#include <QResizeEvent>
-
 #include <algorithm>
 #include <cmath>
 
 #include "views/QYIconViewSupport.h"
 #include "views/QYViewSupport.h"
 
-QYGroupThumbnailView::QYGroupThumbnailView(QWidget* parent) : QWidget(parent) {}
-
-void QYGroupThumbnailView::setImages(std::optional<std::vector<platform::ImageRef>> images) {
-    images_ = std::move(images);
-    updateImageViews();
-}
-
-void QYGroupThumbnailView::setHints(std::optional<std::vector<std::string>> hints) {
-    hints_ = std::move(hints);
-    updateImageViews();
-}
+QYGroupThumbnailView::QYGroupThumbnailView(QWidget* parent) : QYIconSetView(parent) {}
 
 void QYGroupThumbnailView::reloadImages() { QYReloadGroupIcons(*this, group); }
 
@@ -35,10 +23,6 @@ void QYGroupThumbnailView::updateImageViews() {
     }
     layoutImages();
 }
-
-std::vector<QYImageView*> QYGroupThumbnailView::iconViews() const { return QYChildImageViews(this); }
-
-std::vector<QRectF> QYGroupThumbnailView::iconFrames() const { return QYBottomLeftFrames(this, iconViews()); }
 
 void QYGroupThumbnailView::layoutImages() {
     const auto views = iconViews();
@@ -67,9 +51,4 @@ void QYGroupThumbnailView::layoutImages() {
         }
         y += step;
     }
-}
-
-void QYGroupThumbnailView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutImages();
 }

@@ -1,5 +1,7 @@
 #include "views/QYIconViewSupport.h"
 
+#include <QResizeEvent>
+
 #include "views/QYViewSupport.h"
 
 QYGroupIcons QYIconsOfGroup(const QYGroupModel& group) {
@@ -37,4 +39,23 @@ std::vector<QRectF> QYBottomLeftFrames(const QWidget* widget, const std::vector<
         frames.emplace_back(g.x(), widget->height() - g.y() - g.height(), g.width(), g.height());
     }
     return frames;
+}
+
+void QYIconSetView::setImages(std::optional<std::vector<platform::ImageRef>> images) {
+    images_ = std::move(images);
+    updateImageViews();
+}
+
+void QYIconSetView::setHints(std::optional<std::vector<std::string>> hints) {
+    hints_ = std::move(hints);
+    updateImageViews();
+}
+
+std::vector<QYImageView*> QYIconSetView::iconViews() const { return QYChildImageViews(this); }
+
+std::vector<QRectF> QYIconSetView::iconFrames() const { return QYBottomLeftFrames(this, iconViews()); }
+
+void QYIconSetView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutImages();
 }

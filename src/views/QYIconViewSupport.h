@@ -42,3 +42,35 @@ void QYRemoveChildWidgets(QWidget* widget);
 std::vector<QYImageView*> QYChildImageViews(const QWidget* widget);
 // Their frames with the origin at the widget's bottom left.
 std::vector<QRectF> QYBottomLeftFrames(const QWidget* widget, const std::vector<QYImageView*>& views);
+
+// The base of the icon strip and the icon grid: the icons and their tool
+// tips, whose every assignment rebuilds the icon views, laid out again on
+// each resize.
+class QYIconSetView : public QWidget {
+public:
+    enum class ContentMode : int { left = 0, center = 1 };
+
+    explicit QYIconSetView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    double imagesGap = 4.0;
+    ContentMode contentMode = ContentMode::left;
+
+    const std::optional<std::vector<platform::ImageRef>>& images() const { return images_; }
+    void setImages(std::optional<std::vector<platform::ImageRef>> images);
+    const std::optional<std::vector<std::string>>& hints() const { return hints_; }
+    void setHints(std::optional<std::vector<std::string>> hints);
+
+    virtual void updateImageViews() = 0;
+    virtual void layoutImages() = 0;
+
+    // The icon views, in order.
+    std::vector<QYImageView*> iconViews() const;
+    // Their frames with the origin at the bottom left.
+    std::vector<QRectF> iconFrames() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+    std::optional<std::vector<platform::ImageRef>> images_;
+    std::optional<std::vector<std::string>> hints_;
+};

@@ -1,23 +1,11 @@
 #include "views/QYImageHorizontalCollectionView.h"
 
-#include <QResizeEvent>
-
 #include <cmath>
 
 #include "views/QYIconViewSupport.h"
 #include "views/QYViewSupport.h"
 
-QYImageHorizontalCollectionView::QYImageHorizontalCollectionView(QWidget* parent) : QWidget(parent) {}
-
-void QYImageHorizontalCollectionView::setImages(std::optional<std::vector<platform::ImageRef>> images) {
-    images_ = std::move(images);
-    updateImageViews();
-}
-
-void QYImageHorizontalCollectionView::setHints(std::optional<std::vector<std::string>> hints) {
-    hints_ = std::move(hints);
-    updateImageViews();
-}
+QYImageHorizontalCollectionView::QYImageHorizontalCollectionView(QWidget* parent) : QYIconSetView(parent) {}
 
 void QYImageHorizontalCollectionView::updateImageViews() {
     QYRemoveChildWidgets(this);
@@ -29,10 +17,6 @@ void QYImageHorizontalCollectionView::updateImageViews() {
     }
     layoutImages();
 }
-
-std::vector<QYImageView*> QYImageHorizontalCollectionView::iconViews() const { return QYChildImageViews(this); }
-
-std::vector<QRectF> QYImageHorizontalCollectionView::iconFrames() const { return QYBottomLeftFrames(this, iconViews()); }
 
 void QYImageHorizontalCollectionView::layoutImages() {
     const auto views = iconViews();
@@ -50,11 +34,6 @@ void QYImageHorizontalCollectionView::layoutImages() {
         view->setHidden(x + H > W);
         x += H + imagesGap;
     }
-}
-
-void QYImageHorizontalCollectionView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutImages();
 }
 
 QYGroupIconsCollectionView::QYGroupIconsCollectionView(QWidget* parent) : QYImageHorizontalCollectionView(parent) {}

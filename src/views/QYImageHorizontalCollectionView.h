@@ -6,44 +6,15 @@
 // Frames follow the platform's convention: origin at the bottom left
 // (iconFrames()).
 
-#include <QRectF>
-#include <QWidget>
-
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "model/QYGroupModel.h"
-#include "platform/foundation/Image.h"
+#include "views/QYIconViewSupport.h"
 
-class QYImageView;
-
-class QYImageHorizontalCollectionView : public QWidget {
+class QYImageHorizontalCollectionView : public QYIconSetView {
 public:
-    enum class ContentMode : int { left = 0, center = 1 };
-
     explicit QYImageHorizontalCollectionView(QWidget* parent = nullptr);
 
-    double imagesGap = 4.0;
-    ContentMode contentMode = ContentMode::left;
-
-    const std::optional<std::vector<platform::ImageRef>>& images() const { return images_; }
-    void setImages(std::optional<std::vector<platform::ImageRef>> images);
-    const std::optional<std::vector<std::string>>& hints() const { return hints_; }
-    void setHints(std::optional<std::vector<std::string>> hints);
-
-    virtual void updateImageViews();
-    virtual void layoutImages();
-
-    std::vector<QYImageView*> iconViews() const;
-    std::vector<QRectF> iconFrames() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::optional<std::vector<platform::ImageRef>> images_;
-    std::optional<std::vector<std::string>> hints_;
+    void updateImageViews() override;
+    void layoutImages() override;
 };
 
 class QYGroupIconsCollectionView : public QYImageHorizontalCollectionView {

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "views/QYCustomViews.h"
+
 QYTableCellView::QYTableCellView(QWidget* parent) : QWidget(parent) {}
 
 QYTableView::QYTableView(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
@@ -92,4 +94,13 @@ void QYTableView::applyBackgroundStyles() {
         const auto style = static_cast<int>(i) == selectedRow_ ? QYBackgroundStyle::dark : QYBackgroundStyle::light;
         cell->setBackgroundStyle(style);
     }
+}
+
+QYScrolledTable QYMakeScrolledTable(QWidget* parent, const QString& scrollName, const QString& tableName) {
+    auto* scroll = new QYScrollView(parent);
+    scroll->setObjectName(scrollName);
+    auto* table = new QYTableView();
+    table->setObjectName(tableName);
+    scroll->setWidget(table);
+    return {scroll, table};
 }

@@ -16,6 +16,7 @@
 #include "views/QYViewSupport.h"
 
 class QYImageView;
+class QYScrollView;
 
 // The base of every row cell: the title field, the icon and the background
 // style that the table writes when a row is shown, selected or deselected.
@@ -86,3 +87,11 @@ private:
     std::vector<QPointer<QWidget>> rows_;
     int selectedRow_ = -1;
 };
+
+// A scroll view under the parent whose document is a new table, each with
+// its object name.
+struct QYScrolledTable {
+    QYScrollView* scrollView;
+    QYTableView* tableView;
+};
+QYScrolledTable QYMakeScrolledTable(QWidget* parent, const QString& scrollName, const QString& tableName);

@@ -1,6 +1,7 @@
 #include "views/QYViewSupport.h"
 
 #include <QFile>
+#include <QFont>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPalette>
@@ -23,6 +24,13 @@ double QYAlphaValue(const QWidget* widget) {
     if (!widget) return 1.0;
     auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
+}
+
+void QYSetHeadingFont(QWidget* widget, double scale) {
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(true);
+    widget->setFont(font);
 }
 
 QPixmap QYPixmap(const platform::ImageRef& image) {

@@ -23,6 +23,10 @@ QString QYLocalized(const std::string& key);
 void QYSetAlphaValue(QWidget* widget, double alpha);
 double QYAlphaValue(const QWidget* widget);
 
+// Makes a widget's font bold and scales its point size: the headings of the
+// program's panes.
+void QYSetHeadingFont(QWidget* widget, double scale);
+
 // The Qt picture of a platform image (a null pixmap for none or an empty one).
 QPixmap QYPixmap(const platform::ImageRef& image);
 // A bundle image by its name (a null pixmap when the bundle has none).

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "scripting/AppleEventDescriptorConversion.h"
+#include "support/Descriptors.h"
 
 using platform::AppleEventDescriptor;
 using platform::Value;
+using qytest::integer;
+using qytest::listOf;
+using qytest::text;
 
 namespace {
-
-AppleEventDescriptor text(const std::string& s) { return AppleEventDescriptor::descriptorWithString(s); }
-AppleEventDescriptor integer(int32_t i) { return AppleEventDescriptor::descriptorWithInt32(i); }
-AppleEventDescriptor listOf(std::initializer_list<AppleEventDescriptor> items) {
-    AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
-    for (const auto& item : items) list.insertDescriptor(item, list.numberOfItems() + 1);
-    return list;
-}
 
 TEST(DescriptorConversionTest, ArrayValueTable) {
     struct Case {

@@ -8,12 +8,16 @@
 
 #include "scripting/ExpectedScripts.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "support/Descriptors.h"
 #include "support/SimTest.h"
 
 using platform::AppleEventDescriptor;
 using platform::ScriptError;
 using platform::ScriptResult;
 using platform::sim::ApplicationSpec;
+using qytest::integer;
+using qytest::listOf;
+using qytest::text;
 
 namespace {
 
@@ -119,13 +123,6 @@ TEST_F(ScriptHostTest, OnlyBrowsersAreAskedForTabs) {
     }
 }
 
-AppleEventDescriptor text(const std::string& s) { return AppleEventDescriptor::descriptorWithString(s); }
-AppleEventDescriptor integer(int32_t i) { return AppleEventDescriptor::descriptorWithInt32(i); }
-AppleEventDescriptor listOf(std::vector<AppleEventDescriptor> items) {
-    AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
-    for (const auto& item : items) list.insertDescriptor(item, 0);
-    return list;
-}
 AppleEventDescriptor ints(std::vector<int32_t> values) {
     std::vector<AppleEventDescriptor> items;
     for (int32_t v : values) items.push_back(integer(v));

@@ -1,0 +1,263 @@
+// The whole program on a real X server, along its main road: a group of an
+// xterm is stored beforehand, the xterm is moved, resized and minimised by
+// another client, Quillary is started, the group switcher is pressed (Alt
+// held, Tab) and released as a user would with xdotool, and the xterm comes
+// back to its stored frame on screen. SIGTERM then ends the program through
+// its normal shutdown, which leaves a data file that still loads.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "E2E.h"
+#include "platform/foundation/Process.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/x11/X11Connection.h"
+#include "store/QYDataManager.h"
+
+extern char** environ;
+
+using namespace platform;
+
+#ifdef QY_E2E_PROGRAM
+
+namespace {
+
+std::string hexId(uint32_t window) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%x", window);
+    return id;
+}
+
+// The program as a child: its own environment, standard output on a pipe.
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& environment) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            bool replaced = false;
+            for (const auto& x : environment)
+                if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
+            if (!replaced) env.emplace_back(*e);
+        }
+        env.insert(env.end(), environment.begin(), environment.end());
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = QY_E2E_PROGRAM;
+        char* argv[] = {path.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    pid_t pid() const { return pid_; }
+
+    // What the program wrote to standard output so far.
+    const std::string& output() {
+        char buffer[4096];
+        ssize_t n;
+        while (out_ >= 0 && (n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, size_t(n));
+        return output_;
+    }
+    // The exit status once the program ended, else nothing (does not wait).
+    std::optional<int> exited() {
+        if (pid_ <= 0) return status_;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+// The program's viewable utility windows (its switcher panels are the only ones).
+std::vector<std::string> visiblePanels(pid_t pid) {
+    std::vector<std::string> panels;
+    std::istringstream ids(e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "."}));
+    for (std::string id; ids >> id;)
+        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY") !=
+            std::string::npos)
+            panels.push_back(id);
+    return panels;
+}
+
+bool minimised(uint32_t client) {
+    auto* c = x11::Connection::shared();
+    std::string frame = e2e::tool("xwininfo", {"-id", hexId(c->topLevelAncestor(client))});
+    std::string state = e2e::tool("xprop", {"-id", hexId(client), "_NET_WM_STATE"});
+    return frame.find("Map State: IsViewable") == std::string::npos ||
+           state.find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+// The resize increment the client asks for (one character cell of an xterm).
+Size resizeIncrement(uint32_t client) {
+    std::smatch m;
+    std::string hints = e2e::tool("xprop", {"-id", hexId(client), "WM_NORMAL_HINTS"});
+    if (std::regex_search(hints, m, std::regex("resize increment: ([0-9]+) by ([0-9]+)")))
+        return Size(std::stod(m[1]), std::stod(m[2]));
+    return Size(1, 1);
+}
+
+bool sameFrame(const Rect& a, const Rect& b, const Size& step) {
+    return a.origin == b.origin && std::fabs(a.size.width - b.size.width) < step.width &&
+           std::fabs(a.size.height - b.size.height) < step.height;
+}
+
+std::string describe(const std::optional<Rect>& r) {
+    if (!r) return "(none)";
+    std::ostringstream s;
+    s << r->size.width << "x" << r->size.height << "+" << r->origin.x << "+" << r->origin.y;
+    return s.str();
+}
+
+TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+
+    // A private home for the program: the data folder the store below
+    // writes to, and defaults saying the first-run setup was done.
+    char pattern[] = "/tmp/quillary-e2e-program.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string home = pattern;
+    struct Remove {
+        std::string path;
+        ~Remove() { platform::Process::run("/bin/rm", {"-rf", path}); }
+    } removeHome{home};
+    const std::string dataHome = home + "/data", configHome = home + "/config";
+    ASSERT_EQ(mkdir(dataHome.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(configHome.c_str(), 0700), 0);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    {
+        UserDefaults defaults(configHome + "/app.quillary.Quillary/defaults.plist");
+        defaults.setBool("firstLaunchSetupCompletedKey", true);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+
+    e2e::Client xterm(e2e::xtermArgs("program member"));
+    uint32_t window = xterm.waitForWindow();
+    ASSERT_NE(window, 0u) << "xterm showed no window";
+
+    QYDataManager& store = QYDataManager::shared();
+    store.loadData();
+    QYApplicationModelRef record;
+    ASSERT_TRUE(e2e::eventually([&] {
+        store.refreshRunningApplications(std::nullopt);
+        for (const auto& a : store.applications())
+            if (a->bundleId() == "debian-xterm" && a->runningApplication() &&
+                a->runningApplication()->processIdentifier() == xterm.pid())
+                record = a;
+        return record != nullptr;
+    })) << "the store does not list the xterm";
+    QYGroupModelRef group = store.createGroup({record});
+    ASSERT_EQ(group->elements().size(), 1u);
+    auto position = group->elements()[0]->realPosition();
+    auto size = group->elements()[0]->realSize();
+    ASSERT_TRUE(position && size) << "no frame captured";
+    const Rect captured(*position, *size);
+    const std::string groupName = group->name();
+    store.saveData();
+    ASSERT_TRUE(store.dataFilePath());
+    const std::string dataFile = *store.dataFilePath();
+    ASSERT_EQ(dataFile.rfind(dataHome, 0), 0u) << dataFile;
+    struct stat before {};
+    ASSERT_EQ(stat(dataFile.c_str(), &before), 0) << "no data file was written";
+
+    // Elsewhere, another size, minimised.
+    const Size step = resizeIncrement(window);
+    e2e::tool("xdotool", {"windowmove", std::to_string(window), "700", "450"});
+    e2e::tool("xdotool", {"windowsize", std::to_string(window), "360", "200"});
+    ASSERT_TRUE(e2e::eventually([&] {
+        auto f = e2e::xwininfoFrame(window);
+        return f && f->origin != captured.origin && std::fabs(f->size.width - captured.size.width) >= step.width;
+    })) << "the xterm did not move: " << describe(e2e::xwininfoFrame(window));
+    e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
+    ASSERT_TRUE(e2e::eventually([&] { return minimised(window); })) << "the xterm was not minimised";
+
+    Program program({"XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + configHome});
+    ASSERT_GT(program.pid(), 0) << "quillary did not start";
+    ASSERT_TRUE(e2e::eventually(
+        [&] { return program.output().find("Quillary is running") != std::string::npos || program.exited(); }, 30))
+        << "quillary did not say it runs";
+    ASSERT_FALSE(program.exited()) << "quillary ended at start:\n" << program.output();
+    EXPECT_TRUE(visiblePanels(program.pid()).empty()) << "a panel shows before any key";
+
+    // Alt held, Tab: the group switcher shows.
+    e2e::tool("xdotool", {"keydown", "alt"});
+    e2e::tool("xdotool", {"key", "Tab"});
+    bool shown = e2e::eventually([&] { return !visiblePanels(program.pid()).empty(); }, 10);
+    // Alt released: the selected group is switched to.
+    e2e::tool("xdotool", {"keyup", "alt"});
+    ASSERT_TRUE(shown) << "the group switcher did not show";
+    EXPECT_TRUE(e2e::eventually([&] { return visiblePanels(program.pid()).empty(); }, 10))
+        << "the group switcher stays after Alt was released";
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            auto f = e2e::xwininfoFrame(window);
+            return f && sameFrame(*f, captured, step) && !minimised(window);
+        },
+        60))
+        << "the xterm is not back at " << describe(captured) << " on screen: "
+        << describe(e2e::xwininfoFrame(window)) << (minimised(window) ? ", minimised" : "");
+
+    // SIGTERM: the normal shutdown, status 0.
+    program.signal(SIGTERM);
+    ASSERT_TRUE(e2e::eventually([&] { return program.exited().has_value(); }, 20)) << "quillary did not end";
+    EXPECT_EQ(program.exited(), std::optional<int>(0));
+
+    // The program wrote the data file anew at shutdown (the file is replaced
+    // whole), and it still holds the group.
+    struct stat after {};
+    ASSERT_EQ(stat(dataFile.c_str(), &after), 0) << "the data file is gone";
+    EXPECT_NE(after.st_ino, before.st_ino) << "the program did not save at shutdown";
+    store.loadData();
+    auto groups = store.groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->name(), groupName);
+    ASSERT_EQ(groups[0]->elements().size(), 1u);
+    auto element = groups[0]->elements()[0];
+    ASSERT_TRUE(element->application());
+    EXPECT_EQ(element->application()->bundleId(), std::optional<std::string>("debian-xterm"));
+    EXPECT_EQ(element->realPosition(), std::optional<Point>(captured.origin));
+    EXPECT_EQ(element->realSize(), std::optional<Size>(captured.size));
+}
+
+}  // namespace
+
+#endif
