@@ -77,8 +77,14 @@ TEST_F(GroupWindowsTest, CustomizeAsksThePreferencesToShowTheNewGroup) {
     QYCreateGroupWindowController controller(&store);
     controller.showWindow();
     controller.createGroupWindow()->customizeCheckbox->setChecked(true);
+    // An unticked row's documents: creating forgets the added ones, keeps the choice.
+    viewer->setUserDocuments({document("a.txt")});
+    viewer->setSelectedDocuments(viewer->userDocuments());
     cell(controller, 0)->clickCheckbox();
     controller.createGroupAction();
+    EXPECT_TRUE(viewer->userDocuments().empty());
+    ASSERT_EQ(viewer->selectedDocuments().size(), 1u);
+    EXPECT_EQ(viewer->selectedDocuments()[0]->name(), "a.txt");
     ASSERT_EQ(show.posted.size(), 1u);
     ASSERT_EQ(store.groups().size(), 1u);
     EXPECT_EQ(QYMainWindowControllerNotification::selectedGroup(show.posted[0]), store.groups()[0]);
@@ -209,6 +215,38 @@ TEST_F(GroupWindowsTest, EditWindowTicksTheGroupsApplicationsAndSaves) {
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].message, "Please select at least one application");
     EXPECT_EQ(group->elements().size(), 2u);
+}
+
+TEST_F(GroupWindowsTest, EditWindowPutsTheStoredDocumentsBackAndWithoutAGroupOnlyCloses) {
+    auto group = std::make_shared<QYGroupModel>();
+    auto element = std::make_shared<QYGroupElementModel>();
+    element->setApplication(editor);
+    element->setDocuments({document("stored.txt")});
+    group->setElements({element});
+    store.setGroups({group});
+    QYEditGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.setGroup(group);
+    ASSERT_EQ(rowsOf(controller), (std::vector<std::string>{"Editor+", "Viewer"}));
+
+    // Other documents chosen in the popover: closing it puts the stored ones back.
+    controller.tableView()->clickRow(0);
+    ASSERT_NE(controller.documentsNativePopover, nullptr);
+    editor->setSelectedDocuments({document("other.txt")});
+    controller.closeDocumentsPopup();
+    ASSERT_EQ(controller.documentsNativePopover, nullptr);
+    ASSERT_EQ(editor->selectedDocuments().size(), 1u);
+    EXPECT_EQ(editor->selectedDocuments()[0]->name(), "stored.txt");
+
+    qytest::NotificationLog refreshed(QYDataManager::Notifications::groupsDataRefreshed);
+    QYEditGroupWindowController bare(&store);
+    bare.showWindow();
+    bare.applications.front()->isSelected = true;
+    bare.editGroupAction();
+    EXPECT_FALSE(bare.window()->isVisible());
+    EXPECT_TRUE(alerts->shown.empty());
+    EXPECT_TRUE(refreshed.posted.empty());
+    EXPECT_EQ(group->elements().size(), 1u);
 }
 
 TEST_F(GroupWindowsTest, ApplicationsListOpensAndClosesTheEditWindow) {

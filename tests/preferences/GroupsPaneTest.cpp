@@ -144,6 +144,54 @@ TEST_F(GroupsPaneTest, CreateButtonOpensTheCreateWindowAndItsCloseClosesThePrefe
     }
 }
 
+TEST_F(GroupsPaneTest, ADoubleClickSwitchesToTheSelectedGroup) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view()->resize(700, 460);
+    pane.groupTableView->resize(240, 400);
+    pane.groupTableView->reloadData();
+    pane.tableViewDoubleAction();  // nothing selected
+    for (const auto& g : groups) EXPECT_FALSE(g->selectedDate().has_value()) << g->name();
+
+    // A double click: the first press selects the row, the double click switches.
+    QWidget* row = pane.groupTableView->viewAtRow(1);
+    ASSERT_NE(row, nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+        QMouseEvent event(type, QPointF(4, 4), row->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(row, &event);
+    }
+    EXPECT_EQ(pane.selectedGroup(), groups[1]);
+    EXPECT_TRUE(groups[1]->selectedDate().has_value());
+    EXPECT_FALSE(groups[0]->selectedDate().has_value());
+    EXPECT_FALSE(groups[2]->selectedDate().has_value());
+}
+
+TEST_F(GroupsPaneTest, SelectGroupFollowsOnlyTheStoresGroupsAndAReloadSelectsNothingNew) {
+    QYPreferencesGroupViewController pane(store.get());
+    pane.view();
+    EXPECT_EQ(pane.selectedGroup(), nullptr);
+    pane.selectGroup(groups[2]);
+    EXPECT_EQ(pane.selectedGroup(), groups[2]);
+    EXPECT_EQ(pane.groupTableView->selectedRow(), 2);
+    EXPECT_EQ(pane.groupNameTextField->text().toStdString(), "Music");
+    EXPECT_TRUE(pane.rightContainerView->isVisibleTo(pane.view()));
+    pane.selectGroup(std::make_shared<QYGroupModel>());  // not one of the store's groups
+    EXPECT_EQ(pane.selectedGroup(), groups[2]);
+    EXPECT_EQ(pane.groupTableView->selectedRow(), 2);
+
+    // From no groups at all, the first group to come is not selected by itself.
+    store->setGroups({});
+    pane.reloadData();
+    EXPECT_EQ(pane.selectedGroup(), nullptr);
+    EXPECT_TRUE(pane.noGroupsLabel->isVisibleTo(pane.view()));
+    store->setGroups({groups[0]});
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupsDataRefreshed);
+    EXPECT_EQ(pane.selectedGroup(), nullptr);
+    EXPECT_EQ(pane.groupTableView->selectedRow(), -1);
+    EXPECT_FALSE(pane.noGroupsLabel->isVisibleTo(pane.view()));
+    EXPECT_TRUE(pane.noSelectionLabel->isVisibleTo(pane.view()));
+}
+
 TEST_F(GroupsPaneTest, ClickBesideTheRowsRestoresAnEmptiedName) {
     QYPreferencesGroupViewController pane(store.get());
     pane.view()->resize(700, 460);

@@ -266,6 +266,47 @@ TEST_F(AppDelegateTest, TheApplicationHotKeyNeedsAGroupShownLastAndChoosesOnRele
     EXPECT_TRUE(chosen->selectedDate().has_value()) << "the engine stamps the chosen element";
 }
 
+TEST_F(AppDelegateTest, ReturnInTheApplicationPanelOfAnEmptyGroupOnlyClosesIt) {
+    start();
+    auto empty = std::make_shared<QYGroupModel>();
+    empty->setName("Empty");
+    QYApplicationsManager::shared().showGroup(empty);
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(ui().pressHotKey(48, controlMask));
+    ASSERT_TRUE(delegate->switchApplicationsShown);
+    EXPECT_TRUE(delegate->switchApplicationsController->elements.empty());
+    EXPECT_FALSE(delegate->switchApplicationsController->selectedIndex.has_value());
+    EXPECT_FALSE(send(keyDown(platform::keys::returnKey)));
+    EXPECT_FALSE(delegate->switchApplicationsShown);
+    EXPECT_FALSE(delegate->switchApplicationsController->window()->isVisible());
+    EXPECT_FALSE(delegate->applicationWasSelected);
+    EXPECT_EQ(ui().hideCount(), 0) << "nothing chosen: the program stays visible";
+}
+
+TEST_F(AppDelegateTest, ACreateGroupWindowBusyWithDocumentsOutlivesAPanelAndIsShownAgain) {
+    start();
+    preferences.clear();
+    delegate->showCreateGroupWindow();
+    ASSERT_TRUE(delegate->createGroupController);
+    QYCreateGroupWindowController* made = delegate->createGroupController.get();
+    EXPECT_TRUE(made->window()->isVisible());
+    EXPECT_EQ(preferences, (std::vector<std::string>{"close"}));
+
+    made->editingApplication = std::make_shared<QYSelectableApplicationModel>(application("Alpha"));
+    delegate->showSwitchWindow(true);
+    EXPECT_EQ(delegate->createGroupController.get(), made);
+    EXPECT_TRUE(made->window()->isVisible());
+    EXPECT_TRUE(send(keyDown(platform::keys::escape)));
+
+    // Asked again, the same window comes back and the preferences are left alone.
+    made->close();
+    preferences.clear();
+    delegate->showCreateGroupWindow();
+    EXPECT_EQ(delegate->createGroupController.get(), made);
+    EXPECT_TRUE(made->window()->isVisible());
+    EXPECT_TRUE(preferences.empty());
+}
+
 TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     start();
     ASSERT_TRUE(delegate->statusItem);

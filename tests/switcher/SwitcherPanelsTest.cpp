@@ -320,4 +320,44 @@ TEST_F(SwitcherPanelsTest, ApplicationTilesPerDocumentMostRecentFirst) {
     panel.close();
 }
 
+TEST_F(SwitcherPanelsTest, AnotherGroupShownRebuildsTheApplicationList) {
+    auto makeGroup = [](const std::string& name, const std::vector<std::string>& applications) {
+        auto g = std::make_shared<QYGroupModel>();
+        g->setName(name);
+        QYGroupElementModelList list;
+        for (const auto& a : applications) {
+            auto e = std::make_shared<QYGroupElementModel>();
+            e->setApplication(application(a));
+            list.push_back(e);
+        }
+        g->setElements(list);
+        return g;
+    };
+    auto first = makeGroup("First", {"Alpha"}), second = makeGroup("Second", {"Xeno", "Yak"});
+    QYSwitchApplicationsWindowController panel;
+    panel.window();
+    QYApplicationsManager::shared().showGroup(first);
+    ASSERT_TRUE(drain());
+    panel.showWindow();
+    EXPECT_EQ(tileNames(panel), (std::vector<std::string>{"Alpha"}));
+    panel.close();
+
+    second->elements()[1]->setSelectedDate(platform::Date{500});
+    QYApplicationsManager::shared().showGroup(second);
+    ASSERT_TRUE(drain());
+    panel.showWindow();
+    EXPECT_EQ(panel.group(), second);
+    EXPECT_EQ(panel.switcherWindow()->titleLabel->text(), "Second");
+    EXPECT_EQ(tileNames(panel), (std::vector<std::string>{"Xeno", "Yak"})) << "element order, dates cleared";
+    for (const auto& e : second->elements()) EXPECT_FALSE(e->selectedDate().has_value());
+
+    // The first group's renames no longer reach the panel: a rebuild would clear this date.
+    second->elements()[1]->setSelectedDate(platform::Date{600});
+    first->setName("First 2");
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupUpdated, first);
+    EXPECT_TRUE(second->elements()[1]->selectedDate().has_value());
+    EXPECT_EQ(panel.switcherWindow()->titleLabel->text(), "Second");
+    panel.close();
+}
+
 }  // namespace
