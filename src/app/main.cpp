@@ -41,12 +41,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     platform::QtMainLoop mainLoop;
-    std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
-    std::fflush(stdout);
     AppDelegate delegate(std::make_unique<QYPreferencesWindowAdapter>());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.applicationDidFinishLaunching();
     if (delegate.terminatedAtStart()) return 0;  // another copy runs
+    // Said once the start-up is done: the hot keys are in place from here.
+    std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
+    std::fflush(stdout);
     // SIGTERM and Ctrl-C quit through the loop, so the shutdown saves the data.
     QYTerminationSignals::install([](int) { QCoreApplication::quit(); });
     return application.exec();

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -110,12 +111,30 @@ private:
 // The program's viewable utility windows (its switcher panels are the only ones).
 std::vector<std::string> visiblePanels(pid_t pid) {
     std::vector<std::string> panels;
-    std::istringstream ids(e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "."}));
+    std::istringstream ids(e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."}));
     for (std::string id; ids >> id;)
         if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY") !=
             std::string::npos)
             panels.push_back(id);
     return panels;
+}
+
+// Whether another client holds the keyboard: a grab of this probe's own is
+// refused (and when it is not, it is let go at once).
+bool keyboardHeldByAnother() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool refused = false;
+    if (!xcb_connection_has_error(c)) {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        refused = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        std::free(reply);
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return refused;
 }
 
 bool minimised(uint32_t client) {
@@ -222,9 +241,13 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     e2e::tool("xdotool", {"keydown", "alt"});
     e2e::tool("xdotool", {"key", "Tab"});
     bool shown = e2e::eventually([&] { return !visiblePanels(program.pid()).empty(); }, 10);
+    // While it shows, the program holds the keyboard, so that the release of
+    // Alt comes to it wherever the focus is.
+    bool held = shown && e2e::eventually(keyboardHeldByAnother, 5);
     // Alt released: the selected group is switched to.
     e2e::tool("xdotool", {"keyup", "alt"});
     ASSERT_TRUE(shown) << "the group switcher did not show";
+    EXPECT_TRUE(held) << "the program does not hold the keyboard while its switcher shows";
     EXPECT_TRUE(e2e::eventually([&] { return visiblePanels(program.pid()).empty(); }, 10))
         << "the group switcher stays after Alt was released";
     EXPECT_TRUE(e2e::eventually(

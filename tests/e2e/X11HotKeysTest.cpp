@@ -141,4 +141,23 @@ TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {
     EXPECT_EQ(events.size(), expected.size());
 }
 
+TEST_F(X11HotKeys, AModifierLetGoBeforeTheGrabIsReportedByIt) {
+    // A quick hand: Alt-Tab fires the hot key, and Alt is let go before the
+    // program gets to grab the keyboard (the release goes to another window).
+    int presses = 0;
+    ASSERT_NE(bind(keys::tab, keys::optionMask, &presses), 0);
+    e2e::tool("xdotool", {"keydown", "alt"});
+    press("Tab");
+    ASSERT_TRUE(e2e::eventually([&] { return presses == 1; }));
+    e2e::tool("xdotool", {"keyup", "alt"});
+    ASSERT_TRUE(e2e::eventually([&] { return ui::currentModifierFlags() == 0; }));
+
+    std::vector<KeyEvent> events;
+    ASSERT_TRUE(ui::grabKeyboard(0, [&events](const KeyEvent& e) { events.push_back(e); }));
+    ASSERT_TRUE(e2e::eventually([&] { return !events.empty(); })) << "the grab did not report the release";
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, KeyEvent::Type::FlagsChanged);
+    EXPECT_EQ(events[0].modifierFlags, 0u);
+}
+
 }  // namespace

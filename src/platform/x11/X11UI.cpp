@@ -222,15 +222,36 @@ void X11UIBackend::unregisterHotKey(int token) {
 }
 
 bool X11UIBackend::grabKeyboard(uint64_t nativeWindow, KeyHandler handler) {
-    xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(c_, 0, xcb_window_t(nativeWindow), XCB_CURRENT_TIME,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    // Held over the round trips, so that the reader takes the keys that come
+    // under the new grab only once it is recorded.
+    std::lock_guard<std::mutex> lock(m_);
+    // The grab names the root window, not the panel: the panel has only just
+    // been shown and the window manager maps it later, and a grab on a window
+    // that is not yet viewable is refused. The keys come to this connection
+    // whichever window the grab names.
+    xcb_grab_keyboard_cookie_t cookie =
+        xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(c_, cookie, nullptr);
     bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
-    std::lock_guard<std::mutex> lock(m_);
     grabbed_ = ok;
     grabHandler_ = ok ? std::make_shared<KeyHandler>(std::move(handler)) : nullptr;
-    return ok;
+    if (!ok) return false;
+    // A modifier let go between the hot key and the grab went to another
+    // window: the handler hears of the change all the same.
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+    if (pointer) {
+        uint64_t now = modifierFlagsForState(pointer->mask);
+        std::free(pointer);
+        if (now != held_) {
+            held_ = now;
+            KeyEvent missed;
+            missed.type = KeyEvent::Type::FlagsChanged;
+            missed.modifierFlags = now;
+            RunLoop::main().perform([handler = grabHandler_, missed] { (*handler)(missed); });
+        }
+    }
+    return true;
 }
 
 void X11UIBackend::ungrabKeyboard() {
