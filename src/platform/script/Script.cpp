@@ -54,6 +54,13 @@ std::string scriptEscaped(const std::string& text) {
     return out;
 }
 
+std::string asciiLowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
 AppleEventDescriptor AppleEventDescriptor::nullDescriptor() { return AppleEventDescriptor(); }
 
 AppleEventDescriptor AppleEventDescriptor::listDescriptor() {

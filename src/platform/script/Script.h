@@ -34,6 +34,10 @@ constexpr DescType typeType = fourCharCode("type");
 // literal: each backslash and each double quote preceded by a backslash.
 std::string scriptEscaped(const std::string& text);
 
+// The text with A-Z turned to a-z and every other byte kept: the way
+// identifiers (bundle identifiers, application names) are compared.
+std::string asciiLowercase(std::string text);
+
 // An Apple-event descriptor: a value with a type code. Lists hold items
 // numbered from 1; records hold keyed items.
 class AppleEventDescriptor {

@@ -229,12 +229,7 @@ public:
     AXUIElementRef createSystemWide() override { return makeElement(ElementKey{ElementKind::SystemWide, 0, 0}); }
 
     AXErrorCode copyAttributeNames(const AXUIElementRef& e, std::vector<std::string>* names) override {
-        Guard g;
-        Target t;
-        AXErrorCode code = resolve(g.impl(), e, &t);
-        if (code != kAXErrorSuccess) return code;
-        if (names) *names = namesOf(g.impl(), t.key);
-        return kAXErrorSuccess;
+        return copyNames(e, names, namesOf);
     }
 
     AXErrorCode copyAttributeValue(const AXUIElementRef& e, const std::string& attribute, Value* value) override {
@@ -361,6 +356,18 @@ public:
     }
 
 private:
+    // Names read off a live element (the list `namesFor` gives), under the lock.
+    template <class NamesFor>
+    static AXErrorCode copyNames(const AXUIElementRef& e, std::vector<std::string>* names, NamesFor namesFor) {
+        Guard g;
+        Target t;
+        AXErrorCode code = resolve(g.impl(), e, &t);
+        if (code != kAXErrorSuccess) return code;
+        std::vector<std::string> out = namesFor(g.impl(), t.key);
+        if (names) *names = std::move(out);
+        return kAXErrorSuccess;
+    }
+
     // Carries out a checked write (when `code` and `apply` say so) and
     // journals it with the value the caller wrote.
     static AXErrorCode finishWrite(SimDesktop::Impl& I, const Target& t, const std::string& attribute,
@@ -380,14 +387,10 @@ private:
 
 public:
     AXErrorCode copyParameterizedAttributeNames(const AXUIElementRef& e, std::vector<std::string>* names) override {
-        Guard g;
-        Target t;
-        AXErrorCode code = resolve(g.impl(), e, &t);
-        if (code != kAXErrorSuccess) return code;
-        std::vector<std::string> out;
-        if (const auto* x = extrasOf(g.impl(), t.key)) out = x->parameterizedOrder;
-        if (names) *names = std::move(out);
-        return kAXErrorSuccess;
+        return copyNames(e, names, [](const SimDesktop::Impl& I, const ElementKey& key) {
+            const auto* x = extrasOf(I, key);
+            return x ? x->parameterizedOrder : std::vector<std::string>{};
+        });
     }
 
     AXErrorCode copyParameterizedAttributeValue(const AXUIElementRef& e, const std::string& attribute,
@@ -408,14 +411,11 @@ public:
     }
 
     AXErrorCode copyActionNames(const AXUIElementRef& e, std::vector<std::string>* names) override {
-        Guard g;
-        Target t;
-        AXErrorCode code = resolve(g.impl(), e, &t);
-        if (code != kAXErrorSuccess) return code;
-        std::vector<std::string> out;
-        for (const auto& a : actionsOf(g.impl(), t.key)) out.push_back(a.first);
-        if (names) *names = std::move(out);
-        return kAXErrorSuccess;
+        return copyNames(e, names, [](const SimDesktop::Impl& I, const ElementKey& key) {
+            std::vector<std::string> out;
+            for (const auto& a : actionsOf(I, key)) out.push_back(a.first);
+            return out;
+        });
     }
 
     AXErrorCode copyActionDescription(const AXUIElementRef& e, const std::string& action,

@@ -22,13 +22,6 @@ namespace {
 const char* const kServiceName = "System Events";
 const char* const kServiceId = "com.apple.systemevents";
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return s;
-}
-
 std::string quoted(const std::string& text) { return "\"" + platform::scriptEscaped(text) + "\""; }
 
 std::string lastComponent(std::string path) {
@@ -77,7 +70,7 @@ struct SimScriptableWorld::State {
     ScriptableKind kindOf(const std::optional<std::string>& bundleId) const {
         std::lock_guard lock(mutex);
         if (!bundleId) return ScriptableKind::DocumentEditor;
-        auto it = kinds.find(lower(*bundleId));
+        auto it = kinds.find(asciiLowercase(*bundleId));
         return it == kinds.end() ? ScriptableKind::DocumentEditor : it->second;
     }
 
@@ -441,7 +434,8 @@ private:
         return window(app, w);
     }
     bool matches(const ApplicationSpec& spec) const {
-        if (bundleId_) return spec.bundleIdentifier && lower(*spec.bundleIdentifier) == lower(*bundleId_);
+        if (bundleId_)
+            return spec.bundleIdentifier && asciiLowercase(*spec.bundleIdentifier) == asciiLowercase(*bundleId_);
         return spec.name == name_;
     }
     SimApplicationRef running() const {
@@ -580,7 +574,7 @@ std::shared_ptr<script::Interpreter> SimScriptableWorld::interpreter() {
 
 void SimScriptableWorld::setKind(const std::string& bundleId, ScriptableKind kind) {
     std::lock_guard lock(state_->mutex);
-    state_->kinds[lower(bundleId)] = kind;
+    state_->kinds[asciiLowercase(bundleId)] = kind;
 }
 
 ScriptableKind SimScriptableWorld::kind(const std::optional<std::string>& bundleId) const {
@@ -654,7 +648,7 @@ std::string SimScriptableWorld::pathToMe() {
 }
 
 script::ScriptableApplicationRef SimScriptableWorld::applicationNamed(const std::string& name) {
-    if (lower(name) == lower(kServiceName)) return std::make_shared<LoginItemsService>(state_);
+    if (asciiLowercase(name) == asciiLowercase(kServiceName)) return std::make_shared<LoginItemsService>(state_);
     for (const auto& app : desktop().applications()) {
         ApplicationSpec spec = app->spec();
         if (!app->isTerminated() && spec.name == name) {
@@ -668,16 +662,16 @@ script::ScriptableApplicationRef SimScriptableWorld::applicationNamed(const std:
 }
 
 script::ScriptableApplicationRef SimScriptableWorld::applicationWithId(const std::string& bundleId) {
-    const std::string id = lower(bundleId);
+    const std::string id = asciiLowercase(bundleId);
     if (id == kServiceId) return std::make_shared<LoginItemsService>(state_);
     for (const auto& app : desktop().applications()) {
         ApplicationSpec spec = app->spec();
-        if (!app->isTerminated() && spec.bundleIdentifier && lower(*spec.bundleIdentifier) == id) {
+        if (!app->isTerminated() && spec.bundleIdentifier && asciiLowercase(*spec.bundleIdentifier) == id) {
             return std::make_shared<ApplicationObject>(state_, spec.name, spec.bundleIdentifier);
         }
     }
     for (const auto& spec : desktop().installedApplications()) {
-        if (spec.bundleIdentifier && lower(*spec.bundleIdentifier) == id) {
+        if (spec.bundleIdentifier && asciiLowercase(*spec.bundleIdentifier) == id) {
             return std::make_shared<ApplicationObject>(state_, spec.name, spec.bundleIdentifier);
         }
     }

@@ -391,18 +391,20 @@ bool Connection::readIcon(xcb_window_t window, int* width, int* height, std::vec
     return true;
 }
 
-bool Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2,
-                                 uint32_t d3, uint32_t d4) {
+xcb_client_message_event_t clientMessage32(xcb_window_t window, xcb_atom_t type,
+                                           const std::array<uint32_t, 5>& data) {
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = window;
     ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    ev.data.data32[2] = d2;
-    ev.data.data32[3] = d3;
-    ev.data.data32[4] = d4;
+    for (std::size_t i = 0; i < data.size(); ++i) ev.data.data32[i] = data[i];
+    return ev;
+}
+
+bool Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2,
+                                 uint32_t d3, uint32_t d4) {
+    xcb_client_message_event_t ev = clientMessage32(window, type, {d0, d1, d2, d3, d4});
     // Unchecked: the root always exists and the window travels in the data,
     // so the server has nothing to refuse; what the manager makes of the
     // request shows in the window's properties and geometry.

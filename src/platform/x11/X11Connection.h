@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -140,6 +141,9 @@ private:
 std::optional<std::vector<uint32_t>> replyItems32(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
 std::optional<std::string> replyText(xcb_connection_t* c, xcb_get_property_cookie_t cookie,
                                      xcb_atom_t* typeOut = nullptr);
+// A client message of 32-bit items about a window (unused items zero).
+xcb_client_message_event_t clientMessage32(xcb_window_t window, xcb_atom_t type,
+                                           const std::array<uint32_t, 5>& data);
 // Latin-1 bytes as UTF-8.
 std::string latin1ToUtf8(const std::string& s);
 

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/script/Script.h"
+
 namespace platform::x11::entries {
 
 namespace {
@@ -94,11 +96,6 @@ std::string environmentValue(pid_t pid, const std::string& key) {
     while (std::getline(in, entry, '\0'))
         if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
     return "";
-}
-
-std::string lower(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(g_ascii_tolower(ch));
-    return s;
 }
 
 std::string asURI(const std::string& argument) {
@@ -184,7 +181,7 @@ std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicat
         });
         if (found) return found;
     }
-    for (const std::string& id : {wmClass, wmInstance, lower(wmClass)})
+    for (const std::string& id : {wmClass, wmInstance, asciiLowercase(wmClass)})
         if (auto e = byId(id)) return e;
     return std::nullopt;
 }

@@ -38,6 +38,30 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return a;
 }
 
+// The frame extents and size hints of a snapshot, into a record.
+void takeExtentsAndHints(ClientRecord* r, const WindowSnapshot& s) {
+    r->extLeft = s.extLeft;
+    r->extRight = s.extRight;
+    r->extTop = s.extTop;
+    r->extBottom = s.extBottom;
+    r->widthInc = s.widthInc;
+    r->heightInc = s.heightInc;
+    r->minWidth = s.minWidth;
+    r->minHeight = s.minHeight;
+    r->maxWidth = s.maxWidth;
+    r->maxHeight = s.maxHeight;
+}
+
+// A frame window and its geometry, into a record.
+void takeFrame(ClientRecord* r, xcb_window_t frame, const xcb_get_geometry_reply_t& g) {
+    r->frame = frame;
+    r->frameX = g.x;
+    r->frameY = g.y;
+    r->frameWidth = g.width;
+    r->frameHeight = g.height;
+    r->frameBorder = g.border_width;
+}
+
 }  // namespace
 
 EventMonitor* EventMonitor::shared() {
@@ -210,28 +234,12 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         r.width = s->clientWidth;
         r.height = s->clientHeight;
         r.maximized = s->maximizedHorz || s->maximizedVert;
-        r.extLeft = s->extLeft;
-        r.extRight = s->extRight;
-        r.extTop = s->extTop;
-        r.extBottom = s->extBottom;
-        r.widthInc = s->widthInc;
-        r.heightInc = s->heightInc;
-        r.minWidth = s->minWidth;
-        r.minHeight = s->minHeight;
-        r.maxWidth = s->maxWidth;
-        r.maxHeight = s->maxHeight;
+        takeExtentsAndHints(&r, *s);
         auto& [frame, cookie] = frames[static_cast<std::size_t>(s - snaps.begin())];
         xcb_generic_error_t* error = nullptr;
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(requests_->xcb(), cookie, &error);
         std::free(error);
-        if (frame && g) {
-            r.frame = frame;
-            r.frameX = g->x;
-            r.frameY = g->y;
-            r.frameWidth = g->width;
-            r.frameHeight = g->height;
-            r.frameBorder = g->border_width;
-        }
+        if (frame && g) takeFrame(&r, frame, *g);
         std::free(g);
         next.push_back(r);
         out->push_back({DesktopEvent::Kind::WindowCreated, id, r.pid, 0, r.standard});
@@ -310,25 +318,9 @@ void EventMonitor::refreshFrame(xcb_window_t window) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& c : clients_) {
         if (c.id != window) continue;
-        if (s.valid) {
-            c.extLeft = s.extLeft;
-            c.extRight = s.extRight;
-            c.extTop = s.extTop;
-            c.extBottom = s.extBottom;
-            c.widthInc = s.widthInc;
-            c.heightInc = s.heightInc;
-            c.minWidth = s.minWidth;
-            c.minHeight = s.minHeight;
-            c.maxWidth = s.maxWidth;
-            c.maxHeight = s.maxHeight;
-        }
+        if (s.valid) takeExtentsAndHints(&c, s);
         if (g) {
-            c.frame = frame;
-            c.frameX = g->x;
-            c.frameY = g->y;
-            c.frameWidth = g->width;
-            c.frameHeight = g->height;
-            c.frameBorder = g->border_width;
+            takeFrame(&c, frame, *g);
             ++c.frameChanges;
         }
     }

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/script/Script.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11DesktopEntries.h"
 
@@ -30,21 +31,7 @@ const char* const kOwnName = "Quillary";
 const char* const kOwnEntryFile = "app.quillary.Quillary.desktop";
 const char* const kGroup = "Desktop Entry";
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return s;
-}
-
-std::string textLiteral(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string textLiteral(const std::string& text) { return "\"" + scriptEscaped(text) + "\""; }
 
 [[noreturn]] void fail(int number, const std::string& message) { throw ScriptFailure(number, message); }
 
@@ -58,13 +45,7 @@ bool askToClose(Connection* c, xcb_window_t window) {
     xcb_atom_t deleteWindow = c->atom("WM_DELETE_WINDOW");
     auto items = replyItems32(c->xcb(), xcb_get_property(c->xcb(), 0, window, protocols, XCB_ATOM_ATOM, 0, 64));
     if (!items || std::find(items->begin(), items->end(), deleteWindow) == items->end()) return false;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = protocols;
-    event.data.data32[0] = deleteWindow;
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_client_message_event_t event = clientMessage32(window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
     xcb_void_cookie_t cookie = xcb_send_event_checked(c->xcb(), 0, window, XCB_EVENT_MASK_NO_EVENT,
                                                       reinterpret_cast<const char*>(&event));
     xcb_generic_error_t* error = xcb_request_check(c->xcb(), cookie);
@@ -343,7 +324,7 @@ private:
     bool matches(const RunningApplication& app) const {
         if (bundleId_) {
             auto id = app.bundleIdentifier();
-            return id && lower(*id) == lower(*bundleId_);
+            return id && asciiLowercase(*id) == asciiLowercase(*bundleId_);
         }
         return app.localizedName() == name_;
     }
@@ -501,7 +482,7 @@ std::string X11ScriptableSystem::pathToMe() {
 }
 
 script::ScriptableApplicationRef X11ScriptableSystem::applicationNamed(const std::string& name) {
-    if (lower(name) == lower(kServiceName)) {
+    if (asciiLowercase(name) == asciiLowercase(kServiceName)) {
         return std::make_shared<LoginItemsService>(shared_);
     }
     if (name == kFileManagerName) {
@@ -517,11 +498,11 @@ script::ScriptableApplicationRef X11ScriptableSystem::applicationNamed(const std
 }
 
 script::ScriptableApplicationRef X11ScriptableSystem::applicationWithId(const std::string& bundleId) {
-    const std::string id = lower(bundleId);
-    const bool fileManager = !shared_->fileManager().empty() && lower(shared_->fileManager()) == id;
+    const std::string id = asciiLowercase(bundleId);
+    const bool fileManager = !shared_->fileManager().empty() && asciiLowercase(shared_->fileManager()) == id;
     for (const auto& app : shared_->workspace->runningApplications()) {
         auto appId = app->bundleIdentifier();
-        if (!app->isTerminated() && appId && lower(*appId) == id) {
+        if (!app->isTerminated() && appId && asciiLowercase(*appId) == id) {
             return std::make_shared<ApplicationObject>(shared_, app->localizedName().value_or(*appId), appId,
                                                        fileManager);
         }
