@@ -4,7 +4,7 @@ BUILD ?= build
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test test-tsan bench clean
+.PHONY: all bootstrap build run test check bench clean
 
 all: build
 
@@ -18,16 +18,14 @@ build: bootstrap
 run: build
 	@scripts/run $(BUILD)/bin/quillary
 
-test: build test-tsan
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Every test: the unit tests, the end-to-end tests on private X servers and
+# the sanitizer runs, side by side (scripts/test-all, scripts/test.d).
+test: bootstrap
+	@JOBS=$(JOBS) TSAN_BUILD=$(TSAN_BUILD) scripts/test-all $(BUILD)
 
-# The switching engine's tests again, under ThreadSanitizer.
-test-tsan: bootstrap
-	@if [ -d tests/engine ]; then \
-	  cmake -S . -B $(TSAN_BUILD) -G Ninja -DQY_TSAN=ON >/dev/null && \
-	  cmake --build $(TSAN_BUILD) -j $(JOBS) --target qy_tests_engine && \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/tests/qy_tests_engine; \
-	fi
+# Only the unit tests (no display needed).
+check: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
