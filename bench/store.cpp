@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     ratio("BM_SaveData", "BM_LibplistWriteXML",
           " -- against libplist's XML writer: libplist 2.2's binary writer grows with the square of the object count");
     if (auto scan = reporter.seconds.find("BM_RegistryScan"); scan != reporter.seconds.end()) {
-        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms (goal: under 5 ms)\n",
+        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms (goal: under 3 ms)\n",
                     scan->second * 1000);
     }
     std::error_code ec;

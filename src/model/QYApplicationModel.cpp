@@ -27,7 +27,32 @@ std::optional<std::string> comparablePath(std::optional<std::string> path) {
     return path;
 }
 
+// The workspace's icon of the bundle of an identifier; none without a bundle.
+ImageRef bundleIcon(const std::string& bundleId) {
+    std::optional<std::string> path = platform::workspace::pathForApplication(bundleId);
+    return path ? platform::workspace::iconForFile(*path) : nullptr;
+}
+
+thread_local QYApplicationModel::SharedBundleLookups* sharedLookups = nullptr;
+
 }  // namespace
+
+QYApplicationModel::SharedBundleLookups::SharedBundleLookups() : previous_(sharedLookups) { sharedLookups = this; }
+
+QYApplicationModel::SharedBundleLookups::~SharedBundleLookups() { sharedLookups = previous_; }
+
+ImageRef QYApplicationModel::SharedBundleLookups::iconFor(const std::string& bundleId) {
+    auto it = icons_.find(bundleId);
+    if (it == icons_.end()) it = icons_.emplace(bundleId, bundleIcon(bundleId)).first;
+    return it->second;
+}
+
+bool QYApplicationModel::SharedBundleLookups::executableExists(const std::string& executablePath) {
+    auto it = executables_.find(executablePath);
+    if (it == executables_.end())
+        it = executables_.emplace(executablePath, QYApplicationModel::executableExists(executablePath)).first;
+    return it->second;
+}
 
 QYApplicationModel::QYApplicationModel() = default;
 
@@ -51,13 +76,11 @@ QYApplicationModel::QYApplicationModel(const Value::Dictionary& dictionary) {
     if (const std::string* v = text("name")) name_ = *v;
     if (const std::string* v = text("executablePath")) {
         executablePath_ = *v;
-        applicationExists_ = executableExists(executablePath_);
+        applicationExists_ = sharedLookups ? sharedLookups->executableExists(*v) : executableExists(*v);
     }
     if (const std::string* v = text("bundleId")) {
         bundleId_ = *v;
-        if (std::optional<std::string> path = platform::workspace::pathForApplication(*v)) {
-            icon_ = platform::workspace::iconForFile(*path);
-        }
+        icon_ = sharedLookups ? sharedLookups->iconFor(*v) : bundleIcon(*v);
     }
     if (const std::string* v = text("bundlePath")) bundlePath_ = *v;
 }
@@ -71,7 +94,10 @@ void QYApplicationModel::refresh(const RunningApplicationRef& application) {
     if (!application) return;
     std::optional<std::string> url = application->executableURL();
     bool exists = url ? executableExists(*url) : false;
-    ImageRef icon = application->icon();
+    // The application's icon only when the record has none: fetching it may
+    // ask the desktop, and every registry refresh comes here.
+    ImageRef icon;
+    if (!this->icon()) icon = application->icon();
     std::lock_guard<std::mutex> lock(mutex_);
     pid_ = application->processIdentifier();
     runningApplication_ = application;

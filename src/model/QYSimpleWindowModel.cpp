@@ -25,13 +25,19 @@ Rect converted(const Rect& s) { return Rect(s.origin.x, QYSimpleWindowModel::top
 QYSimpleWindowModel::QYSimpleWindowModel() = default;
 
 QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
-    std::optional<Screen> main = platform::windows::mainScreen();
+    // The main screen stands in only for keys that are missing; a record
+    // that has them all never asks for it (a load reads thousands).
+    std::optional<std::optional<Screen>> asked;
+    auto main = [&]() -> const std::optional<Screen>& {
+        if (!asked) asked = platform::windows::mainScreen();
+        return *asked;
+    };
     auto entry = [&](const char* key) { return qyrecord::entry(dictionary, key); };
 
     if (const Value* v = entry("screenRect")) {
         screenRect_ = platform::rectFromDictionary(*v);
-    } else if (main) {
-        screenRect_ = main->frame;
+    } else if (main()) {
+        screenRect_ = main()->frame;
     }
 
     if (const Value* v = entry("position")) {
@@ -42,8 +48,9 @@ QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
 
     if (const Value* v = entry("percentPosition")) {
         percentPosition_ = platform::pointFromDictionary(*v);
-    } else if (main && realPosition_ && hasArea(main->frame)) {
-        percentPosition_ = Point{realPosition_->x / main->frame.size.width, realPosition_->y / main->frame.size.height};
+    } else if (realPosition_ && main() && hasArea(main()->frame)) {
+        const Rect& frame = main()->frame;
+        percentPosition_ = Point{realPosition_->x / frame.size.width, realPosition_->y / frame.size.height};
     }
 
     if (const Value* v = entry("size")) {
@@ -54,8 +61,9 @@ QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
 
     if (const Value* v = entry("percentSize")) {
         percentSize_ = platform::sizeFromDictionary(*v);
-    } else if (main && realSize_ && hasArea(main->frame)) {
-        percentSize_ = Size{realSize_->width / main->frame.size.width, realSize_->height / main->frame.size.height};
+    } else if (realSize_ && main() && hasArea(main()->frame)) {
+        const Rect& frame = main()->frame;
+        percentSize_ = Size{realSize_->width / frame.size.width, realSize_->height / frame.size.height};
     }
 
     if (const Value* v = entry("isFullscreen")) isFullscreen_ = v->boolean().value_or(false);

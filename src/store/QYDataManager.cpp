@@ -11,6 +11,7 @@
 
 #include "platform/ax/AX.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UsageEvents.h"
@@ -147,6 +148,7 @@ void QYDataManager::loadData() {
             if (stored != contents.root.end()) {
                 std::vector<QYGroupModelRef> loaded;
                 const Value::Array& list = *stored->second.array();
+                QYApplicationModel::SharedBundleLookups lookups;  // thousands of records, few applications
                 loaded.reserve(list.size());
                 for (std::size_t position = 0; position < list.size(); ++position) {
                     QYGroupModelRef group = QYGroupModel::fromDictionary(*list[position].dictionary());
@@ -157,6 +159,10 @@ void QYDataManager::loadData() {
                 setGroups(std::move(loaded));
             }
         }
+        // The file's object tree is gone (and with a new list, the groups
+        // read before): its pages go back to the system.
+        contents = qystore::DataFileContents();
+        platform::memory::releaseFreedMemory();
     }
     {
         std::lock_guard lock(mutex_);

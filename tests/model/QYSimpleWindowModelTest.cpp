@@ -214,6 +214,33 @@ TEST_F(QYSimpleWindowModelTest, ReadingFallbacks) {
     }
 }
 
+// The main screen stands in for missing keys only: a stored record with all
+// of them is read without asking for it, and one with several missing asks once.
+TEST_F(QYSimpleWindowModelTest, ReadingAsksForTheMainScreenOnlyForAFallback) {
+    const Value point = platform::pointDictionary(Point{144, 90});
+    const Value size = platform::sizeDictionary(Size{720, 450});
+    const Value rect = platform::rectDictionary(kPrimary);
+    struct Case {
+        const char* what;
+        Value::Dictionary dictionary;
+        int queries;
+    };
+    const Case cases[] = {
+        {"every key present", {{"screenRect", rect}, {"position", point}, {"percentPosition", point}, {"size", size},
+                               {"percentSize", size}, {"isFullscreen", false}}, 0},
+        {"only the screen missing", {{"position", point}, {"percentPosition", point}, {"size", size},
+                                     {"percentSize", size}}, 1},
+        {"only a fraction missing", {{"screenRect", rect}, {"position", point}, {"size", size}, {"percentSize", size}}, 1},
+        {"everything missing", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop().reset();
+        QYSimpleWindowModel record(c.dictionary);
+        EXPECT_EQ(desktop().mainScreenQueries(), c.queries);
+    }
+}
+
 TEST_F(QYSimpleWindowModelTest, ZeroSizeMainScreenGivesNoFractionsWhenReading) {
     useScreens({Rect{0, 0, 1440, 0}}, 0);
     QYSimpleWindowModel record(Value::Dictionary{{"position", platform::pointDictionary(Point{10, 10})}});

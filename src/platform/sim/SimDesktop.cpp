@@ -646,6 +646,7 @@ void SimDesktop::reset() {
     I.frontmost.reset();
     I.screens = {Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
     I.mainScreen = 0;
+    I.mainScreenQueries = 0;
     I.trusted = true;
     I.trustPrompts = 0;
     I.trustPromptRequests = 0;
@@ -692,6 +693,11 @@ void SimDesktop::setMainScreenIndex(int index) {
 std::vector<Screen> SimDesktop::screens() const {
     Guard g;
     return g.impl().screens;
+}
+
+int SimDesktop::mainScreenQueries() const {
+    Guard g;
+    return g.impl().mainScreenQueries;
 }
 
 void SimDesktop::setTrusted(bool trusted) {

@@ -110,6 +110,8 @@ public:
     // The main screen; -1: none.
     void setMainScreenIndex(int index);
     std::vector<Screen> screens() const;
+    // How often the main screen was asked for since the last reset.
+    int mainScreenQueries() const;
 
     // Trust. A prompt is shown when a check asks for one while the process is
     // not trusted; trustPromptRequests counts every check that asked.

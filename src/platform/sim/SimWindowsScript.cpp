@@ -54,7 +54,8 @@ public:
 
     std::optional<Screen> mainScreen() override {
         Guard g;
-        const auto& I = g.impl();
+        auto& I = g.impl();
+        ++I.mainScreenQueries;
         if (I.mainScreen < 0 || I.mainScreen >= int(I.screens.size())) return std::nullopt;
         return I.screens[std::size_t(I.mainScreen)];
     }
