@@ -94,14 +94,20 @@ void QYApplicationModel::refresh(const RunningApplicationRef& application) {
     if (!application) return;
     std::optional<std::string> url = application->executableURL();
     bool exists = url ? executableExists(*url) : false;
-    // The application's icon only when the record has none: fetching it may
-    // ask the desktop, and every registry refresh comes here.
-    ImageRef icon;
-    if (!this->icon()) icon = application->icon();
+    // The application's icon only when the record has none, and once per
+    // running application: fetching it may ask the desktop, every registry
+    // refresh comes here, and an application without an icon stays so.
+    bool ask = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ask = !icon_ && iconAskedOf_.lock() != application;
+    }
+    ImageRef icon = ask ? application->icon() : nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     pid_ = application->processIdentifier();
     runningApplication_ = application;
     if (!icon_) icon_ = icon;
+    if (ask) iconAskedOf_ = application;
     if (url) {
         executablePath_ = *url;
         applicationExists_ = exists;

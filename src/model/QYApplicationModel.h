@@ -128,6 +128,7 @@ private:
     std::string name_;
     std::string executablePath_;
     platform::ImageRef icon_;
+    std::weak_ptr<platform::RunningApplication> iconAskedOf_;  // whose icon refresh() asked for last
     std::optional<int> pid_;
     platform::RunningApplicationRef runningApplication_;
     std::optional<std::string> bundleId_;

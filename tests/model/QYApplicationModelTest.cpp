@@ -94,7 +94,8 @@ TEST_F(QYApplicationModelTest, RefreshKeepsIconAndNameAndTakesTheExecutable) {
 // A running application that counts how often its icon is asked for.
 class IconCounting : public platform::RunningApplication {
 public:
-    explicit IconCounting(platform::RunningApplicationRef inner) : inner_(std::move(inner)) {}
+    explicit IconCounting(platform::RunningApplicationRef inner, bool withIcon = true)
+        : inner_(std::move(inner)), withIcon_(withIcon) {}
     int iconReads = 0;
     pid_t processIdentifier() const override { return inner_->processIdentifier(); }
     std::optional<std::string> bundleIdentifier() const override { return inner_->bundleIdentifier(); }
@@ -103,7 +104,7 @@ public:
     std::optional<std::string> bundleURL() const override { return inner_->bundleURL(); }
     platform::ImageRef icon() const override {
         ++const_cast<IconCounting*>(this)->iconReads;
-        return inner_->icon();
+        return withIcon_ ? inner_->icon() : nullptr;
     }
     platform::ActivationPolicy activationPolicy() const override { return inner_->activationPolicy(); }
     bool isTerminated() const override { return inner_->isTerminated(); }
@@ -117,10 +118,12 @@ public:
 
 private:
     platform::RunningApplicationRef inner_;
+    bool withIcon_;
 };
 
-// The icon is fetched from the application only while the record has none:
-// every registry refresh refreshes the record.
+// The icon is fetched from the application only while the record has none,
+// and once per running application: every registry refresh refreshes the
+// record.
 TEST_F(QYApplicationModelTest, RefreshFetchesTheIconOnlyWhileThereIsNone) {
     auto running = std::make_shared<IconCounting>(desktop().launch(spec("App", std::string("org.example.I"))));
     QYApplicationModel record("App", "file:///app", nullptr, std::nullopt, nullptr, std::string("org.example.I"));
@@ -132,6 +135,18 @@ TEST_F(QYApplicationModelTest, RefreshFetchesTheIconOnlyWhileThereIsNone) {
     record.refresh(running);
     EXPECT_EQ(running->iconReads, 1);
     EXPECT_EQ(record.icon(), first);
+
+    // An application without an icon is asked once; its next run again.
+    auto plain = std::make_shared<IconCounting>(desktop().launch(spec("Plain", std::string("org.example.P"))), false);
+    QYApplicationModel bare("Plain", "file:///plain", nullptr, std::nullopt, nullptr, std::string("org.example.P"));
+    bare.refresh(plain);
+    bare.refresh(plain);
+    EXPECT_EQ(plain->iconReads, 1);
+    EXPECT_FALSE(bare.icon());
+    auto again = std::make_shared<IconCounting>(desktop().launch(spec("Plain", std::string("org.example.P"))));
+    bare.refresh(again);
+    EXPECT_EQ(again->iconReads, 1);
+    EXPECT_TRUE(bare.icon());
 }
 
 // While a load shares the look-ups, records of one identifier or executable
