@@ -159,10 +159,16 @@ void QYDataManager::loadData() {
                 setGroups(std::move(loaded));
             }
         }
-        // The file's object tree is gone (and with a new list, the groups
-        // read before): its pages go back to the system.
-        contents = qystore::DataFileContents();
-        platform::memory::releaseFreedMemory();
+    }
+    // The file's object tree is gone (and with a new list, the groups read
+    // before): its pages go back to the system once the work at hand is
+    // done, once for loads that follow each other (two at start).
+    if (!memoryReleaseQueued_) {
+        memoryReleaseQueued_ = true;
+        onMainQueue([](QYDataManager& self) {
+            self.memoryReleaseQueued_ = false;
+            platform::memory::releaseFreedMemory();
+        });
     }
     {
         std::lock_guard lock(mutex_);
