@@ -241,6 +241,21 @@ TEST_F(QYSimpleWindowModelTest, ReadingAsksForTheMainScreenOnlyForAFallback) {
     }
 }
 
+// Recording and restoring a frame read the screen list once each, however
+// many screens there are (on the real desktop each read asks the X server).
+TEST_F(QYSimpleWindowModelTest, EachFrameOperationReadsTheScreensOnce) {
+    useScreens({kPrimary, Rect{0, 900, 1280, 800}, Rect{1440, 0, 1440, 900}}, 0);
+    QYSimpleWindowModel record;
+    const int before = desktop().screenListQueries();
+    record.setFrame({100, -700}, {400, 300});
+    EXPECT_EQ(desktop().screenListQueries() - before, 1);
+    EXPECT_EQ(record.screenRect(), (Rect{0, 900, 1280, 800}));
+    EXPECT_EQ(record.position(), (Point{100, -700}));
+    EXPECT_EQ(desktop().screenListQueries() - before, 2);
+    EXPECT_EQ(record.size(), (Size{400, 300}));
+    EXPECT_EQ(desktop().screenListQueries() - before, 3);
+}
+
 TEST_F(QYSimpleWindowModelTest, ZeroSizeMainScreenGivesNoFractionsWhenReading) {
     useScreens({Rect{0, 0, 1440, 0}}, 0);
     QYSimpleWindowModel record(Value::Dictionary{{"position", platform::pointDictionary(Point{10, 10})}});

@@ -647,6 +647,7 @@ void SimDesktop::reset() {
     I.screens = {Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
     I.mainScreen = 0;
     I.mainScreenQueries = 0;
+    I.screenListQueries = 0;
     I.trusted = true;
     I.trustPrompts = 0;
     I.trustPromptRequests = 0;
@@ -698,6 +699,11 @@ std::vector<Screen> SimDesktop::screens() const {
 int SimDesktop::mainScreenQueries() const {
     Guard g;
     return g.impl().mainScreenQueries;
+}
+
+int SimDesktop::screenListQueries() const {
+    Guard g;
+    return g.impl().screenListQueries;
 }
 
 void SimDesktop::setTrusted(bool trusted) {

@@ -49,6 +49,7 @@ public:
 
     std::vector<Screen> screens() override {
         Guard g;
+        ++g.impl().screenListQueries;
         return g.impl().screens;
     }
 
