@@ -121,7 +121,7 @@ QWidget* QYPreferencesGroupViewController::loadView() {
     for (auto [tag, title] : {std::pair{MenuItem::hide, "Hide"}, std::pair{MenuItem::remove, "Remove"}}) {
         QAction* item = actionMenu->addAction(QYLocalized(title));
         item->setData(int(tag));
-        QObject::connect(item, &QAction::triggered, view, [this, tag] { menuItemPressed(int(tag)); });
+        QObject::connect(item, &QAction::triggered, view, [this, tag = tag] { menuItemPressed(int(tag)); });
     }
     QObject::connect(actionMenu.data(), &QMenu::aboutToShow, view, [this] { updateMenuItems(); });
 

@@ -168,9 +168,17 @@ private:
             case 0x5:
                 if (!countField() || !need(o.count)) return fail(error, "a data or string object runs past the data");
                 o.refsAt = pos;
+                if (o.type == 0x5 && std::memchr(d_ + pos, 0, o.count))
+                    return fail(error, "a string holds a NUL character");
                 return true;
             case 0x6:
                 if (!countField() || o.count > (end - pos) / 2) return fail(error, "a string runs past the data");
+                // libplist cannot hold a NUL inside a string or key (it
+                // stops there, or asserts on a key).
+                for (uint64_t k = 0; k < o.count; ++k) {
+                    if (d_[pos + 2 * k] == 0 && d_[pos + 2 * k + 1] == 0)
+                        return fail(error, "a string holds a NUL character");
+                }
                 return true;
             case 0x8:
                 if (low > 7 || !need(low + 1)) return fail(error, "a UID runs past the data");

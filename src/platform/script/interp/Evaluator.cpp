@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace platform::script::interp {
 
@@ -12,6 +13,30 @@ namespace {
 constexpr int kMaxDepth = 64;  // nesting of values converted or compared
 
 [[noreturn]] void failWith(int number, const std::string& message) { throw ScriptFailure(number, message); }
+
+// The steps left to the run on this thread (none counted outside a run).
+thread_local int64_t* tStepsLeft = nullptr;
+
+void step(int64_t count = 1) {
+    if (!tStepsLeft) return;
+    if (*tStepsLeft < count) {
+        *tStepsLeft = 0;
+        failWith(-2700, "The script took more than " + std::to_string(Evaluator::kStepBudget) + " steps.");
+    }
+    *tStepsLeft -= count;
+}
+
+// Counts the steps of one run on this thread.
+class StepScope {
+public:
+    explicit StepScope(int64_t* stepsLeft) : outer_(tStepsLeft) { tStepsLeft = stepsLeft; }
+    ~StepScope() { tStepsLeft = outer_; }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+
+private:
+    int64_t* outer_;
+};
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {
@@ -56,6 +81,7 @@ std::vector<Value> objects(const std::vector<std::shared_ptr<T>>& items) {
 
 std::string describeAt(const Value& v, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     switch (v.kind) {
         case Value::Kind::Nothing: return "nothing";
         case Value::Kind::Null: return "null";
@@ -89,6 +115,7 @@ std::string describeAt(const Value& v, int depth) {
 
 bool equalAt(const Value& a, const Value& b, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     if (a.isNumber() && b.isNumber()) {
         if (a.kind == Value::Kind::Integer && b.kind == Value::Kind::Integer) return a.integer == b.integer;
         double x = a.kind == Value::Kind::Integer ? double(a.integer) : a.real;
@@ -117,7 +144,7 @@ bool equalAt(const Value& a, const Value& b, int depth) {
             if (a.record->size() != b.record->size()) return false;
             for (const auto& [key, value] : *a.record) {
                 auto it = std::find_if(b.record->begin(), b.record->end(),
-                                       [&](const auto& entry) { return entry.first == key; });
+                                       [&key = key](const auto& entry) { return entry.first == key; });
                 if (it == b.record->end() || !equalAt(value, it->second, depth + 1)) return false;
             }
             return true;
@@ -127,6 +154,19 @@ bool equalAt(const Value& a, const Value& b, int depth) {
 }
 
 bool equal(const Value& a, const Value& b) { return equalAt(a, b, 0); }
+
+// Whether an object listed a moment ago matches; false for one that has
+// gone since (another script deleted it, its window closed), so that a
+// look-up passes over it instead of failing.
+template <class Test>
+bool passingOverVanished(const Test& test) {
+    try {
+        return test();
+    } catch (const ScriptFailure& failure) {
+        if (failure.number() != errNoSuchObject) throw;
+        return false;
+    }
+}
 
 [[noreturn]] void cannotMake(const Value& v, const std::string& type) {
     failWith(errCoercion, "Can't make " + Evaluator::describe(v) + " into type " + type + ".");
@@ -164,19 +204,21 @@ double toReal(const Value& v) {
     return n.kind == Value::Kind::Integer ? double(n.integer) : n.real;
 }
 
-bool truth(const Value& v) {
+bool truth(const Value& v, int depth = 0) {
+    if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
     if (v.kind == Value::Kind::Boolean) return v.boolean;
     if (v.kind == Value::Kind::Text) {
         std::string t = lowerAscii(v.text);
         if (t == "true") return true;
         if (t == "false") return false;
     }
-    if (v.kind == Value::Kind::List && v.list->size() == 1) return truth(v.list->front());
+    if (v.kind == Value::Kind::List && v.list->size() == 1) return truth(v.list->front(), depth + 1);
     cannotMake(v, "boolean");
 }
 
 std::string toText(const Value& v, int depth = 0) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     switch (v.kind) {
         case Value::Kind::Text: return v.text;
         case Value::Kind::Integer: return std::to_string(v.integer);
@@ -268,7 +310,7 @@ bool contains(const Value& container, const Value& item) {
     if (container.kind == Value::Kind::Record && item.kind == Value::Kind::Record) {
         for (const auto& [key, value] : *item.record) {
             auto it = std::find_if(container.record->begin(), container.record->end(),
-                                   [&](const auto& entry) { return entry.first == key; });
+                                   [&key = key](const auto& entry) { return entry.first == key; });
             if (it == container.record->end() || !equal(it->second, value)) return false;
         }
         return true;
@@ -332,6 +374,7 @@ std::string Evaluator::describe(const Value& value) { return describeAt(value, 0
 namespace {
 AppleEventDescriptor descriptorAt(const Value& v, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The result is nested too deeply.");
+    step();
     switch (v.kind) {
         case Value::Kind::Nothing:
         case Value::Kind::Null:
@@ -364,7 +407,37 @@ AppleEventDescriptor descriptorAt(const Value& v, int depth) {
 }
 }  // namespace
 
-AppleEventDescriptor Evaluator::descriptor(const Value& value) { return descriptorAt(value, 0); }
+AppleEventDescriptor Evaluator::descriptor(const Value& value) {
+    StepScope steps(&stepsLeft_);
+    return descriptorAt(value, 0);
+}
+
+Evaluator::~Evaluator() {
+    // Every list and record reachable from what the run still holds, each
+    // once, then emptied: items that refer back to their own list go too.
+    std::vector<ListRef> lists;
+    std::vector<RecordRef> records;
+    std::vector<const Value*> pending;
+    std::set<const void*> seen;
+    for (const auto& [name, value] : variables_) pending.push_back(&value);
+    for (const auto& target : targets_) pending.push_back(&target);
+    pending.push_back(&result_);
+    pending.push_back(&returned_);
+    while (!pending.empty()) {
+        const Value* v = pending.back();
+        pending.pop_back();
+        if (v->list && seen.insert(v->list.get()).second) {
+            lists.push_back(v->list);
+            for (const auto& item : *v->list) pending.push_back(&item);
+        }
+        if (v->record && seen.insert(v->record.get()).second) {
+            records.push_back(v->record);
+            for (const auto& entry : *v->record) pending.push_back(&entry.second);
+        }
+    }
+    for (const auto& list : lists) list->clear();
+    for (const auto& record : records) record->clear();
+}
 
 // Pushes a target for the time of a block; pops it on every way out.
 struct Evaluator::TargetScope {
@@ -374,6 +447,7 @@ struct Evaluator::TargetScope {
 };
 
 Value Evaluator::run(const Program& program) {
+    StepScope steps(&stepsLeft_);
     if (exec(program.body) == Flow::Return) return returned_;
     return result_;
 }
@@ -387,6 +461,7 @@ Evaluator::Flow Evaluator::exec(const Block& block) {
 }
 
 Evaluator::Flow Evaluator::exec(const Stmt& s) {
+    step();
     switch (s.kind) {
         case Stmt::Kind::Expression:
             result_ = eval(*s.expr);
@@ -412,6 +487,7 @@ Evaluator::Flow Evaluator::exec(const Stmt& s) {
             int64_t by = s.by ? toInteger(eval(*s.by)) : 1;
             if (by == 0) failWith(errCoercion, "A repeat can't go by 0.");
             for (int64_t i = from; by > 0 ? i <= to : i >= to; i += by) {
+                step();
                 variables_[s.variable] = Value::ofInt(i);
                 Flow f = exec(s.body);
                 if (f == Flow::Exit) break;
@@ -425,8 +501,10 @@ Evaluator::Flow Evaluator::exec(const Stmt& s) {
         }
         case Stmt::Kind::RepeatIn: {
             Value list = coerce(eval(*s.expr), "list");
+            step(int64_t(list.list->size()));
             List items = *list.list;  // the items as they were when the loop began
             for (const auto& item : items) {
+                step();
                 variables_[s.variable] = item;
                 Flow f = exec(s.body);
                 if (f == Flow::Exit) break;
@@ -502,6 +580,7 @@ Value Evaluator::containerOf(const Expr& e) {
 }
 
 Value Evaluator::eval(const Expr& e) {
+    step();
     switch (e.kind) {
         case Expr::Kind::Literal:
             return e.literal;
@@ -610,10 +689,14 @@ Value Evaluator::eval(const Expr& e) {
     return Value::nothing();
 }
 
-Value Evaluator::property(const Value& of, const std::string& name) {
+Value Evaluator::property(const Value& of, const std::string& name, int depth) {
     if (of.kind == Value::Kind::List) {  // a property of every item
+        if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
         List out;
-        for (const auto& item : *of.list) out.push_back(property(item, name));
+        for (const auto& item : *of.list) {
+            step();
+            out.push_back(property(item, name, depth + 1));
+        }
         return Value::ofList(std::move(out));
     }
     if (of.kind == Value::Kind::Record) {
@@ -675,6 +758,7 @@ void Evaluator::setProperty(const Value& of, const std::string& name, const Valu
 
 std::vector<Value> Evaluator::elements(const Value& of, const std::string& cls) {
     if (of.kind == Value::Kind::List) {
+        step(int64_t(of.list->size()));
         if (cls == "item") return *of.list;
         std::vector<Value> out;
         for (const auto& item : *of.list) {
@@ -707,16 +791,27 @@ Value Evaluator::element(const Expr& e, const Value& of) {
         case Expr::Select::Id: {
             Value id = eval(*e.operand);
             for (const auto& item : all) {
-                if (auto w = asWindow(item); w && id.isNumber() && equal(Value::ofInt(w->id()), id)) return item;
-                if (auto a = asApplication(item); a && a->bundleIdentifier() && equal(Value::ofText(*a->bundleIdentifier()), id)) return item;
+                step();
+                bool match = passingOverVanished([&] {
+                    if (auto w = asWindow(item); w && id.isNumber()) return equal(Value::ofInt(w->id()), id);
+                    if (auto a = asApplication(item)) {
+                        auto bundleId = a->bundleIdentifier();
+                        return bundleId && equal(Value::ofText(*bundleId), id);
+                    }
+                    return false;
+                });
+                if (match) return item;
             }
             return invalid("id " + describe(id));
         }
         case Expr::Select::Index: {
             Value key = eval(*e.operand);
             if (key.kind == Value::Kind::Text) {
+                const std::string wanted = lowerAscii(key.text);
                 for (const auto& item : all) {
-                    if (item.kind == Value::Kind::Object && lowerAscii(nameOf(item)) == lowerAscii(key.text)) return item;
+                    step();
+                    if (item.kind != Value::Kind::Object) continue;
+                    if (passingOverVanished([&] { return lowerAscii(nameOf(item)) == wanted; })) return item;
                 }
                 return invalid(describe(key));
             }

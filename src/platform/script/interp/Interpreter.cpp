@@ -38,7 +38,7 @@ ScriptResult Interpreter::run(const std::string& source) {
         interp::Evaluator evaluator(*system_);
         interp::Value value = evaluator.run(program);
         ScriptResult r;
-        r.descriptor = interp::Evaluator::descriptor(value);
+        r.descriptor = evaluator.descriptor(value);
         return r;
     } catch (const ScriptFailure& e) {
         return failure(ScriptError::Stage::Run, e.number(), e.what());
