@@ -15,6 +15,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimScriptable.h"
+#include "platform/script/Script.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -404,6 +406,21 @@ TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresIts
     })) << "the front window is restored";
     EXPECT_TRUE(frontmostIs(subject_.pid));
     EXPECT_EQ(read(other.window, "AXMinimized"), Value(false));
+}
+
+// The program opens documents by their POSIX path; a text that is no
+// absolute path (one that an application would take for an option, one cut
+// short at a NUL) never reaches an application on either desktop.
+TEST_P(Conformance, TheFileManagerOpensOnlyAbsolutePaths) {
+    if (GetParam() == "sim") sim::SimScriptableWorld::install();
+    const std::string paths[] = {"relative/notes.txt", "-e", "--help", std::string("/tmp/a\0b", 8)};
+    for (const std::string& path : paths) {
+        ScriptError error;
+        EXPECT_FALSE(AppleScript("tell application \"Finder\" to open POSIX file \"" + scriptEscaped(path) + "\"")
+                         .executeAndReturnError(&error))
+            << path;
+        EXPECT_EQ(error.number, script::errFileNotFound) << path << ": " << error.message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),

@@ -51,6 +51,13 @@ TEST_P(HostileValuesTest, OpenDocumentOpensThatPath) {
     auto editor = launch("Editor", "com.example.editor");
     const std::string path = "/tmp/" + value();
     desktop().clearJournal();
+    if (path.find('\0') != std::string::npos) {
+        // No file has such a path: nothing opens, as on the real desktop.
+        EXPECT_FALSE(QYAppleScriptManager::openDocument("com.example.editor", path));
+        EXPECT_TRUE(editor->windows().empty());
+        expectNothingElse();
+        return;
+    }
     EXPECT_TRUE(QYAppleScriptManager::openDocument("com.example.editor", path));
     desktop().settle();
     ASSERT_EQ(editor->windows().size(), 1u);

@@ -293,4 +293,88 @@ TEST_F(InterpreterTest, TheStepBudgetLeavesOrdinaryLoopsAlone) {
     EXPECT_EQ(text("return " + repeated("not ", 40) + "true"), "true");
 }
 
+// Applications whose listed objects may be gone by the time they are asked
+// for their name or id: another script deleted the login item, the window
+// closed.
+namespace vanishing {
+
+using namespace platform::script;
+
+class LoginItem final : public ScriptableLoginItem {
+public:
+    LoginItem(std::string name, bool gone, std::vector<std::string>* deleted)
+        : name_(std::move(name)), gone_(gone), deleted_(deleted) {}
+    std::string specifier() const override { return "login item \"" + name_ + "\""; }
+    std::string name() const override {
+        if (gone_) throw ScriptFailure(errNoSuchObject, "Can't get " + specifier() + ".");
+        return name_;
+    }
+    std::string path() const override { return "/usr/bin/" + name_; }
+    bool hidden() const override { return false; }
+    void remove() override { deleted_->push_back(name_); }
+
+private:
+    std::string name_;
+    bool gone_;
+    std::vector<std::string>* deleted_;
+};
+
+class Window final : public ScriptableWindow {
+public:
+    Window(int64_t id, bool gone) : id_(id), gone_(gone) {}
+    std::string specifier() const override { return "window id " + std::to_string(id_); }
+    int64_t id() const override {
+        if (gone_) throw ScriptFailure(errNoSuchObject, "Can't get " + specifier() + ".");
+        return id_;
+    }
+    std::string name() const override { return "w" + std::to_string(id()); }
+    int64_t index() const override { return 1; }
+    void setIndex(int64_t) override {}
+    Bounds bounds() const override { return {}; }
+    void setBounds(const Bounds&) override {}
+
+private:
+    int64_t id_;
+    bool gone_;
+};
+
+class Application final : public ScriptableApplication {
+public:
+    std::string specifier() const override { return "application \"Service\""; }
+    std::string name() const override { return "Service"; }
+    std::optional<std::string> bundleIdentifier() const override { return "org.example.service"; }
+    std::vector<ScriptableLoginItemRef> loginItems() const override {
+        return {std::make_shared<LoginItem>("Gone", true, &deleted), std::make_shared<LoginItem>("Kept", false, &deleted)};
+    }
+    std::vector<ScriptableWindowRef> windows() const override {
+        return {std::make_shared<Window>(5, true), std::make_shared<Window>(7, false)};
+    }
+    mutable std::vector<std::string> deleted;
+};
+
+class System final : public ScriptableSystem {
+public:
+    ScriptableApplicationRef applicationNamed(const std::string&) override { return app; }
+    ScriptableApplicationRef applicationWithId(const std::string&) override { return app; }
+    std::string pathToMe() override { return "/usr/bin/quillary"; }
+    std::shared_ptr<Application> app = std::make_shared<Application>();
+};
+
+}  // namespace vanishing
+
+TEST(InterpreterLookUps, PassOverObjectsThatVanishMeanwhile) {
+    auto system = std::make_shared<vanishing::System>();
+    platform::script::Interpreter interpreter(system);
+    ScriptResult deleted = interpreter.run("tell application \"Service\" to delete login item \"Kept\"");
+    ASSERT_TRUE(deleted.ok()) << deleted.error->message;
+    EXPECT_EQ(system->app->deleted, std::vector<std::string>{"Kept"});
+    ScriptResult byId = interpreter.run("tell application \"Service\" to return name of window id 7");
+    ASSERT_TRUE(byId.ok()) << byId.error->message;
+    EXPECT_EQ(byId.descriptor->stringValue(), "w7");
+    // The vanished object itself is not found: its look-up fails as before.
+    ScriptResult gone = interpreter.run("tell application \"Service\" to delete login item \"Gone\"");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error->number, platform::script::errNoSuchObject);
+}
+
 }  // namespace

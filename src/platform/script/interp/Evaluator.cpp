@@ -21,10 +21,14 @@ void step(int64_t count = 1) {
     if (!tStepsLeft) return;
     if (*tStepsLeft < count) {
         *tStepsLeft = 0;
-        failWith(-2700, "The script took more than " + std::to_string(Evaluator::kStepBudget) + " steps.");
+        failWith(-2700, "The script took too many steps (it may never end).");
     }
     *tStepsLeft -= count;
 }
+
+// A text walked or copied costs a step for every 16 bytes, so that a long
+// text handled over and over runs out of steps as surely as a long loop.
+void stepText(const std::string& text) { step(1 + int64_t(text.size() / 16)); }
 
 // Counts the steps of one run on this thread.
 class StepScope {
@@ -89,8 +93,8 @@ std::string describeAt(const Value& v, int depth) {
         case Value::Kind::Boolean: return v.boolean ? "true" : "false";
         case Value::Kind::Integer: return std::to_string(v.integer);
         case Value::Kind::Real: return realText(v.real);
-        case Value::Kind::Text: return quoted(v.text);
-        case Value::Kind::File: return "file " + quoted(v.text);
+        case Value::Kind::Text: stepText(v.text); return quoted(v.text);
+        case Value::Kind::File: stepText(v.text); return "file " + quoted(v.text);
         case Value::Kind::ApplicationFile: return "application file id " + quoted(v.text);
         case Value::Kind::Object: return v.object->specifier();
         case Value::Kind::List: {
@@ -129,7 +133,10 @@ bool equalAt(const Value& a, const Value& b, int depth) {
         case Value::Kind::MissingValue:
             return true;
         case Value::Kind::Boolean: return a.boolean == b.boolean;
-        case Value::Kind::Text: return lowerAscii(a.text) == lowerAscii(b.text);  // case is ignored
+        case Value::Kind::Text:  // case is ignored
+            stepText(a.text);
+            stepText(b.text);
+            return lowerAscii(a.text) == lowerAscii(b.text);
         case Value::Kind::File:
         case Value::Kind::ApplicationFile:
             return a.text == b.text;
@@ -220,7 +227,7 @@ std::string toText(const Value& v, int depth = 0) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
     step();
     switch (v.kind) {
-        case Value::Kind::Text: return v.text;
+        case Value::Kind::Text: stepText(v.text); return v.text;
         case Value::Kind::Integer: return std::to_string(v.integer);
         case Value::Kind::Real: return realText(v.real);
         case Value::Kind::Boolean: return v.boolean ? "true" : "false";
@@ -279,6 +286,8 @@ int compare(const Value& a, const Value& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.kind == Value::Kind::Text && b.kind == Value::Kind::Text) {
+        stepText(a.text);
+        stepText(b.text);
         int c = lowerAscii(a.text).compare(lowerAscii(b.text));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
@@ -305,7 +314,10 @@ bool contains(const Value& container, const Value& item) {
         return std::any_of(c.begin(), c.end(), [&](const Value& v) { return equal(v, item); });
     }
     if (container.kind == Value::Kind::Text) {
-        return lowerAscii(container.text).find(lowerAscii(toText(item))) != std::string::npos;
+        std::string part = toText(item);
+        stepText(container.text);
+        step(int64_t(container.text.size() / 16) * (1 + int64_t(part.size() / 16)));  // the search at worst
+        return lowerAscii(container.text).find(lowerAscii(part)) != std::string::npos;
     }
     if (container.kind == Value::Kind::Record && item.kind == Value::Kind::Record) {
         for (const auto& [key, value] : *item.record) {
@@ -387,7 +399,7 @@ AppleEventDescriptor descriptorAt(const Value& v, int depth) {
             }
             return AppleEventDescriptor::descriptorWithInt64(v.integer);
         case Value::Kind::Real: return AppleEventDescriptor::descriptorWithDouble(v.real);
-        case Value::Kind::Text: return AppleEventDescriptor::descriptorWithString(v.text);
+        case Value::Kind::Text: stepText(v.text); return AppleEventDescriptor::descriptorWithString(v.text);
         case Value::Kind::List: {
             AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
             for (const auto& item : *v.list) list.insertDescriptor(descriptorAt(item, depth + 1), 0);
@@ -583,6 +595,7 @@ Value Evaluator::eval(const Expr& e) {
     step();
     switch (e.kind) {
         case Expr::Kind::Literal:
+            stepText(e.literal.text);
             return e.literal;
         case Expr::Kind::Group:
             return eval(*e.operand);
@@ -618,6 +631,7 @@ Value Evaluator::eval(const Expr& e) {
             if (v.kind == Value::Kind::Record) return Value::ofInt(int64_t(v.record->size()));
             if (v.kind == Value::Kind::Text) {
                 int64_t n = 0;
+                stepText(v.text);
                 for (unsigned char c : v.text) n += (c & 0xC0) != 0x80;
                 return Value::ofInt(n);
             }
@@ -811,7 +825,12 @@ Value Evaluator::element(const Expr& e, const Value& of) {
                 for (const auto& item : all) {
                     step();
                     if (item.kind != Value::Kind::Object) continue;
-                    if (passingOverVanished([&] { return lowerAscii(nameOf(item)) == wanted; })) return item;
+                    bool match = passingOverVanished([&] {
+                        std::string name = nameOf(item);
+                        stepText(name);
+                        return lowerAscii(name) == wanted;
+                    });
+                    if (match) return item;
                 }
                 return invalid(describe(key));
             }

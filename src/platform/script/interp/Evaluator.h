@@ -20,9 +20,7 @@ namespace platform::script::interp {
 
 class Evaluator {
 public:
-    static constexpr int64_t kStepBudget = 10'000'000;
-
-    explicit Evaluator(ScriptableSystem& system, int64_t stepBudget = kStepBudget)
+    Evaluator(ScriptableSystem& system, int64_t stepBudget)
         : system_(system), stepsLeft_(stepBudget) {}
     // Empties every list and record still held by the run's variables, so
     // that a list that holds itself is freed too: take the result's
