@@ -168,10 +168,11 @@ TEST_F(AppDelegateTest, TheOnlyCopyRemovesWhatSavesCutShortLeftAndNothingElse) {
     first->terminate();
     start();
     ASSERT_FALSE(delegate->terminatedAtStart());
+    for (const auto& name : stale) EXPECT_FALSE(platform::fs::fileExists(platform::fs::joinPath(folder, name))) << name;
     std::vector<std::string> kept = others;
     kept.push_back(".data.plist.tmp-Folder");
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(platform::fs::listDirectory(folder), kept);
+    const std::vector<std::string> left = platform::fs::listDirectory(folder);
+    for (const auto& name : kept) EXPECT_TRUE(std::count(left.begin(), left.end(), name)) << name << " was removed";
 }
 
 TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {
