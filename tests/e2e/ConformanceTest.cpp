@@ -412,7 +412,13 @@ TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresIts
 // absolute path (one that an application would take for an option, one cut
 // short at a NUL) never reaches an application on either desktop.
 TEST_P(Conformance, TheFileManagerOpensOnlyAbsolutePaths) {
-    if (GetParam() == "sim") sim::SimScriptableWorld::install();
+    if (GetParam() == "sim") {
+        sim::SimScriptableWorld::install();
+        sim::ApplicationSpec finder;
+        finder.name = "Finder";
+        finder.bundleIdentifier = "com.apple.finder";
+        sim::SimDesktop::shared().launch(finder);
+    }
     const std::string paths[] = {"relative/notes.txt", "-e", "--help", std::string("/tmp/a\0b", 8)};
     for (const std::string& path : paths) {
         ScriptError error;

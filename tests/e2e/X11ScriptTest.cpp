@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include "E2E.h"
-#include "model/QYText.h"
 #include "support/HostileValues.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/foundation/Process.h"
@@ -390,7 +389,8 @@ TEST_F(X11Script, WhatTheDesktopCannotAnswerIsARunError) {
 // desktop: the opener gets exactly that path, the terminal of that title
 // comes to the front, and the autostart folder stays as it was whatever the
 // value holds. A value that cannot be a file name or an xterm title (a NUL,
-// a megabyte, control characters) is still sent, and finds nothing.
+// a megabyte, line breaks, signs beyond ASCII) is still sent, and finds
+// nothing.
 class X11HostileScript : public X11Script, public ::testing::WithParamInterface<qytest::HostileValue> {};
 
 TEST_P(X11HostileScript, OpenAndFocusLeaveTheAutostartFolderAlone) {
@@ -415,8 +415,9 @@ TEST_P(X11HostileScript, OpenAndFocusLeaveTheAutostartFolderAlone) {
         EXPECT_FALSE(QYAppleScriptManager::openDocument(kOpenerId, document));
     }
 
-    const bool title = fileName && qytext::isValidUTF8(value) &&
-                       std::none_of(value.begin(), value.end(), [](char c) { return (unsigned char)c < 0x20; });
+    // xterm sets a title beyond printable ASCII in its own encoding, not as
+    // the bytes given: such a value is sent to a terminal of another title.
+    const bool title = fileName && std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     auto t = term(title ? value : "plain");
     e2e::Client other(e2e::xtermArgs("other application"));
     const uint32_t otherWindow = other.waitForWindow();
