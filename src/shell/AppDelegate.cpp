@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "editor/QYCreateGroupWindowController.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/ax/AX.h"
@@ -18,6 +20,7 @@
 #include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcut.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "preferences/QYHotKeyStatus.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
 #include "store/QYDataManager.h"
@@ -196,6 +199,12 @@ void AppDelegate::applicationWillTerminate() { QYDataManager::shared().saveData(
 
 void AppDelegate::setUpHotKeys() {
     QYHotKeyDefaults::registerDefaults();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, QYHotKeyStatus::didChangeNotification());
+    center.addObserver(this, QYHotKeyStatus::didChangeNotification(), nullptr, [this](const platform::Notification& n) {
+        auto it = n.userInfo.find(QYHotKeyStatus::defaultsKeyInfoKey());
+        if (it != n.userInfo.end() && it->second.isString()) hotKeyStatusChanged(*it->second.string());
+    });
     QYHotKeyBinder::shared().bind(QYShortcutDefaultsKeys::switcherDefaultKey(), [this] { showSwitchWindow(true); });
     QYHotKeyBinder::shared().bind(QYShortcutDefaultsKeys::applicationSwitcherDefaultKey(),
                                   [this] { showSwitchApplicationWindow(); });
@@ -224,9 +233,12 @@ bool AppDelegate::handleRepeatKeyDown(const platform::KeyEvent& event) {
 
 bool AppDelegate::handleCommandKeyDown(const platform::KeyEvent& event) {
     if (event.keyCode == platform::keys::escape) {
+        // Consumed only when it closed a panel: elsewhere (the status menu,
+        // a dialog) Escape does what it does there.
+        bool panelShown = switchShown || switchApplicationsShown;
         hideSwitchWindowWithHideApp(false);
         hideApplicationSwitchWindowWithHideApp(false);
-        return true;
+        return panelShown;
     }
     if (event.keyCode == platform::keys::returnKey) {
         hideSwitchWindowWithSelection();
@@ -434,6 +446,7 @@ void AppDelegate::setUpStatusItem() {
         if (reason == QSystemTrayIcon::Trigger && statusBarMenu) statusBarMenu->popup(QCursor::pos());
     });
     statusItem->show();
+    showPendingRefusals();
     if (popoverTimer_) popoverTimer_->invalidate();
     popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
 }
@@ -469,8 +482,38 @@ bool AppDelegate::updateItem(QAction* item) {
     item->setProperty("keyEquivalent", key);
     item->setProperty("keyEquivalentModifierMask", qulonglong(shortcut->modifierFlags()));
     QString title = item->text().section('\t', 0, 0);
-    item->setText(title + '\t' + QString::fromStdString(shortcut->modifierFlagsString()) + key);
+    QString label = QString::fromStdString(shortcut->displayName());
+    if (QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+        label += QStringLiteral(" (not active)");
+    item->setText(title + '\t' + label);
     return true;
+}
+
+void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
+    if (!QYHotKeyStatus::shared().isRefused(defaultsKey)) return;
+    std::optional<QYShortcut> shortcut = QYHotKeyDefaults::shortcut(defaultsKey);
+    const std::string name = shortcut ? shortcut->displayName() : std::string("?");
+    const std::string panel =
+        defaultsKey == QYShortcutDefaultsKeys::switcherDefaultKey() ? "group switcher" : "application switcher";
+    std::fprintf(stderr,
+                 "Quillary: the %s hot key %s does not work: another program (the window manager?) holds it. "
+                 "Choose another key in Preferences \u2192 General.\n",
+                 panel.c_str(), name.c_str());
+    std::fflush(stderr);
+    pendingRefusals_.push_back(name + " (" + panel + ")");
+    showPendingRefusals();
+}
+
+void AppDelegate::showPendingRefusals() {
+    if (!statusItem || pendingRefusals_.empty()) return;
+    QStringList keys;
+    for (const auto& k : pendingRefusals_) keys << QString::fromStdString(k);
+    pendingRefusals_.clear();
+    StatusItemMessage message{QYLocalized("Hot key not active"),
+                              QStringLiteral("Another program holds %1. Choose another key in Preferences \u2192 General.")
+                                  .arg(keys.join(QStringLiteral(" and ")))};
+    statusItemMessages.push_back(message);
+    statusItem->showMessage(message.title, message.body, QSystemTrayIcon::Warning, 15000);
 }
 
 void AppDelegate::statusItemMenuAction(QAction* sender) {

@@ -4,8 +4,12 @@
 #include <QFont>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 QString QYLocalized(const char* key) { return QString::fromUtf8(key); }
 QString QYLocalized(const std::string& key) { return QString::fromStdString(key); }
@@ -59,6 +63,25 @@ void QYSetTextColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+}
+
+QYElidingLabel::QYElidingLabel(QWidget* parent) : QLabel(parent) {
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString QYElidingLabel::displayedText() const {
+    const int room = contentsRect().width();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+}
+
+QSize QYElidingLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void QYElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), displayedText(),
+                          foregroundRole());
 }
 
 QYImageView::QYImageView(QWidget* parent) : QLabel(parent) {

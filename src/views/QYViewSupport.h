@@ -39,6 +39,19 @@ enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 
 QColor QYTextColor(const QLabel* label);
 void QYSetTextColor(QLabel* label, const QColor& color);
 
+// A one-line label that keeps its whole text (text()) and draws what fits
+// of it, cut at the end with "…".
+class QYElidingLabel : public QLabel {
+public:
+    explicit QYElidingLabel(QWidget* parent = nullptr);
+    // What is drawn at the label's present width.
+    QString displayedText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // An image view: shows a platform image or a named bundle image, scaled.
 class QYImageView : public QLabel {
 public:
