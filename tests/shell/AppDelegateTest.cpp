@@ -202,7 +202,9 @@ TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
         platform::KeyEvent event;
         bool consumed;
     } cases[] = {
-        {keyDown(platform::keys::escape), true},         {keyDown(platform::keys::escape, optionMask), true},
+        // Escape with no panel shown is left to the window it was typed in
+        // (the status menu, a dialog).
+        {keyDown(platform::keys::escape), false},        {keyDown(platform::keys::escape, optionMask), false},
         {keyDown(platform::keys::q, optionMask), true},  {keyDown(platform::keys::q, controlMask), false},
         {keyDown(platform::keys::q), false},             {keyDown(platform::keys::returnKey), false},
         {keyDown(platform::keys::a, optionMask), false},
@@ -215,6 +217,11 @@ TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
         scripts.push_back(s);
         return platform::ScriptResult{};
     });
+    // Escape closing a panel is the program's own.
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_TRUE(send(keyDown(platform::keys::escape, optionMask)));
+    EXPECT_FALSE(delegate->switchShown);
+
     ASSERT_TRUE(ui().pressHotKey(48, optionMask));
     EXPECT_TRUE(send(keyDown(platform::keys::q, optionMask)));
     EXPECT_FALSE(delegate->switchShown);
@@ -323,11 +330,13 @@ TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
     ASSERT_TRUE(item);
     delegate->updateItem(item);
-    EXPECT_EQ(item->property("keyEquivalent").toString(), QString::fromUtf8("⇥"));
+    EXPECT_EQ(item->property("keyEquivalent").toString(), QStringLiteral("Tab"));
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Alt+Tab") << "keys by their Linux names";
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), optionMask);
     QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
     delegate->updateItem(item);
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), controlMask);
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Space");
 
     delegate->statusItemMenuAction(delegate->menuItem(AppDelegate::StatusMenuItem::preferences));
     EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);

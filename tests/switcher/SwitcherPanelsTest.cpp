@@ -119,6 +119,8 @@ TEST_F(SwitcherPanelsTest, QtKeysReachThePanelAndTheCollectionViewIgnoresThem) {
 }
 
 TEST_F(SwitcherPanelsTest, AClickOutsideTheBoxClosesThePanel) {
+    // With a compositing manager the window covers the screen around the box.
+    ui().setCompositingManagerRunning(true);
     FiveTiles panel;
     panel.showWindow();
     QYSwitchGroupsWindow* window = panel.switcherWindow();
@@ -204,8 +206,8 @@ TEST_F(SwitcherPanelsTest, AClickAnnouncesTheChoiceAndShowingAnnouncesThePanel) 
     QYShortcut(48, 0x80000).storeInUserDefaults(QYShortcutDefaultsKeys::switcherDefaultKey());
     panel.showWindow();
     EXPECT_EQ(appearing.count, 1);
-    EXPECT_EQ(panel.switcherWindow()->leftTipLabel->text(), QString::fromUtf8("⌥ + Esc to cancel"));
-    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QString::fromUtf8("⌥ + Num to open by number"));
+    EXPECT_EQ(panel.switcherWindow()->leftTipLabel->text(), QStringLiteral("Alt + Esc to cancel"));
+    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QStringLiteral("Alt + Num to open by number"));
     QYKeyEventMonitors::shared().dispatch(keyDown(platform::keys::rightArrow));
     EXPECT_EQ(selected.count, 0) << "keyboard selection announces nothing";
     panel.collectionView->clickItem(0);
@@ -289,7 +291,7 @@ TEST_F(SwitcherPanelsTest, ApplicationTilesPerDocumentMostRecentFirst) {
     panel.showWindow();
     EXPECT_EQ(appearing.count, 1);
     EXPECT_EQ(panel.switcherWindow()->titleLabel->text(), "Desk");
-    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QString::fromUtf8("⌃ +  Num to open by number"));
+    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QStringLiteral("Ctrl +  Num to open by number"));
     std::vector<std::string> shown = tileNames(panel);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown.front(), "Alpha");
