@@ -53,6 +53,8 @@ QPixmap QYNamedPixmap(const QString& name) {
     return QPixmap(path);
 }
 
+QColor QYSelectionBackgroundColor() { return QColor(0, 92, 200); }
+
 QColor QYTextColor(const QLabel* label) {
     return label ? label->palette().color(QPalette::WindowText) : QColor();
 }

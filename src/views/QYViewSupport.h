@@ -32,6 +32,10 @@ QPixmap QYPixmap(const platform::ImageRef& image);
 // A bundle image by its name (a null pixmap when the bundle has none).
 QPixmap QYNamedPixmap(const QString& name);
 
+// The background of a selected row: white text on it reads at a contrast
+// of more than 4.5 to 1.
+QColor QYSelectionBackgroundColor();
+
 // The look a table gives a cell: light for a plain row, dark for a selected one.
 enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 3 };
 
