@@ -71,6 +71,8 @@ QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent)
     text->setWordWrap(true);
     layout->addWidget(text);
     setFixedWidth(240);
+    // Ready for its place: the height its wrapped text needs.
+    setFixedHeight(heightForWidth(240) > 0 ? heightForWidth(240) : sizeHint().height());
 }
 
 void QYStatusItemTooltipView::mousePressEvent(QMouseEvent* event) {
@@ -92,6 +94,7 @@ AppDelegate::~AppDelegate() {
     for (auto token : monitorTokens_) QYKeyEventMonitors::shared().remove(token);
     if (popoverTimer_) popoverTimer_->invalidate();
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
     if (statusItemNativePopover) delete statusItemNativePopover.data();
 }
 
@@ -455,20 +458,35 @@ void AppDelegate::showStatusItemPopover() {
     if (!statusItem) return;
     if (statusItemNativePopover) delete statusItemNativePopover.data();
     statusItemNativePopover = new QYStatusItemTooltipView();
+    statusItemNativePopover->adjustSize();
+    // Pointing at the status item from above it, or below where the item
+    // sits at the top of the screen; always inside the screen. Without the
+    // item's place (a tray that does not tell), at the top right corner.
     QRect anchor = statusItem->geometry();
-    QPoint at = anchor.isValid() ? QPoint(anchor.center().x() - statusItemNativePopover->width() / 2, anchor.bottom() + 4)
-                                 : QPoint(0, 0);
-    if (!anchor.isValid())
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            at = QPoint(screen->availableGeometry().right() - statusItemNativePopover->width() - 8,
-                        screen->availableGeometry().top() + 8);
-    statusItemNativePopover->move(at);
+    QRect available;
+    if (!anchor.isValid()) {
+        available = QYAvailableGeometryAt(QPoint());
+        anchor = QRect(available.right() - 8, available.top(), 1, 1);
+    } else {
+        available = QYAvailableGeometryAt(anchor.center());
+    }
+    statusItemNativePopover->setGeometry(
+        QYPlacePopup(statusItemNativePopover->size(), anchor, QYPopupEdge::maxY, available));
     statusItemNativePopover->show();
+    // Transient: a press anywhere outside it, in any program, closes it.
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    QPointer<QYStatusItemTooltipView> tooltip = statusItemNativePopover;
+    popoverMouseMonitor_ = platform::ui::addGlobalMouseDownMonitor([this, tooltip](platform::Point where) {
+        if (!tooltip || !tooltip->isVisible()) return;
+        if (!tooltip->frameGeometry().contains(QPoint(int(where.x), int(where.y)))) closeStatusItemPopup();
+    });
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     popoverCloseTimer_ = platform::Timer::scheduled(7.0, false, [this](platform::Timer&) { closeStatusItemPopup(); });
 }
 
 void AppDelegate::closeStatusItemPopup() {
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    popoverMouseMonitor_ = 0;
     if (statusItemNativePopover) statusItemNativePopover->close();
 }
 

@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -51,6 +53,49 @@ QPixmap QYNamedPixmap(const QString& name) {
     const QString path = QStringLiteral(":/images/") + name + QStringLiteral(".png");
     if (!QFile::exists(path)) return {};
     return QPixmap(path);
+}
+
+QRect QYPlacePopup(QSize size, const QRect& anchor, QYPopupEdge edge, const QRect& available) {
+    auto at = [&](QYPopupEdge e) {
+        switch (e) {
+            case QYPopupEdge::maxX:
+                return QRect(QPoint(anchor.right() + 1, anchor.center().y() - size.height() / 2), size);
+            case QYPopupEdge::minX:
+                return QRect(QPoint(anchor.left() - size.width(), anchor.center().y() - size.height() / 2), size);
+            case QYPopupEdge::minY:
+                return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1), size);
+            case QYPopupEdge::maxY:
+                return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.top() - size.height()), size);
+        }
+        return QRect(anchor.topLeft(), size);
+    };
+    auto opposite = [](QYPopupEdge e) {
+        switch (e) {
+            case QYPopupEdge::maxX: return QYPopupEdge::minX;
+            case QYPopupEdge::minX: return QYPopupEdge::maxX;
+            case QYPopupEdge::minY: return QYPopupEdge::maxY;
+            case QYPopupEdge::maxY: return QYPopupEdge::minY;
+        }
+        return e;
+    };
+    // Whether the popup fits on the axis that the edge points along.
+    auto fits = [&](const QRect& r, QYPopupEdge e) {
+        bool horizontal = e == QYPopupEdge::maxX || e == QYPopupEdge::minX;
+        return horizontal ? r.left() >= available.left() && r.right() <= available.right()
+                          : r.top() >= available.top() && r.bottom() <= available.bottom();
+    };
+    QRect place = at(edge);
+    if (!fits(place, edge) && fits(at(opposite(edge)), opposite(edge))) place = at(opposite(edge));
+    // Inside the area, the top-left corner winning when the popup is larger.
+    place.moveLeft(std::max(available.left(), std::min(place.left(), available.right() - place.width() + 1)));
+    place.moveTop(std::max(available.top(), std::min(place.top(), available.bottom() - place.height() + 1)));
+    return place;
+}
+
+QRect QYAvailableGeometryAt(const QPoint& point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
 }
 
 QColor QYSelectionBackgroundColor() { return QColor(0, 92, 200); }

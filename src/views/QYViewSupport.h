@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,17 @@ QPixmap QYNamedPixmap(const QString& name);
 // The background of a selected row: white text on it reads at a contrast
 // of more than 4.5 to 1.
 QColor QYSelectionBackgroundColor();
+
+// The side of an anchor a popup points from: to its left (minX), below it
+// (minY), to its right (maxX), above it (maxY).
+enum class QYPopupEdge : int { minX = 0, minY = 1, maxX = 2, maxY = 3 };
+// Where a popup of `size` goes beside `anchor` (global coordinates): on the
+// preferred edge, on the opposite one when it does not fit there, and in any
+// case moved inside `available` (the screen's area that windows may use).
+QRect QYPlacePopup(QSize size, const QRect& anchor, QYPopupEdge edge, const QRect& available);
+// The available area of the screen that holds a point (the primary
+// screen's when none does).
+QRect QYAvailableGeometryAt(const QPoint& point);
 
 // The look a table gives a cell: light for a plain row, dark for a selected one.
 enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 3 };
