@@ -19,15 +19,13 @@ const std::string& QYHotKeyStatus::defaultsKeyInfoKey() {
 
 bool QYHotKeyStatus::isRefused(const std::string& defaultsKey) const { return refused_.count(defaultsKey) > 0; }
 
-void QYHotKeyStatus::setRefused(const std::string& defaultsKey, bool refused) {
+void QYHotKeyStatus::setRefused(const std::string& defaultsKey, bool refused, bool otherShortcut) {
     bool was = isRefused(defaultsKey);
     if (refused)
         refused_.insert(defaultsKey);
     else
         refused_.erase(defaultsKey);
-    // Every refusal is told (a newly recorded key may be refused too); a
-    // key taken is told when it was refused before.
-    if (!refused && !was) return;
+    if (refused == was && !(refused && otherShortcut)) return;
     platform::Value::Dictionary info;
     info[defaultsKeyInfoKey()] = platform::Value(defaultsKey);
     platform::NotificationCenter::defaultCenter().post(didChangeNotification(), nullptr, std::move(info));

@@ -11,15 +11,17 @@ class QYHotKeyStatus {
 public:
     static QYHotKeyStatus& shared();
 
-    // Posted on the default notification centre, with no object, each time a
-    // key is refused and each time a refused key is taken after all. User
-    // info: "defaultsKey", the user-defaults key of the hot key.
+    // Posted on the default notification centre, with no object, when a key
+    // comes to be refused (or another shortcut under the same key is refused)
+    // and when a refused key is taken after all. User info: "defaultsKey",
+    // the user-defaults key of the hot key.
     static const std::string& didChangeNotification();
     static const std::string& defaultsKeyInfoKey();
 
     // Whether the hot key stored under a user-defaults key is refused now.
     bool isRefused(const std::string& defaultsKey) const;
-    void setRefused(const std::string& defaultsKey, bool refused);
+    // otherShortcut: the shortcut is not the one refused before.
+    void setRefused(const std::string& defaultsKey, bool refused, bool otherShortcut = false);
     // Forgets every refusal, saying nothing.
     void reset() { refused_.clear(); }
 

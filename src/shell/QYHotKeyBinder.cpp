@@ -16,6 +16,7 @@ void QYHotKeyBinder::registerBinding(const std::string& defaultsKey, Binding& bi
                                      std::optional<QYShortcut> shortcut) {
     if (binding.token) platform::ui::unregisterHotKey(binding.token);
     binding.token = 0;
+    const bool other = binding.shortcut != shortcut;
     binding.shortcut = shortcut;
     if (shortcut) {
         std::weak_ptr<std::function<void()>> action = binding.action;
@@ -23,7 +24,8 @@ void QYHotKeyBinder::registerBinding(const std::string& defaultsKey, Binding& bi
             if (auto a = action.lock()) (*a)();
         });
     }
-    QYHotKeyStatus::shared().setRefused(defaultsKey, shortcut && !binding.token);
+    // Said once per shortcut: a silent retry that fails again is no news.
+    QYHotKeyStatus::shared().setRefused(defaultsKey, shortcut && !binding.token, other);
 }
 
 void QYHotKeyBinder::bind(const std::string& defaultsKey, std::function<void()> action) {
