@@ -449,13 +449,18 @@ void AppDelegate::setUpStatusItem() {
         if (reason == QSystemTrayIcon::Trigger && statusBarMenu) statusBarMenu->popup(QCursor::pos());
     });
     statusItem->show();
-    showPendingRefusals();
     if (popoverTimer_) popoverTimer_->invalidate();
     popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
 }
 
 void AppDelegate::showStatusItemPopover() {
     if (!statusItem) return;
+    if (popoverTimer_) popoverTimer_->invalidate();
+    // A refused hot key's message points at the item in the tooltip's stead.
+    if (!pendingRefusals_.empty()) {
+        showPendingRefusals();
+        return;
+    }
     if (statusItemNativePopover) delete statusItemNativePopover.data();
     statusItemNativePopover = new QYStatusItemTooltipView();
     statusItemNativePopover->adjustSize();
@@ -523,7 +528,9 @@ void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
 }
 
 void AppDelegate::showPendingRefusals() {
-    if (!statusItem || pendingRefusals_.empty()) return;
+    // A tray item that has just come up has no place yet for the message to
+    // point at: the tooltip's moment, a second on, shows what waits.
+    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid())) return;
     QStringList keys;
     for (const auto& k : pendingRefusals_) keys << QString::fromStdString(k);
     pendingRefusals_.clear();

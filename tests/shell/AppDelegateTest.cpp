@@ -125,7 +125,9 @@ TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce
     EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
     EXPECT_TRUE(QYHotKeyStatus::shared().isRefused("switcherDefaultKey"));
     EXPECT_FALSE(QYHotKeyStatus::shared().isRefused("applicationSwitcherDefaultKey"));
-    // A message at the status item says the same.
+    // A message at the status item says the same, once the item has its place.
+    EXPECT_TRUE(delegate->statusItemMessages.empty());
+    platform::RunLoop::main().runFor(1.01);
     ASSERT_EQ(delegate->statusItemMessages.size(), 1u);
     const QString body = delegate->statusItemMessages[0].body;
     EXPECT_TRUE(body.contains("Alt+Tab") && body.contains(QString::fromUtf8("Preferences \u2192 General")))
