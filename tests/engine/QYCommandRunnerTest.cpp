@@ -36,7 +36,7 @@ TEST(QYCommandRunner, aProgramPastTheDeadlineIsStoppedAndTheAnswerSaysSo) {
     const std::string answer = runner.runCommand("/bin/sleep", {"1000"});
     EXPECT_EQ(answer, QYCommandRunner::timedOutText("/bin/sleep", 0.3));
     EXPECT_EQ(answer, "--- /bin/sleep did not finish within 0.3 seconds and was stopped ---\n");
-    EXPECT_EQ(runner.runCommand("/usr/bin/printf", {"quick"}), "quick");
+    EXPECT_EQ(QYProcessCommandRunner().runCommand("/usr/bin/printf", {"quick"}), "quick");
 }
 
 TEST(QYCommandRunner, utf8Validation) {

@@ -34,14 +34,16 @@ std::size_t wordEnd(const std::string& s, std::size_t i) {
     return i;
 }
 
-// The character at i for a message: itself in quotes when it is printable
-// (a whole UTF-8 sequence for a sign beyond ASCII), else its byte value.
+// What stands at i, for a message: the character in quotes when it is
+// printable (a whole UTF-8 sequence for a sign beyond ASCII), else the byte.
 std::string characterShown(const std::string& s, std::size_t i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
     bool whole = i + length <= s.size();
     for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if ((length == 1 && c >= 0x20 && c < 0x7F) || (length > 1 && whole)) return "\"" + s.substr(i, length) + "\"";
+    if ((length == 1 && c >= 0x20 && c < 0x7F) || (length > 1 && whole)) {
+        return "character \"" + s.substr(i, length) + "\"";
+    }
     static const char hex[] = "0123456789ABCDEF";
     return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
 }
@@ -231,7 +233,7 @@ std::vector<Token> tokenize(const std::string& s) {
             push(std::move(t));
             continue;
         }
-        throw SyntaxError("Unexpected character " + characterShown(s, i), line);
+        throw SyntaxError("Unexpected " + characterShown(s, i), line);
     }
     push(tok(Token::Kind::LineEnd));
     Token end = tok(Token::Kind::End);
