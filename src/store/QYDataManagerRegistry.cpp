@@ -1,6 +1,7 @@
 // The running-application registry of the data store: one live record per
 // running user application that shows an on-screen window in the normal
-// layer, one window observer per running user application met, the group
+// layer, one window observer per running user application met (kept while
+// the application runs, also while it shows no window), the group
 // elements pointed at the live records, and "QYDataManager:dataRefreshed"
 // whenever the list may have changed.
 //
@@ -302,7 +303,7 @@ void QYDataManager::sortApplications() {
     for (std::size_t i = 0; i < keyed.size(); ++i) applications_[i] = std::move(keyed[i].second);
 }
 
-void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application) {
+void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application, bool stillRunning) {
     if (QYApplicationModelRef record = applicationRecord(application->bundleIdentifier())) {
         record->setRunningApplication(nullptr);
         record->setPid(std::nullopt);
@@ -312,7 +313,10 @@ void QYDataManager::applicationDidGoAway(const RunningApplicationRef& applicatio
             auto it = std::find(applications_.begin(), applications_.end(), record);
             if (it != applications_.end()) applications_.erase(it);
         }
-        stopObservingApplicationWindows(application);
+        // An application that runs on with no window on screen (hidden, or
+        // its last window minimised) stays observed, so that its record
+        // comes back with its next window on screen.
+        if (!stillRunning || application->isTerminated()) stopObservingApplicationWindows(application);
     }
     onMainQueue([](QYDataManager& self) { self.postDataRefreshed(); });
 }
@@ -363,7 +367,7 @@ void QYDataManager::updateApplicationWindows(const RunningApplicationRef& applic
     if (owners.count(application->processIdentifier())) {
         addOrUpdateApplication(application, false);
     } else {
-        applicationDidGoAway(application);
+        applicationDidGoAway(application, true);
     }
 }
 

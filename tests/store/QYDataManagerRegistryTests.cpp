@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "observers/QYApplicationWindowsObserver.h"
 #include "platform/windows/Windows.h"
 #include "store/StoreTest.h"
@@ -193,18 +195,78 @@ TEST_F(RegistryTest, WindowsReportsAddAndDropRecords) {
     EXPECT_EQ(log.bundleIds(), (std::vector<std::string>{"org.late", "org.late"}));
     live->setPid(app->processIdentifier());
 
-    // The last window closes: the record goes, the observer is stopped and
-    // dropped, and the post has no user information; the element keeps the
-    // record without a process.
+    // The last window closes: the record goes and the post has no user
+    // information; the element keeps the record without a process. The
+    // application runs on, so its observer stays.
     window->close();
     runMainLoop(3);
     EXPECT_TRUE(store.applications().empty());
-    EXPECT_EQ(observersOf(store, app), 0);
-    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
+    EXPECT_EQ(observersOf(store, app), 1);
+    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 1);
     EXPECT_EQ(log.bundleIds(), (std::vector<std::string>{"org.late", "org.late", "-"}));
     EXPECT_EQ(element->application(), live);
     EXPECT_EQ(live->runningApplication(), nullptr);
     EXPECT_EQ(live->pid(), std::nullopt);
+}
+
+// An application that shows no window on screen for a while (hidden, its
+// last window minimised) leaves the list and comes back with its next window
+// on screen, within the one second that the observer waits before it reports.
+TEST_F(RegistryTest, AnApplicationOffScreenForAWhileComesBackWithItsWindow) {
+    using Step = std::function<void(const SimApplicationRef&, const platform::sim::SimWindowRef&)>;
+    struct Case {
+        const char* name;
+        Step away, back;
+    } cases[] = {
+        {"hidden", [](const auto& app, const auto&) { app->setHidden(true); },
+         [](const auto& app, const auto&) {
+             app->setHidden(false);
+             app->setFrontmost();
+         }},
+        {"minimised",
+         [](const auto& app, const auto& window) {
+             window->setMinimized(true);
+             app->setHidden(true);  // what X11 reports for an application whose last window went down
+         },
+         [](const auto& app, const auto& window) {
+             window->setMinimized(false);
+             app->setFrontmost();
+         }},
+        {"a new window",
+         [](const auto&, const auto& window) { window->close(); },
+         [](const auto& app, const auto&) { app->addWindow("again"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = desktop().launch(spec("Away", "org.away"));
+        auto window = app->addWindow("main");
+        TestStore store;
+        store.loadData();
+        drainMainQueue();
+        ASSERT_EQ(recordNames(store), std::vector<std::string>{"Away"});
+
+        c.away(app, window);
+        runMainLoop(1.5);
+        EXPECT_TRUE(store.applications().empty());
+        EXPECT_EQ(observersOf(store, app), 1);
+
+        NotificationLog log(QYDataManager::Notifications::dataRefreshed);
+        c.back(app, window);
+        runMainLoop(0.99);
+        EXPECT_TRUE(store.applications().empty()) << "the report waits one second";
+        runMainLoop(0.02);
+        ASSERT_EQ(recordNames(store), std::vector<std::string>{"Away"});
+        EXPECT_EQ(store.applications()[0]->runningApplication(), app);
+        EXPECT_EQ(log.bundleIds(), std::vector<std::string>{"org.away"});
+        EXPECT_EQ(observersOf(store, app), 1) << "still one observer";
+
+        // It quits: the termination pass drops the record and the observer.
+        desktop().terminate(app);
+        drainMainQueue();
+        EXPECT_TRUE(store.applications().empty());
+        EXPECT_EQ(observersOf(store, app), 0);
+        EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
+    }
 }
 
 TEST_F(RegistryTest, PropagateApplicationLinksMatchingElements) {

@@ -20,6 +20,14 @@ namespace {
 WorkspaceBackend& ws() { return *platform::backend().workspace; }
 }  // namespace
 
+std::optional<std::string> programIdentifier(const std::string& executablePath) {
+    if (executablePath.empty() || executablePath.front() != '/') return std::nullopt;
+    return executablePath;
+}
+bool isProgramIdentifier(const std::string& bundleIdentifier) {
+    return !bundleIdentifier.empty() && bundleIdentifier.front() == '/';
+}
+
 std::vector<RunningApplicationRef> runningApplications() { return ws().runningApplications(); }
 RunningApplicationRef runningApplication(pid_t pid) { return ws().runningApplication(pid); }
 RunningApplicationRef currentApplication() { return ws().currentApplication(); }
