@@ -200,6 +200,10 @@ public:
     }
     pid_t startCopy() override {
         if (e2e::Program::path().empty()) return 0;
+        if (!home_.made()) {
+            ADD_FAILURE() << "no private home for the other copy";
+            return 0;
+        }
         // The data folder is this process's own; only the defaults are its.
         copy_ = std::make_unique<e2e::Program>(std::vector<std::string>{"XDG_CONFIG_HOME=" + home_.configHome});
         if (!copy_->waitUntilRunning()) {

@@ -136,12 +136,12 @@ ProgramHome::ProgramHome() {
     if (!mkdtemp(pattern)) return;
     dataHome = std::string(pattern) + "/data";
     configHome = std::string(pattern) + "/config";
-    platform::UserDefaults defaults(configHome + "/" + platform::kBundleIdentifier + "/defaults.plist");
-    defaults.setBool("firstLaunchSetupCompletedKey", true);
-    if (mkdir(dataHome.c_str(), 0700) == 0 && mkdir(configHome.c_str(), 0700) == 0 && defaults.synchronize())
-        root = pattern;
-    else
-        platform::Process::run("/bin/rm", {"-rf", pattern});
+    if (mkdir(dataHome.c_str(), 0700) == 0 && mkdir(configHome.c_str(), 0700) == 0) {
+        platform::UserDefaults defaults(configHome + "/" + platform::kBundleIdentifier + "/defaults.plist");
+        defaults.setBool("firstLaunchSetupCompletedKey", true);
+        if (defaults.synchronize()) root = pattern;
+    }
+    if (!made()) platform::Process::run("/bin/rm", {"-rf", pattern});
 }
 
 ProgramHome::~ProgramHome() {
