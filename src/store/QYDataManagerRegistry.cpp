@@ -55,6 +55,23 @@ std::optional<pid_t> ownerPID(const Value& entry, bool onScreenOnly) {
     return static_cast<pid_t>(*pid);
 }
 
+// A windows observer of the registry also reports when the application's
+// windows come back on screen (shown again after it was hidden, a window
+// restored). The application may leave the list while none of its windows is
+// on screen, and it comes back with them, also when it takes no input and so
+// is never activated. A refused registration leaves the four usual triggers.
+void reportWindowsShownAgain(QYApplicationWindowsObserver& observer) {
+    std::shared_ptr<AXBObserver> accessibility = observer.observer();
+    AXBApplicationRef application = observer.application();
+    if (!accessibility || !application) return;
+    for (AXNotification notification : {AXNotification::ApplicationShown, AXNotification::WindowDeminiaturized}) {
+        try {
+            accessibility->addNotification(notification, *application);
+        } catch (const AXError&) {
+        }
+    }
+}
+
 template <typename Read>
 std::unordered_set<pid_t> ownerSet(const Value::Array& list, Read read) {
     std::unordered_set<pid_t> owners;
@@ -211,6 +228,7 @@ void QYDataManager::observeApplicationWindows(const RunningApplicationRef& appli
         application, [life](const std::shared_ptr<QYApplicationWindowsObserver>& reporting) {
             queueWindowsUpdate(life, *reporting);
         });
+    reportWindowsShownAgain(*observer);
     std::lock_guard lock(mutex_);
     applicationObservers_.push_back(std::move(observer));
 }

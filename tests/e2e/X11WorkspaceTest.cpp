@@ -129,31 +129,42 @@ TEST_F(X11Workspace, TheLockNamesItsHolderAndNothingElse) {
     EXPECT_EQ(std::string(text->begin(), text->end()), std::to_string(::getpid()) + "\n");
 }
 
+// Minimised, then restored as a task bar does it: listed again with the next
+// report (a second after the change), without another scan; also a program
+// that takes no input, and so is never activated.
 TEST_F(X11Workspace, AMinimisedApplicationIsListedAgainOnceRestored) {
-    e2e::Client xterm(e2e::xtermArgs("comes back"));
-    const uint32_t window = xterm.waitForWindow();
-    ASSERT_NE(window, 0u);
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"an xterm", e2e::xtermArgs("comes back")},
+        {"a clock, which takes no input", e2e::xclockArgs(600, 300)},
+    };
     QYDataManager& store = QYDataManager::shared();
     store.loadData();
-    auto listed = [&] {
-        for (const auto& a : store.applications())
-            if (a->runningApplication() && a->runningApplication()->processIdentifier() == xterm.pid()) return true;
-        return false;
-    };
-    ASSERT_TRUE(e2e::eventually([&] {
-        store.refreshRunningApplications(std::nullopt);
-        return listed();
-    })) << "the store does not list the xterm";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Client client(c.argv);
+        const uint32_t window = client.waitForWindow();
+        ASSERT_NE(window, 0u);
+        auto listed = [&] {
+            for (const auto& a : store.applications())
+                if (a->runningApplication() && a->runningApplication()->processIdentifier() == client.pid())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(e2e::eventually([&] {
+            store.refreshRunningApplications(std::nullopt);
+            return listed();
+        })) << "the store does not list it";
 
-    // Its only window down: the record leaves the list once the report comes
-    // (a second after the change).
-    e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
-    ASSERT_TRUE(e2e::eventually([&] { return !listed(); }, 10)) << "the xterm is still listed while minimised";
+        // Its only window down: the record leaves the list once the report comes.
+        e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
+        ASSERT_TRUE(e2e::eventually([&] { return !listed(); }, 10)) << "still listed while minimised";
 
-    // Back on screen, as a task bar brings it: listed again with the next
-    // report, without another scan.
-    e2e::tool("xdotool", {"windowactivate", std::to_string(window)});
-    EXPECT_TRUE(e2e::eventually(listed, 10)) << "the xterm is not listed again";
+        e2e::tool("xdotool", {"windowactivate", std::to_string(window)});
+        EXPECT_TRUE(e2e::eventually(listed, 10)) << "not listed again";
+    }
 }
 
 }  // namespace
