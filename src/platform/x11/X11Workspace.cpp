@@ -350,7 +350,7 @@ ImageRef X11WorkspaceBackend::iconForFile(const std::string& path) {
     return icons::forDocument(p);
 }
 
-bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfiguration& config,
+bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfiguration& config, bool reopenNow,
                                  RunningApplicationRef* app, LaunchError* error) {
     auto fail = [&](std::string message) {
         if (error) error->message = std::move(message);
@@ -368,7 +368,15 @@ bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfigurat
         auto* x = static_cast<X11RunningApplication*>(running.get());
         bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
         if (!same) continue;
-        if (config.activates) x->reopen();
+        if (config.activates) {
+            // Bringing it forward waits for the window manager: the caller
+            // (the main thread, maybe) does not wait with it.
+            if (reopenNow) {
+                x->reopen();
+            } else {
+                std::thread([running] { static_cast<X11RunningApplication*>(running.get())->reopen(); }).detach();
+            }
+        }
         if (app) *app = running;
         return true;
     }
@@ -391,7 +399,7 @@ bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfigurat
 
 bool X11WorkspaceBackend::launchApplication(const std::string& pathOrURL, const LaunchConfiguration& config,
                                             RunningApplicationRef* app, LaunchError* error) {
-    return launch(pathOrURL, config, app, error);
+    return launch(pathOrURL, config, false, app, error);
 }
 
 void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchConfiguration& config,
@@ -403,7 +411,7 @@ void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchC
         auto self = weak.lock();
         bool ok = false;
         if (self) {
-            ok = self->launch(path, config, &app, &error);
+            ok = self->launch(path, config, true, &app, &error);
         } else {
             error.message = "the workspace is gone";
         }

@@ -55,8 +55,9 @@ private:
     // processes; posts the change notices to the main run loop.
     void refresh();
     std::shared_ptr<X11RunningApplication> make(pid_t pid, const std::optional<DesktopEntry>& entry);
-    // Launches (or brings forward) the application at a path, on the calling thread.
-    bool launch(const std::string& path, const LaunchConfiguration& config, RunningApplicationRef* app,
+    // Launches the application at a path on the calling thread, or brings a
+    // running one forward (then, or on a thread of its own).
+    bool launch(const std::string& path, const LaunchConfiguration& config, bool reopenNow, RunningApplicationRef* app,
                 LaunchError* error);
 
     Connection* c_;
