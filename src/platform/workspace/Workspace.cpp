@@ -24,9 +24,6 @@ std::optional<std::string> programIdentifier(const std::string& executablePath) 
     if (executablePath.empty() || executablePath.front() != '/') return std::nullopt;
     return executablePath;
 }
-bool isProgramIdentifier(const std::string& bundleIdentifier) {
-    return !bundleIdentifier.empty() && bundleIdentifier.front() == '/';
-}
 
 std::vector<RunningApplicationRef> runningApplications() { return ws().runningApplications(); }
 RunningApplicationRef runningApplication(pid_t pid) { return ws().runningApplication(pid); }

@@ -128,7 +128,6 @@ namespace workspace {
 // desktop-entry id never holds a "/", so the two kinds never meet. None
 // for a path that is not absolute.
 std::optional<std::string> programIdentifier(const std::string& executablePath);
-bool isProgramIdentifier(const std::string& bundleIdentifier);
 
 std::vector<RunningApplicationRef> runningApplications();
 RunningApplicationRef runningApplication(pid_t pid);
