@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/workspace/Instance.h"
 
 namespace qystore {
 
@@ -58,6 +59,8 @@ DataFileContents readDataFile(const std::string& path) {
 }
 
 void removeStaleTemporaryFiles() {
+    // A copy that does not hold the data folder leaves it to the one that does.
+    if (!platform::instance::mayWriteDataFile()) return;
     if (std::optional<std::string> support = applicationSupportFolder()) {
         platform::fs::removeStaleTemporaryFiles(dataFolder(*support), dataFileName);
     }

@@ -39,7 +39,8 @@ DataFileContents readDataFile(const std::string& path);
 
 // Removes the temporary files that a save ended half-way left in the data
 // folder (its own name pattern only). Only for a copy of the program that
-// knows it is the only one: another copy may be saving.
+// knows it is the only one: another copy may be saving (a copy whose claim
+// of the data folder was refused removes nothing).
 void removeStaleTemporaryFiles();
 
 // Archives the root and writes it through a temporary file beside the path,
