@@ -123,14 +123,7 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string sourcePath(const std::string& relative) {
-    std::string here = __FILE__;  // bench/support/Desktop.cpp
-    for (int i = 0; i < 2; ++i) {
-        auto slash = here.rfind('/');
-        here = slash == std::string::npos ? "." : here.substr(0, slash);
-    }
-    return here + "/" + relative;
-}
+std::string sourcePath(const std::string& relative) { return std::string(QY_SOURCE_DIR) + "/" + relative; }
 
 bool onPrivateDisplay(int argc, char** argv, const char* name) {
     if (std::getenv("QY_BENCH_UNDER_XVFB")) {
@@ -139,7 +132,7 @@ bool onPrivateDisplay(int argc, char** argv, const char* name) {
         std::printf("%s: skipped: the private X server gave no display\n", name);
         return false;
     }
-    std::string wrapper = sourcePath("../tests/e2e/run-under-xvfb");
+    std::string wrapper = sourcePath("tests/e2e/run-under-xvfb");
     if (access(wrapper.c_str(), X_OK) != 0) {
         std::printf("%s: skipped: %s is missing\n", name, wrapper.c_str());
         return false;

@@ -122,7 +122,7 @@ std::string dataFilePath(const std::string& dataHome);
 // A fresh folder below /tmp, removed at exit.
 std::string temporaryFolder(const char* label);
 
-// A path beside the benchmark's sources (the repository's root is "..").
+// A path in the checkout the benchmarks were built from.
 std::string sourcePath(const std::string& relative);
 
 // Writes one summary line at the end of the run: "<what>: <figures> (goal

@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "store/QYDataFile.h"
 #include "store/StoreTest.h"
+#include "support/PrivateFiles.h"
 
 using platform::Value;
 using qytest::NotificationLog;
@@ -171,6 +172,15 @@ TEST_F(StoreTest, RoundTripKeepsOrderAndNumbersPositions) {
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0]->orderNumber(), 0);
     EXPECT_EQ(loaded[1]->orderNumber(), 2);
+}
+
+TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {
+    desktop().setTrusted(false);
+    TestStore store;
+    store.loadData();
+    store.setGroups({makeGroup("Private", 1)});
+    qytest::expectOwnerOnlyAcrossSaves(dataFile(), platform::fs::deletingLastPathComponent(dataFile()),
+                                       [&] { store.saveData(); });
 }
 
 TEST_F(StoreTest, OddRootsAreRefusedWholeAndMovedAside) {
@@ -360,6 +370,54 @@ TEST_F(StoreTest, CreateUpdateAndRemove) {
     TestStore reader;
     reader.loadData();
     EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 2"});
+}
+
+// A copy of the program started while another holds the program's lock
+// never writes the data folder: not the file, not a file moved aside, not a
+// thumbnail. What it holds may be older than what the other copy saves.
+TEST_F(StoreTest, ACopyWithoutTheLockLeavesTheDataFolderAlone) {
+    desktop().setTrusted(false);
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Theirs"))})}}));
+    const std::vector<uint8_t> theirs = readBytes(dataFile());
+    const std::string thumbnail = dataFolder() + "/theirs.png";
+    writeBytes(thumbnail, {'t'});
+    platform::sim::ApplicationSpec other;
+    other.name = "Quillary";
+    other.bundleIdentifier = platform::kBundleIdentifier;
+    desktop().launch(other);
+    ASSERT_FALSE(platform::instance::claim());
+    ASSERT_FALSE(platform::instance::mayWriteDataFile());
+
+    TestStore store;
+    store.loadData();
+    ASSERT_EQ(names(store.groups()), std::vector<std::string>{"Theirs"});
+    store.groups()[0]->setThumbnailPath(thumbnail);
+    testing::internal::CaptureStderr();
+    store.createGroup({appRecord("Alpha", "org.alpha")});
+    store.removeGroup(0);
+    store.saveData();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(dataFile()), theirs);
+    EXPECT_TRUE(std::filesystem::exists(thumbnail));
+    EXPECT_NE(said.find("another copy of Quillary holds the data folder"), std::string::npos) << said;
+
+    // A file it cannot read stays where it is, for the copy that holds it.
+    writeBytes(dataFile(), {'n', 'o'});
+    testing::internal::CaptureStderr();
+    store.loadData();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(dataFile()), (std::vector<uint8_t>{'n', 'o'}));
+    EXPECT_TRUE(filesStartingWith(dataFolder(), "data.plist.unreadable-").empty());
+}
+
+TEST_F(StoreTest, TheCopyThatHoldsTheLockSaves) {
+    ASSERT_TRUE(platform::instance::claim());
+    TestStore store;
+    store.loadData();
+    store.createGroup({appRecord("Alpha", "org.alpha")});
+    TestStore reader;
+    reader.loadData();
+    EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 1"});
 }
 
 TEST_F(StoreTest, ThumbnailRemovedOnlyWhenARegularFileInsideTheDataFolder) {

@@ -602,6 +602,7 @@ SimDesktop::SimDesktop() : impl_(std::make_unique<Impl>()) {
     impl_->backend.windows = makeSimWindowsBackend();
     impl_->backend.script = makeSimScriptBackend();
     impl_->backend.ui = makeSimUIBackend();
+    impl_->backend.instance = makeSimInstanceBackend();
     impl_->backend.wellKnown = WellKnownApplications{"com.apple.finder", "com.apple.safari", "com.google.chrome",
                                                      "com.googlecode.iterm2"};
 }
@@ -649,6 +650,7 @@ void SimDesktop::reset() {
     I.mainScreenQueries = 0;
     I.screenListQueries = 0;
     I.trusted = true;
+    I.claimed.reset();
     I.trustPrompts = 0;
     I.trustPromptRequests = 0;
     I.installed.clear();
