@@ -207,8 +207,10 @@ int main(int argc, char** argv) {
     ratio("BM_SaveData", "BM_LibplistWriteXML",
           " -- against libplist's XML writer: libplist 2.2's binary writer grows with the square of the object count");
     if (auto scan = reporter.seconds.find("BM_RegistryScan"); scan != reporter.seconds.end()) {
-        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms (goal: under 3 ms)\n",
-                    scan->second * 1000);
+        auto list = reporter.seconds.find("BM_WindowListAlone");
+        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms, of which %.3f ms read the window "
+                    "list (goal: under 3 ms)\n",
+                    scan->second * 1000, list == reporter.seconds.end() ? 0.0 : list->second * 1000);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
