@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/QYDataManager.h"
 #include "support/Desktop.h"
@@ -212,6 +213,7 @@ BENCHMARK(BM_RegistryScanOnX11)->Iterations(50)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv) {
     if (!qybench::onPrivateDisplay(argc, argv, "bench_x11_store")) return 0;
+    platform::memory::mergeFreedBlocksAtOnce();  // as the program's main does
     dataHome() = qybench::temporaryFolder("store");
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
     if (!qybench::writeGroupsFile(dataHome(), kGroups, kElements, kDocuments) || !installApplications()) return 1;

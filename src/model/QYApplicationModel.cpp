@@ -41,13 +41,21 @@ QYApplicationModel::SharedBundleLookups::SharedBundleLookups() : previous_(share
 
 QYApplicationModel::SharedBundleLookups::~SharedBundleLookups() { sharedLookups = previous_; }
 
+QYApplicationModel::SharedBundleLookups::Join::Join(SharedBundleLookups& lookups) : previous_(sharedLookups) {
+    sharedLookups = &lookups;
+}
+
+QYApplicationModel::SharedBundleLookups::Join::~Join() { sharedLookups = previous_; }
+
 ImageRef QYApplicationModel::SharedBundleLookups::iconFor(const std::string& bundleId) {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = icons_.find(bundleId);
     if (it == icons_.end()) it = icons_.emplace(bundleId, bundleIcon(bundleId)).first;
     return it->second;
 }
 
 bool QYApplicationModel::SharedBundleLookups::executableExists(const std::string& executablePath) {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = executables_.find(executablePath);
     if (it == executables_.end())
         it = executables_.emplace(executablePath, QYApplicationModel::executableExists(executablePath)).first;

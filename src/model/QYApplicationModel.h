@@ -45,21 +45,34 @@ public:
     // workspace's icon of the bundle of that identifier, when there is one.
     explicit QYApplicationModel(const platform::Value::Dictionary& dictionary);
 
-    // While one lives, records read from dictionaries on this thread share
-    // the workspace's bundle look-up and icon for each bundle identifier and
-    // the file system's answer for each executable: a load reads thousands
-    // of records of a handful of applications.
+    // While one lives, records read from dictionaries on this thread (and
+    // on the threads that join it) share the workspace's bundle look-up and
+    // icon for each bundle identifier and the file system's answer for each
+    // executable: a load reads thousands of records of a handful of
+    // applications.
     class SharedBundleLookups {
     public:
         SharedBundleLookups();
         ~SharedBundleLookups();
         SharedBundleLookups(const SharedBundleLookups&) = delete;
         SharedBundleLookups& operator=(const SharedBundleLookups&) = delete;
+        // The lookups of another thread, shared on this one while it lives.
+        class Join {
+        public:
+            explicit Join(SharedBundleLookups& lookups);
+            ~Join();
+            Join(const Join&) = delete;
+            Join& operator=(const Join&) = delete;
+
+        private:
+            SharedBundleLookups* previous_;
+        };
         platform::ImageRef iconFor(const std::string& bundleId);
         bool executableExists(const std::string& executablePath);
 
     private:
         SharedBundleLookups* previous_;
+        std::mutex mutex_;
         std::unordered_map<std::string, platform::ImageRef> icons_;
         std::unordered_map<std::string, bool> executables_;
     };

@@ -14,4 +14,10 @@ void releaseFreedMemory() {
 #endif
 }
 
+void mergeFreedBlocksAtOnce() {
+#if defined(__GLIBC__)
+    mallopt(M_MXFAST, 0);  // no fast bins; the per-thread caches still serve small blocks
+#endif
+}
+
 }  // namespace platform::memory

@@ -8,4 +8,11 @@ namespace platform::memory {
 // allocator keeps the freed pages, which then stay resident.
 void releaseFreedMemory();
 
+// Sets the allocator up for a program that now and then frees a structure
+// of hundreds of thousands of small blocks at once (a data file's object
+// tree): freed blocks are merged with their neighbours as they are freed,
+// not kept aside in bulk to be merged all together at the next large
+// request. Called once, first thing in main.
+void mergeFreedBlocksAtOnce();
+
 }  // namespace platform::memory
