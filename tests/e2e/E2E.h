@@ -45,7 +45,8 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     pid_t pid() const { return pid_; }
-    // The client's first managed window (waits for it); 0 when none came.
+    // The client's first managed window (waits until the manager lists it,
+    // it is viewable and its WM_STATE is Normal); 0 when none came.
     uint32_t waitForWindow(double timeout = 10.0);
     void kill();
 
@@ -62,7 +63,27 @@ std::vector<std::string> xclockArgs(int x, int y);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);
-// The frame window's outer rectangle as xwininfo reports it.
-std::optional<platform::Rect> xwininfoFrame(uint32_t client);
+
+// What the X server shows of a client window, by EWMH and ICCCM alone (never
+// by one window manager's habits), read with the X tools (xwininfo, xprop)
+// rather than through the backend under test.
+// The frame: the client's rectangle, its own border included, grown by
+// _NET_FRAME_EXTENTS (none when the manager publishes none); nothing when
+// the window is gone.
+std::optional<platform::Rect> frameOf(uint32_t client);
+// Minimised: WM_STATE Iconic or _NET_WM_STATE_HIDDEN, mapped or not.
+bool minimised(uint32_t client);
+// On screen: viewable and not minimised.
+bool onScreen(uint32_t client);
+// _NET_WM_STATE holds the atom (for instance "_NET_WM_STATE_FULLSCREEN").
+bool hasState(uint32_t client, const std::string& atom);
+// The client's properties and geometry as the tools print them, for
+// failure messages.
+std::string report(uint32_t client);
+// The window manager the tests run under: QY_E2E_WM (set by
+// run-under-xvfb), else the name the manager gives itself.
+std::string windowManager();
+// "0x..." as the X tools take a window id.
+std::string hexId(uint32_t window);
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // A group of two real applications captured through the store, scattered and
 // minimised by another client (xdotool, as a user would), then switched to
 // through the engine: every window comes back to its captured frame and is
-// on screen, as the X server itself reports (xwininfo, xprop).
+// on screen, as the X server itself reports by EWMH (xwininfo, xprop).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 #include "E2E.h"
 #include "engine/QYApplicationsManager.h"
-#include "platform/x11/X11Connection.h"
 #include "store/QYDataManager.h"
 
 using namespace platform;
@@ -24,20 +23,6 @@ struct Member {
     QYApplicationModelRef record;
     Rect captured;
 };
-
-std::string hexId(uint32_t window) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%x", window);
-    return id;
-}
-
-bool onScreen(uint32_t client) {
-    auto* c = x11::Connection::shared();
-    std::string frame = e2e::tool("xwininfo", {"-id", hexId(c->topLevelAncestor(client))});
-    std::string state = e2e::tool("xprop", {"-id", hexId(client), "_NET_WM_STATE"});
-    return frame.find("Map State: IsViewable") != std::string::npos &&
-           state.find("_NET_WM_STATE_HIDDEN") == std::string::npos;
-}
 
 TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
@@ -74,7 +59,7 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
         auto size = elements[i]->realSize();
         ASSERT_TRUE(position && size) << m.bundleId << ": no frame captured";
         m.captured = Rect(*position, *size);
-        EXPECT_EQ(e2e::xwininfoFrame(m.window), std::optional<Rect>(m.captured))
+        EXPECT_EQ(e2e::frameOf(m.window), std::optional<Rect>(m.captured))
             << m.bundleId << ": the capture is not what the server shows";
     }
 
@@ -85,11 +70,11 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
         e2e::tool("xdotool", {"windowmove", std::to_string(m.window), std::to_string(int(away[i].x)),
                               std::to_string(int(away[i].y))});
         ASSERT_TRUE(e2e::eventually([&] {
-            auto f = e2e::xwininfoFrame(m.window);
+            auto f = e2e::frameOf(m.window);
             return f && f->origin != m.captured.origin;
         })) << m.bundleId << " did not move";
         e2e::tool("xdotool", {"windowminimize", std::to_string(m.window)});
-        ASSERT_TRUE(e2e::eventually([&] { return !onScreen(m.window); })) << m.bundleId << " was not minimised";
+        ASSERT_TRUE(e2e::eventually([&] { return !e2e::onScreen(m.window); })) << m.bundleId << " was not minimised";
     }
 
     QYApplicationsManager::shared().showGroup(group);
@@ -97,14 +82,13 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
         // Bounded by the engine's own waits for windows (tens of seconds at most).
         EXPECT_TRUE(e2e::eventually(
             [&] {
-                auto f = e2e::xwininfoFrame(m.window);
+                auto f = e2e::frameOf(m.window);
                 return f && f->origin == m.captured.origin && std::fabs(f->size.width - m.captured.size.width) < 1 &&
-                       std::fabs(f->size.height - m.captured.size.height) < 1 && onScreen(m.window);
+                       std::fabs(f->size.height - m.captured.size.height) < 1 && e2e::onScreen(m.window);
             },
             60))
             << m.bundleId << " is not back at its captured frame on screen:\n"
-            << e2e::tool("xprop", {"-id", hexId(m.window), "_NET_WM_STATE", "WM_STATE"})
-            << e2e::tool("xwininfo", {"-id", hexId(x11::Connection::shared()->topLevelAncestor(m.window))});
+            << e2e::report(m.window);
     }
     QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
 }

@@ -56,17 +56,6 @@ protected:
         std::string out = e2e::tool("xdotool", {"getactivewindow"});
         return static_cast<uint32_t>(std::strtoul(out.c_str(), nullptr, 10));
     }
-    static std::string netState(uint32_t client) {
-        return e2e::tool("xprop", {"-id", std::to_string(client), "_NET_WM_STATE"});
-    }
-    static std::string mapState(uint32_t client) {
-        auto* c = x11::Connection::shared();
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%x", c->topLevelAncestor(client));
-        std::string out = e2e::tool("xwininfo", {"-id", id});
-        auto at = out.find("Map State: ");
-        return at == std::string::npos ? "" : out.substr(at + 11, out.find('\n', at) - at - 11);
-    }
 };
 
 TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
@@ -79,7 +68,7 @@ TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
         ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint(c.frame.origin)), kAXErrorSuccess);
         ASSERT_EQ(setAttributeValue(t.window, "AXSize", AXValue::ofSize(c.frame.size)), kAXErrorSuccess);
         Rect read = frameOf(t.window);
-        auto server = e2e::xwininfoFrame(t.id);
+        auto server = e2e::frameOf(t.id);
         ASSERT_TRUE(server);
         EXPECT_EQ(read, *server) << "the program's read and the X server disagree";
         EXPECT_EQ(read.origin, c.frame.origin);
@@ -102,18 +91,16 @@ TEST_F(X11Desktop, MinimiseRestoreFullScreenAndActivate) {
     EXPECT_EQ(frontmost, Value(true));
 
     ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
-    EXPECT_NE(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
-    EXPECT_EQ(mapState(a.id), "IsUnMapped");
+    EXPECT_TRUE(e2e::minimised(a.id)) << e2e::report(a.id);
     Value hidden;
     copyAttributeValue(a.app, "AXHidden", &hidden);
     EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
     ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
-    EXPECT_EQ(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
-    EXPECT_EQ(mapState(a.id), "IsViewable");
+    EXPECT_TRUE(e2e::onScreen(a.id)) << e2e::report(a.id);
 
     Rect before = frameOf(a.window);
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", true), kAXErrorSuccess);
-    EXPECT_EQ(e2e::xwininfoFrame(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
+    EXPECT_EQ(e2e::frameOf(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", false), kAXErrorSuccess);
     EXPECT_EQ(frameOf(a.window), before);
 }
@@ -209,7 +196,7 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     EXPECT_EQ(minimized, Value(false));
     auto* element = dynamic_cast<const x11::X11Element*>(window.element().get());
     ASSERT_TRUE(element);
-    EXPECT_EQ(netState(element->window()).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+    EXPECT_FALSE(e2e::minimised(element->window())) << e2e::report(element->window());
     EXPECT_EQ(activeWindow(), element->window());
 
     EXPECT_TRUE(launched->terminate());

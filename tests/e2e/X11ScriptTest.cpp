@@ -301,7 +301,7 @@ TEST_F(X11Script, WindowsAreTheApplicationsXWindowsFrontToBack) {
 
     // Bounds are the frame's outer rectangle, the one the X server shows.
     auto bounds = run(tellTerm("return bounds of window 1"));
-    auto frame = e2e::xwininfoFrame(windowOf(*front));
+    auto frame = e2e::frameOf(windowOf(*front));
     ASSERT_TRUE(bounds && frame);
     ASSERT_EQ(bounds->numberOfItems(), 4);
     std::vector<int> got, want{int(frame->origin.x), int(frame->origin.y), int(frame->origin.x + frame->size.width),
@@ -313,7 +313,7 @@ TEST_F(X11Script, WindowsAreTheApplicationsXWindowsFrontToBack) {
     ASSERT_TRUE(run(tellTerm("set bounds of window 2 to {100, 120, 700, 520}"), &error)) << error.message;
     // The terminal keeps its size to whole character cells: the place is
     // exact, the size as near as the cells allow, and bounds read it back.
-    auto moved = e2e::xwininfoFrame(windowOf(*back));
+    auto moved = e2e::frameOf(windowOf(*back));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->origin, (Point{100, 120}));
     EXPECT_NEAR(moved->size.width, 600, 20);
