@@ -204,8 +204,8 @@ std::optional<platform::Rect> frameOf(uint32_t client) {
     auto x = field(info, "Absolute upper-left X"), y = field(info, "Absolute upper-left Y");
     auto w = field(info, "Width"), h = field(info, "Height"), border = field(info, "Border width");
     if (!x || !y || !w || !h || !border) return std::nullopt;
-    // xwininfo gives the position inside the border; the client's rectangle
-    // (ICCCM's reference) is the outer one.
+    // xwininfo's absolute position is the client's outer corner (its border
+    // included: ICCCM's reference point); its size leaves the border out.
     int left = 0, right = 0, top = 0, bottom = 0;
     std::smatch m;
     std::string extents = xprop(client, {"_NET_FRAME_EXTENTS"});
@@ -215,7 +215,7 @@ std::optional<platform::Rect> frameOf(uint32_t client) {
         top = std::stoi(m[3]);
         bottom = std::stoi(m[4]);
     }
-    return platform::Rect(*x - *border - left, *y - *border - top, *w + 2 * *border + left + right,
+    return platform::Rect(*x - left, *y - top, *w + 2 * *border + left + right,
                           *h + 2 * *border + top + bottom);
 }
 
@@ -247,6 +247,29 @@ std::string windowManager() {
     std::string name = tool("xprop", {"-id", m[1], "_NET_WM_NAME"});
     if (!std::regex_search(name, m, std::regex("= \"(.*)\""))) return {};
     return m[1];
+}
+
+std::string cannot(Ability ability) {
+    const std::string wm = windowManager();
+    const bool i3 = wm == "i3" || wm == "i3-tiling";
+    switch (ability) {
+        case Ability::Minimise:
+            if (i3) return wm + " has no minimised windows (it ignores WM_CHANGE_STATE)";
+            break;
+        case Ability::MinimiseWithoutInput:
+            if (i3) return wm + " has no minimised windows (it ignores WM_CHANGE_STATE)";
+            if (wm == "kwin" || wm == "KWin") return "KWin does not minimise a window that takes no input";
+            break;
+        case Ability::Place:
+            if (wm == "i3-tiling") return "i3 tiles every window: it does not move or resize one on request";
+            break;
+    }
+    return {};
+}
+
+void leaveOut(const std::string& step, const std::string& why) {
+    std::printf("[  LEFT OUT ] %s: %s\n", step.c_str(), why.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace e2e

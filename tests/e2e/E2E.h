@@ -83,6 +83,19 @@ std::string report(uint32_t client);
 // The window manager the tests run under: QY_E2E_WM (set by
 // run-under-xvfb), else the name the manager gives itself.
 std::string windowManager();
+// What some window managers cannot do by their nature, and why: the tests
+// that need it are skipped there (GTEST_SKIP with the reason), or leave that
+// step out and say so.
+enum class Ability {
+    Minimise,              // keep a window minimised (i3 has no such state)
+    MinimiseWithoutInput,  // minimise a window that takes no input (KWin refuses)
+    Place,                 // move and resize windows (a tiling manager places them itself)
+};
+// Empty when the manager can; else the reason, naming the manager.
+std::string cannot(Ability ability);
+// Prints that a step is left out under this manager, and why.
+void leaveOut(const std::string& step, const std::string& why);
+
 // "0x..." as the X tools take a window id.
 std::string hexId(uint32_t window);
 

@@ -18,6 +18,7 @@ namespace {
 
 struct Member {
     std::string bundleId;
+    e2e::Ability minimise;  // what minimising its window takes
     std::unique_ptr<e2e::Client> client;
     uint32_t window = 0;
     QYApplicationModelRef record;
@@ -26,9 +27,13 @@ struct Member {
 
 TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
-    Member members[] = {{"debian-xterm", std::make_unique<e2e::Client>(e2e::xtermArgs("group member")), 0, {}, {}},
-                        {e2e::kClockEntryId, std::make_unique<e2e::Client>(e2e::xclockArgs(900, 500)), 0, {}, {}}};
+    // xclock takes no input.
+    Member members[] = {{"debian-xterm", e2e::Ability::Minimise,
+                         std::make_unique<e2e::Client>(e2e::xtermArgs("group member")), 0, {}, {}},
+                        {e2e::kClockEntryId, e2e::Ability::MinimiseWithoutInput,
+                         std::make_unique<e2e::Client>(e2e::xclockArgs(900, 500)), 0, {}, {}}};
     for (auto& m : members) {
         m.window = m.client->waitForWindow();
         ASSERT_NE(m.window, 0u) << m.bundleId << " showed no window";
@@ -73,6 +78,10 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
             auto f = e2e::frameOf(m.window);
             return f && f->origin != m.captured.origin;
         })) << m.bundleId << " did not move";
+        if (auto why = e2e::cannot(m.minimise); !why.empty()) {
+            e2e::leaveOut("minimising " + m.bundleId, why);
+            continue;
+        }
         e2e::tool("xdotool", {"windowminimize", std::to_string(m.window)});
         ASSERT_TRUE(e2e::eventually([&] { return !e2e::onScreen(m.window); })) << m.bundleId << " was not minimised";
     }

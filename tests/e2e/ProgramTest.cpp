@@ -154,6 +154,7 @@ std::string describe(const std::optional<Rect>& r) {
 
 TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
 
     // A private home for the program: the data folder the store below
@@ -212,8 +213,12 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
         auto f = e2e::frameOf(window);
         return f && f->origin != captured.origin && std::fabs(f->size.width - captured.size.width) >= step.width;
     })) << "the xterm did not move: " << describe(e2e::frameOf(window));
-    e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
-    ASSERT_TRUE(e2e::eventually([&] { return e2e::minimised(window); })) << "the xterm was not minimised";
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
+        e2e::leaveOut("minimising the xterm", why);
+    } else {
+        e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
+        ASSERT_TRUE(e2e::eventually([&] { return e2e::minimised(window); })) << "the xterm was not minimised";
+    }
 
     Program program({"XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + configHome});
     ASSERT_GT(program.pid(), 0) << "quillary did not start";
@@ -243,7 +248,8 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
         },
         60))
         << "the xterm is not back at " << describe(captured) << " on screen: "
-        << describe(e2e::frameOf(window)) << (e2e::minimised(window) ? ", minimised" : "");
+        << describe(e2e::frameOf(window)) << (e2e::minimised(window) ? ", minimised" : "") << "\nquillary's output:\n"
+        << program.output();
 
     // SIGTERM: the normal shutdown, status 0.
     program.signal(SIGTERM);

@@ -59,6 +59,7 @@ protected:
 };
 
 TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     Term t = term("frames");
     ASSERT_TRUE(t.window);
     struct Case {
@@ -90,13 +91,17 @@ TEST_F(X11Desktop, MinimiseRestoreFullScreenAndActivate) {
     copyAttributeValue(a.app, "AXFrontmost", &frontmost);
     EXPECT_EQ(frontmost, Value(true));
 
-    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
-    EXPECT_TRUE(e2e::minimised(a.id)) << e2e::report(a.id);
-    Value hidden;
-    copyAttributeValue(a.app, "AXHidden", &hidden);
-    EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
-    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
-    EXPECT_TRUE(e2e::onScreen(a.id)) << e2e::report(a.id);
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
+        e2e::leaveOut("minimise and restore", why);
+    } else {
+        ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
+        EXPECT_TRUE(e2e::minimised(a.id)) << e2e::report(a.id);
+        Value hidden;
+        copyAttributeValue(a.app, "AXHidden", &hidden);
+        EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
+        ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
+        EXPECT_TRUE(e2e::onScreen(a.id)) << e2e::report(a.id);
+    }
 
     Rect before = frameOf(a.window);
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", true), kAXErrorSuccess);
@@ -136,6 +141,7 @@ TEST_F(X11Desktop, ObserversSeeAWindowComeAndGo) {
 }
 
 TEST_F(X11Desktop, AnApplicationIsHiddenWhenItsLastWindowIsMinimised) {
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) GTEST_SKIP() << why;
     Term t = term("hidden");
     ASSERT_TRUE(t.window);
     std::vector<std::string> seen;
@@ -187,7 +193,10 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     AXUIElementRef app = createApplication(launched->processIdentifier());
     Value window;
     ASSERT_TRUE(e2e::eventually([&] { return copyAttributeValue(app, "AXMainWindow", &window) == kAXErrorSuccess; }));
-    ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty())
+        e2e::leaveOut("minimising the window before launching again", why);
+    else
+        ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
     RunningApplicationRef again;
     ASSERT_TRUE(e2e::openApplication(entry, &again));
     EXPECT_EQ(again, launched);
@@ -257,6 +266,7 @@ TEST(X11DesktopEntries, AProcessFindsItsEntryInTheOrderOfItsClues) {
 }
 
 TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     // RandR lists the right monitor first; the primary one is at the origin.
     e2e::tool("xrandr", {"--setmonitor", "R", "800/211x600/158+800+0", "none"});
     e2e::tool("xrandr", {"--setmonitor", "L", "800/211x1000/264+0+0", "screen"});
@@ -270,7 +280,8 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({900, 50})), kAXErrorSuccess);
     ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
     EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1]));
-    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({50, 50})), kAXErrorSuccess);
+    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({50, 50})), kAXErrorSuccess)
+        << e2e::report(t.id);
     EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0]));
 
     e2e::tool("xrandr", {"--delmonitor", "R"});
