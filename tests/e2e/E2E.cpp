@@ -132,8 +132,8 @@ uint32_t Client::waitForWindow(double timeout) {
     return found;
 }
 
-std::vector<std::string> xtermArgs(const std::string& title, double delay) {
-    std::vector<std::string> xterm{"xterm", "-T", title, "-geometry", "80x24+40+40", "-e", "sleep", "600"};
+std::vector<std::string> xtermArgs(const std::string& title, double delay, const std::string& geometry) {
+    std::vector<std::string> xterm{"xterm", "-T", title, "-geometry", geometry, "-e", "sleep", "600"};
     if (delay <= 0) return xterm;
     std::string cmd = "sleep " + std::to_string(delay) + "; exec";
     for (const auto& a : xterm) cmd += " '" + a + "'";
@@ -254,10 +254,10 @@ std::string cannot(Ability ability) {
     const bool i3 = wm == "i3" || wm == "i3-tiling";
     switch (ability) {
         case Ability::Minimise:
-            if (i3) return wm + " has no minimised windows (it ignores WM_CHANGE_STATE)";
+            if (i3) return "i3 has no minimised windows (it ignores WM_CHANGE_STATE)";
             break;
         case Ability::MinimiseWithoutInput:
-            if (i3) return wm + " has no minimised windows (it ignores WM_CHANGE_STATE)";
+            if (i3) return "i3 has no minimised windows (it ignores WM_CHANGE_STATE)";
             if (wm == "kwin" || wm == "KWin") return "KWin does not minimise a window that takes no input";
             break;
         case Ability::Place:

@@ -55,8 +55,10 @@ private:
 };
 
 // An xterm with a title (started with `sh -c "sleep DELAY; exec xterm"` when
-// a delay is given, so that its window comes after the process).
-std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);
+// a delay is given, so that its window comes after the process), at the
+// geometry it asks for.
+std::vector<std::string> xtermArgs(const std::string& title, double delay = 0,
+                                   const std::string& geometry = "80x24+40+40");
 
 // An xclock at a place on the screen (its desktop entry is kClockEntryId).
 std::vector<std::string> xclockArgs(int x, int y);

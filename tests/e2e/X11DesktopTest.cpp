@@ -35,9 +35,9 @@ protected:
         uint32_t id = 0;
         AXUIElementRef app, window;
     };
-    Term term(const std::string& title) {
+    Term term(const std::string& title, const std::string& geometry = "80x24+40+40") {
         Term t;
-        t.client = std::make_unique<e2e::Client>(e2e::xtermArgs(title));
+        t.client = std::make_unique<e2e::Client>(e2e::xtermArgs(title, 0, geometry));
         t.id = t.client->waitForWindow();
         t.app = createApplication(t.client->pid());
         Value main;
@@ -267,6 +267,12 @@ TEST(X11DesktopEntries, AProcessFindsItsEntryInTheOrderOfItsClues) {
 
 TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    // A window on each monitor-to-be, placed by its own geometry (some
+    // managers misplace windows moved between monitors that have no output,
+    // the only kind Xvfb's second monitor can be).
+    Term left = term("left");
+    Term right = term("right", "80x24+900+50");
+    ASSERT_TRUE(left.window && right.window);
     // RandR lists the right monitor first; the primary one is at the origin.
     e2e::tool("xrandr", {"--setmonitor", "R", "800/211x600/158+800+0", "none"});
     e2e::tool("xrandr", {"--setmonitor", "L", "800/211x1000/264+0+0", "screen"});
@@ -275,14 +281,11 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     EXPECT_EQ(screens[0].frame, Rect(0, 0, 800, 1000));
     EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
 
-    Term t = term("right");
-    ASSERT_TRUE(t.window);
-    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({900, 50})), kAXErrorSuccess);
-    ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
-    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1]));
-    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({50, 50})), kAXErrorSuccess)
-        << e2e::report(t.id);
-    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0]));
+    // The main screen holds the centre of the active window.
+    ASSERT_EQ(setAttributeValue(right.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1])) << e2e::report(right.id);
+    ASSERT_EQ(setAttributeValue(left.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0])) << e2e::report(left.id);
 
     e2e::tool("xrandr", {"--delmonitor", "R"});
     e2e::tool("xrandr", {"--delmonitor", "L"});
