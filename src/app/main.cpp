@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     bool trusted = platform::ax::isProcessTrusted();
 
     QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QY_VERSION));
     application.setQuitOnLastWindowClosed(false);
     platform::QtMainLoop mainLoop;
     AppDelegate delegate(std::make_unique<QYPreferencesWindowAdapter>());
