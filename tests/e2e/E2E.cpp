@@ -249,6 +249,43 @@ std::string windowManager() {
     return m[1];
 }
 
+std::optional<platform::Rect> decoratedArea(uint32_t client) {
+    // Up the tree with xwininfo until the parent is the root.
+    uint32_t window = client;
+    for (int depth = 0; window && depth < 16; ++depth) {
+        std::string tree = tool("xwininfo", {"-tree", "-id", hexId(window)});
+        std::smatch m;
+        if (!std::regex_search(tree, m, std::regex("Parent window id: (0x[0-9a-f]+)"))) return std::nullopt;
+        if (tree.find("Parent window id: " + std::string(m[1]) + " (the root window)") != std::string::npos) break;
+        window = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
+    std::string info = xwininfo(window);
+    auto x = field(info, "Absolute upper-left X"), y = field(info, "Absolute upper-left Y");
+    auto w = field(info, "Width"), h = field(info, "Height"), border = field(info, "Border width");
+    if (!x || !y || !w || !h || !border) return std::nullopt;
+    return platform::Rect(*x, *y, *w + 2 * *border, *h + 2 * *border);
+}
+
+std::optional<platform::Rect> workArea() {
+    std::smatch m;
+    std::string area = tool("xprop", {"-root", "_NET_WORKAREA"});
+    if (!std::regex_search(area, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) return std::nullopt;
+    return platform::Rect(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]));
+}
+
+std::string compositingManager() {
+    auto* c = platform::x11::Connection::shared();
+    if (!c) return {};
+    const std::string name = "_NET_WM_CM_S" + std::to_string(c->screenNumber());
+    xcb_atom_t atom = c->atom(name.c_str());
+    auto* reply = xcb_get_selection_owner_reply(c->xcb(), xcb_get_selection_owner(c->xcb(), atom), nullptr);
+    bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    if (!owned) return {};
+    std::string wm = windowManager();
+    return wm.empty() ? "a compositing manager" : wm;
+}
+
 std::string cannot(Ability ability) {
     const std::string wm = windowManager();
     const bool i3 = wm == "i3" || wm == "i3-tiling";

@@ -85,6 +85,17 @@ std::string report(uint32_t client);
 // The window manager the tests run under: QY_E2E_WM (set by
 // run-under-xvfb), else the name the manager gives itself.
 std::string windowManager();
+// What the manager draws for a client: the rectangle of the root's child
+// that holds it (its frame window: decorations, and invisible borders where
+// the manager has them), for checks of pixels; frames are frameOf's.
+std::optional<platform::Rect> decoratedArea(uint32_t client);
+// The part of the screen the manager leaves to windows (_NET_WORKAREA);
+// outside it are its own panels.
+std::optional<platform::Rect> workArea();
+// The name of the compositing manager that runs (_NET_WM_CM_S0 owned), or
+// empty.
+std::string compositingManager();
+
 // What some window managers cannot do by their nature, and why: the tests
 // that need it are skipped there (GTEST_SKIP with the reason), or leave that
 // step out and say so.

@@ -201,7 +201,7 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     std::vector<uint32_t> during;
     if (shown) {
         e2e::eventually([] { return false; }, 0.5);  // drawn
-        box = e2e::xwininfoFrame(panels.front());
+        box = e2e::frameOf(panels.front());
         during = rootPixels(&width, &height);
     }
     e2e::tool("xdotool", {"key", "Escape"});
@@ -209,6 +209,10 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
     ASSERT_TRUE(box);
     EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
+        e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
+        return;
+    }
 
     // Inside the screen, three rows of 7 tiles for 19 tiles on 1600 px.
     EXPECT_GE(box->origin.x, 0);
@@ -219,16 +223,19 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     EXPECT_LT(box->size.width, width);
 
     // Nothing outside the box changed. The xterm is left out: its window
-    // manager draws its frame anew when the panel takes the focus from it.
+    // manager draws its frame anew when the panel takes the focus from it;
+    // and so are the manager's own panels outside the work area (a task bar
+    // naming the focused window).
     ASSERT_EQ(before.size(), during.size());
-    const Rect other = e2e::xwininfoFrame(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect other = e2e::decoratedArea(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect work = e2e::workArea().value_or(Rect{0, 0, double(width), double(height)});
     auto inside = [](const Rect& r, int x, int y) {
         return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
     };
     size_t changed = 0, outside = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (inside(*box, x, y) || inside(other, x, y)) continue;
+            if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
             ++outside;
             if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
         }

@@ -281,7 +281,20 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     EXPECT_EQ(screens[0].frame, Rect(0, 0, 800, 1000));
     EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
 
-    // The main screen holds the centre of the active window.
+    // Each window on its monitor again where the manager moved it when the
+    // monitors changed; then the main screen holds the centre of the active one.
+    struct Placed {
+        const Term& term;
+        Rect monitor;  // root coordinates
+        Point at;
+    } placed[] = {{left, Rect(0, 0, 800, 1000), {50, 50}}, {right, Rect(800, 0, 800, 600), {900, 50}}};
+    for (const auto& p : placed) {
+        auto f = e2e::frameOf(p.term.id);
+        ASSERT_TRUE(f);
+        if (!rectContainsPoint(p.monitor, Point{f->midX(), f->midY()}))
+            ASSERT_EQ(setAttributeValue(p.term.window, "AXPosition", AXValue::ofPoint(p.at)), kAXErrorSuccess)
+                << e2e::report(p.term.id);
+    }
     ASSERT_EQ(setAttributeValue(right.window, "AXMain", true), kAXErrorSuccess);
     EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1])) << e2e::report(right.id);
     ASSERT_EQ(setAttributeValue(left.window, "AXMain", true), kAXErrorSuccess);
