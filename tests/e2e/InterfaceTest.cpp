@@ -201,7 +201,11 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     std::vector<uint32_t> during;
     if (shown) {
         e2e::eventually([] { return false; }, 0.5);  // drawn
-        box = e2e::frameOf(panels.front());
+        // The switcher: the largest utility window still shown (a passing
+        // tooltip may have been one of them).
+        for (uint32_t panel : shownPanels(program.pid()))
+            if (auto f = e2e::frameOf(panel); f && (!box || f->size.width * f->size.height > box->size.width * box->size.height))
+                box = f;
         during = rootPixels(&width, &height);
     }
     e2e::tool("xdotool", {"key", "Escape"});
@@ -222,6 +226,10 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     EXPECT_EQ(box->size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
     EXPECT_LT(box->size.width, width);
 
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
+        return;
+    }
     // Nothing outside the box changed. The xterm is left out: its window
     // manager draws its frame anew when the panel takes the focus from it;
     // and so are the manager's own panels outside the work area (a task bar
