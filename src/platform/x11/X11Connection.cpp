@@ -348,7 +348,7 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             s.iconic = wmState && !wmState->empty() && (*wmState)[0] == XCB_ICCCM_WM_STATE_ICONIC;
             s.minimized = s.iconic;
             for (uint32_t a : replyItems32(c_, k.state).value_or(std::vector<uint32_t>{})) {
-                if (a == e->_NET_WM_STATE_HIDDEN) s.minimized = true;
+                if (a == e->_NET_WM_STATE_HIDDEN) s.hidden = s.minimized = true;
                 if (a == e->_NET_WM_STATE_FULLSCREEN) s.fullScreen = true;
                 if (a == e->_NET_WM_STATE_MAXIMIZED_VERT) s.maximizedVert = true;
                 if (a == e->_NET_WM_STATE_MAXIMIZED_HORZ) s.maximizedHorz = true;

@@ -49,6 +49,7 @@ struct WindowSnapshot {
     // keeps the window mapped.
     bool minimized = false;
     bool iconic = false;      // WM_STATE Iconic
+    bool hidden = false;      // _NET_WM_STATE_HIDDEN
     bool fullScreen = false;  // _NET_WM_STATE_FULLSCREEN
     bool maximizedVert = false;
     bool maximizedHorz = false;

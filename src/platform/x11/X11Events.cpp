@@ -270,7 +270,7 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         r.standard = s->isStandard();
         r.minimized = s->minimized;
         r.iconic = s->iconic;
-        r.hidden = s->minimized && !s->iconic;
+        r.hidden = s->hidden;
         r.x = s->clientX;
         r.y = s->clientY;
         r.width = s->clientWidth;
