@@ -203,7 +203,9 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
         e2e::eventually([] { return false; }, 0.5);  // drawn
         // The switcher: the largest utility window still shown (a passing
         // tooltip may have been one of them).
-        for (uint32_t panel : shownPanels(program.pid()))
+        std::vector<uint32_t> candidates = shownPanels(program.pid());
+        candidates.insert(candidates.end(), panels.begin(), panels.end());
+        for (uint32_t panel : candidates)
             if (auto f = e2e::frameOf(panel); f && (!box || f->size.width * f->size.height > box->size.width * box->size.height))
                 box = f;
         during = rootPixels(&width, &height);
