@@ -193,27 +193,35 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
         [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
     e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
     std::vector<uint32_t> before = rootPixels(&width, &height);
+    // The first-run tooltip, when it is still up on a slow machine, is a
+    // utility window too: the switcher is the one that comes with the key.
+    const std::vector<uint32_t> already = shownPanels(program.pid());
+    auto newPanels = [&] {
+        std::vector<uint32_t> fresh;
+        for (uint32_t panel : shownPanels(program.pid()))
+            if (std::find(already.begin(), already.end(), panel) == already.end()) fresh.push_back(panel);
+        return fresh;
+    };
     e2e::tool("xdotool", {"keydown", "alt"});
     e2e::tool("xdotool", {"key", "Tab"});
-    std::vector<uint32_t> panels;
-    bool shown = e2e::eventually([&] { return !(panels = shownPanels(program.pid())).empty(); }, 10);
+    // The switcher stays while Alt is held; a tooltip that came late goes
+    // with the key press.
     std::optional<Rect> box;
+    bool shown = e2e::eventually(
+        [&] {
+            if (newPanels().empty()) return false;
+            e2e::eventually([] { return false; }, 0.5);  // drawn
+            for (uint32_t panel : newPanels())
+                if (auto f = e2e::frameOf(panel))
+                    if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
+            return box.has_value();
+        },
+        10);
     std::vector<uint32_t> during;
-    if (shown) {
-        e2e::eventually([] { return false; }, 0.5);  // drawn
-        // The switcher: the largest utility window still shown (a passing
-        // tooltip may have been one of them).
-        std::vector<uint32_t> candidates = shownPanels(program.pid());
-        candidates.insert(candidates.end(), panels.begin(), panels.end());
-        for (uint32_t panel : candidates)
-            if (auto f = e2e::frameOf(panel); f && (!box || f->size.width * f->size.height > box->size.width * box->size.height))
-                box = f;
-        during = rootPixels(&width, &height);
-    }
+    if (shown) during = rootPixels(&width, &height);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
     ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
-    ASSERT_TRUE(box);
     EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
     if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
         e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
