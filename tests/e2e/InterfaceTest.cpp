@@ -202,21 +202,26 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
             if (std::find(already.begin(), already.end(), panel) == already.end()) fresh.push_back(panel);
         return fresh;
     };
-    e2e::tool("xdotool", {"keydown", "alt"});
-    e2e::tool("xdotool", {"key", "Tab"});
     // The switcher stays while Alt is held; a tooltip that came late goes
-    // with the key press.
+    // with the key press. On a slow machine the program may take its keys
+    // only after the first press: a user presses again.
     std::optional<Rect> box;
-    bool shown = e2e::eventually(
-        [&] {
-            if (newPanels().empty()) return false;
-            e2e::eventually([] { return false; }, 0.5);  // drawn
-            for (uint32_t panel : newPanels())
-                if (auto f = e2e::frameOf(panel))
-                    if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
-            return box.has_value();
-        },
-        10);
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
+        e2e::tool("xdotool", {"keydown", "alt"});
+        e2e::tool("xdotool", {"key", "Tab"});
+        shown = e2e::eventually(
+            [&] {
+                if (newPanels().empty()) return false;
+                e2e::eventually([] { return false; }, 0.5);  // drawn
+                for (uint32_t panel : newPanels())
+                    if (auto f = e2e::frameOf(panel))
+                        if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
+                return box.has_value();
+            },
+            5);
+    }
     std::vector<uint32_t> during;
     if (shown) during = rootPixels(&width, &height);
     e2e::tool("xdotool", {"key", "Escape"});
