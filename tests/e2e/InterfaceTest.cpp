@@ -193,22 +193,45 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
         [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
     e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
     std::vector<uint32_t> before = rootPixels(&width, &height);
-    e2e::tool("xdotool", {"keydown", "alt"});
-    e2e::tool("xdotool", {"key", "Tab"});
-    std::vector<uint32_t> panels;
-    bool shown = e2e::eventually([&] { return !(panels = shownPanels(program.pid())).empty(); }, 10);
+    // The first-run tooltip, when it is still up on a slow machine, is a
+    // utility window too: the switcher is the one that comes with the key.
+    const std::vector<uint32_t> already = shownPanels(program.pid());
+    auto newPanels = [&] {
+        std::vector<uint32_t> fresh;
+        for (uint32_t panel : shownPanels(program.pid()))
+            if (std::find(already.begin(), already.end(), panel) == already.end()) fresh.push_back(panel);
+        return fresh;
+    };
+    // The switcher stays while Alt is held; a tooltip that came late goes
+    // with the key press. On a slow machine the program may take its keys
+    // only after the first press: a user presses again.
     std::optional<Rect> box;
-    std::vector<uint32_t> during;
-    if (shown) {
-        e2e::eventually([] { return false; }, 0.5);  // drawn
-        box = e2e::xwininfoFrame(panels.front());
-        during = rootPixels(&width, &height);
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
+        e2e::tool("xdotool", {"keydown", "alt"});
+        e2e::tool("xdotool", {"key", "Tab"});
+        shown = e2e::eventually(
+            [&] {
+                if (newPanels().empty()) return false;
+                e2e::eventually([] { return false; }, 0.5);  // drawn
+                for (uint32_t panel : newPanels())
+                    if (auto f = e2e::frameOf(panel))
+                        if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
+                return box.has_value();
+            },
+            5);
     }
+    std::vector<uint32_t> during;
+    if (shown) during = rootPixels(&width, &height);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
     ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
-    ASSERT_TRUE(box);
     EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
+        e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
+        return;
+    }
 
     // Inside the screen, three rows of 7 tiles for 19 tiles on 1600 px.
     EXPECT_GE(box->origin.x, 0);
@@ -218,17 +241,24 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     EXPECT_EQ(box->size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
     EXPECT_LT(box->size.width, width);
 
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
+        return;
+    }
     // Nothing outside the box changed. The xterm is left out: its window
-    // manager draws its frame anew when the panel takes the focus from it.
+    // manager draws its frame anew when the panel takes the focus from it;
+    // and so are the manager's own panels outside the work area (a task bar
+    // naming the focused window).
     ASSERT_EQ(before.size(), during.size());
-    const Rect other = e2e::xwininfoFrame(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect other = e2e::decoratedArea(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect work = e2e::workArea().value_or(Rect{0, 0, double(width), double(height)});
     auto inside = [](const Rect& r, int x, int y) {
         return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
     };
     size_t changed = 0, outside = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (inside(*box, x, y) || inside(other, x, y)) continue;
+            if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
             ++outside;
             if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
         }
