@@ -138,7 +138,9 @@ bool onPrivateDisplay(int argc, char** argv, const char* name) {
         return false;
     }
     setenv("QY_BENCH_UNDER_XVFB", "1", 1);
-    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
+    // openbox, as the figures of the goals were taken.
+    std::vector<char*> args{const_cast<char*>(wrapper.c_str()), const_cast<char*>("--wm"),
+                            const_cast<char*>("openbox")};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
     std::printf("%s: running on a private Xvfb with openbox\n", name);

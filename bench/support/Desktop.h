@@ -16,8 +16,9 @@
 namespace qybench {
 
 // Runs this benchmark on a private X server (Xvfb with openbox, through
-// tests/e2e/run-under-xvfb) unless it already runs on one. Returns only on
-// that private server; prints why and returns false when there is none.
+// tests/e2e/run-under-xvfb --wm openbox) unless it already runs on one.
+// Returns only on that private server; prints why and returns false when
+// there is none.
 bool onPrivateDisplay(int argc, char** argv, const char* name);
 
 double now();  // seconds, steady clock
