@@ -22,6 +22,7 @@
 #include "model/QYApplicationDocumentModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/windows/Windows.h"
@@ -184,6 +185,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::memory::mergeFreedBlocksAtOnce();  // as the program's main does
     char pattern[] = "/tmp/quillary-bench-XXXXXX";
     const char* home = ::mkdtemp(pattern);
     if (!home) return 1;
