@@ -69,6 +69,8 @@ DesktopEntry fromInfo(GDesktopAppInfo* info) {
     const char* name = g_app_info_get_name(app);
     e.name = name ? name : e.id;
     e.program = resolveProgram(g_app_info_get_executable(app));
+    const char* exec = g_app_info_get_commandline(app);
+    e.exec = exec ? exec : "";
     e.icon = takeString(g_desktop_app_info_get_string(info, "Icon"));
     const char* const* types = g_app_info_get_supported_types(app);
     for (; types && *types; ++types) e.mimeTypes.push_back(*types);
