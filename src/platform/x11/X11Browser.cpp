@@ -1,6 +1,8 @@
 #include "platform/x11/X11Browser.h"
 
 #include <fcntl.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,14 +34,23 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 }  // namespace
 
-std::shared_ptr<Browser> browserFor(Connection* c, const DesktopEntry& entry) {
+BrowserKind browserKind(const DesktopEntry& entry) {
     const std::string id = asciiLowercase(entry.id);
     const std::string program = asciiLowercase(baseName(entry.program));
     auto either = [&](const char* word) {
         return id.find(word) != std::string::npos || program.find(word) != std::string::npos;
     };
-    if (either("chromium") || either("google-chrome") || either("chrome")) return makeChromiumBrowser(c, entry);
-    if (either("firefox")) return makeFirefoxBrowser(c, entry);
+    if (either("chromium") || either("chrome")) return BrowserKind::Chromium;
+    if (either("firefox")) return BrowserKind::Firefox;
+    return BrowserKind::None;
+}
+
+std::shared_ptr<Browser> browserFor(Connection* c, const DesktopEntry& entry) {
+    switch (browserKind(entry)) {
+        case BrowserKind::Chromium: return makeChromiumBrowser(c, entry);
+        case BrowserKind::Firefox: return makeFirefoxBrowser(c, entry);
+        case BrowserKind::None: break;
+    }
     return nullptr;
 }
 
@@ -204,6 +215,42 @@ bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::str
     if (!runToEnd(argv, 15.0, error)) return false;
     // The new tab is chosen at once: the window's title follows it.
     waitForWindow(c, window, kTitle, [&](const WindowSnapshot& s) { return s.title != title; }, 3.0);
+    return true;
+}
+
+bool chooseTab(Connection* c, xcb_window_t window, int64_t index) {
+    if (index < 1) return false;
+    xcb_connection_t* x = c->xcb();
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x, &xcb_test_id);
+    if (!xtest || !xtest->present) return false;
+    if (c->activeWindow() != window && !activateWindow(c, window)) return false;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
+    if (!symbols) return false;
+    auto code = [&](xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+        xcb_keycode_t k = codes ? codes[0] : 0;
+        free(codes);
+        return k;
+    };
+    const xcb_keycode_t control = code(0xffe3);  // Control_L
+    const xcb_keycode_t tab = code(0xff09);
+    const xcb_keycode_t digit = code(xcb_keysym_t('0' + std::min<int64_t>(index, 8)));
+    xcb_key_symbols_free(symbols);
+    if (!control || !digit || (index > 8 && !tab)) return false;
+    auto press = [&](xcb_keycode_t k, bool down) {
+        xcb_test_fake_input(x, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    const std::string title = c->snapshot(window, kTitle).title;
+    press(control, true);
+    press(digit, true);
+    press(digit, false);
+    for (int64_t i = 8; i < index; ++i) {
+        press(tab, true);
+        press(tab, false);
+    }
+    press(control, false);
+    xcb_flush(x);
+    waitForWindow(c, window, kTitle, [&](const WindowSnapshot& s) { return s.title != title; }, 1.0);
     return true;
 }
 

@@ -47,8 +47,13 @@ public:
     virtual bool openTab(pid_t pid, xcb_window_t window, const std::string& url, std::string* error) = 0;
 };
 
-// The browser of a desktop entry (Chromium or Google Chrome, Firefox), or
-// null for any other program.
+// The kinds of browser whose sessions can be read: Chromium and Google
+// Chrome (the same session format) take the tab browser's role of the
+// scripts, Firefox the document browser's.
+enum class BrowserKind { None, Chromium, Firefox };
+BrowserKind browserKind(const DesktopEntry& entry);
+
+// The browser of a desktop entry, or null for any other program.
 std::shared_ptr<Browser> browserFor(Connection* c, const DesktopEntry& entry);
 
 namespace browser {
@@ -89,6 +94,11 @@ xcb_window_t openNewWindow(Connection* c, const DesktopEntry& entry, pid_t pid, 
 // last: activates the window first, then waits (bounded) for its title to
 // follow the new tab.
 bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::string>& argv, std::string* error);
+// Chooses a window's tab (1-based) as its user does with the keyboard
+// (Ctrl+1 to Ctrl+8, then Ctrl+Tab), sent through the XTest extension to
+// the window once it is active. False when the window is gone or the
+// server has no XTest.
+bool chooseTab(Connection* c, xcb_window_t window, int64_t index);
 // A folder given to a process, made absolute against its working folder.
 std::string absoluteFor(pid_t pid, const std::string& folder);
 

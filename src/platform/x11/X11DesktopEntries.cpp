@@ -1,5 +1,7 @@
 #include "platform/x11/X11DesktopEntries.h"
 
+#include "platform/x11/X11Browser.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -300,20 +302,23 @@ WellKnownApplications wellKnown() {
         return id;
     };
     w.fileManager = idOf(g_app_info_get_default_for_type("inode/directory", FALSE));
-    w.safari = idOf(g_app_info_get_default_for_uri_scheme("http"));
+    // The browsers' roles go to the browsers whose sessions can be read: the
+    // default web browser where it is of that kind, else the first such
+    // handler of web pages.
+    std::vector<GAppInfo*> candidates;
+    if (GAppInfo* preferred = g_app_info_get_default_for_uri_scheme("http")) candidates.push_back(preferred);
     GList* browsers = g_app_info_get_all_for_type("x-scheme-handler/http");
-    for (GList* l = browsers; l; l = l->next) {
-        const char* id = g_app_info_get_id(G_APP_INFO(l->data));
-        if (!id) continue;
-        std::string bare = withoutDesktop(id);
-        if (w.safari.empty()) {
-            w.safari = bare;
-        } else if (bare != w.safari) {
-            w.chrome = bare;
-            break;
-        }
-    }
+    for (GList* l = browsers; l; l = l->next) candidates.push_back(G_APP_INFO(g_object_ref(l->data)));
     g_list_free_full(browsers, g_object_unref);
+    for (GAppInfo* info : candidates) {
+        if (G_IS_DESKTOP_APP_INFO(info)) {
+            DesktopEntry entry = fromInfo(G_DESKTOP_APP_INFO(info));
+            BrowserKind kind = browserKind(entry);
+            if (kind == BrowserKind::Chromium && w.chrome.empty()) w.chrome = entry.id;
+            if (kind == BrowserKind::Firefox && w.safari.empty()) w.safari = entry.id;
+        }
+        g_object_unref(info);
+    }
     forEachEntry([&](GDesktopAppInfo* info) {
         const char* categories = g_desktop_app_info_get_categories(info);
         if (!categories || !std::strstr(categories, "TerminalEmulator")) return false;

@@ -8,11 +8,17 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
+#include "platform/Platform.h"
 #include "platform/script/Script.h"
 #include "platform/x11/X11Browser.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Folders.h"
 #include "platform/x11/X11SessionBytes.h"
 
 namespace platform::x11::documents {
@@ -220,6 +226,123 @@ std::optional<std::string> windowDocument(const std::string& title, pid_t pid, c
     for (const auto& name : parts.names)
         if (auto found = newestRecentFile(*recent, name, application)) return found;
     return std::nullopt;
+}
+
+namespace {
+
+struct ProcessFacts {
+    ApplicationNames names;
+    bool fileManager = false;
+};
+
+ProcessFacts factsOf(pid_t pid) {
+    ProcessFacts facts;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string command;
+    if (std::getline(comm, command)) addUnique(facts.names.programs, command);
+    std::error_code error;
+    auto exe = fsys::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (!error) addUnique(facts.names.programs, fileName(exe.string()));
+    if (!platform::hasBackend() || !platform::backend().workspace) return facts;
+    auto app = platform::backend().workspace->runningApplication(pid);
+    if (!app) return facts;
+    if (auto name = app->localizedName()) addUnique(facts.names.names, *name);
+    if (auto id = app->bundleIdentifier()) {
+        addUnique(facts.names.names, *id);
+        const std::string& fileManager = platform::backend().wellKnown.fileManager;
+        facts.fileManager = !fileManager.empty() && asciiLowercase(fileManager) == asciiLowercase(*id);
+        if (auto entry = entries::byId(*id)) {
+            addUnique(facts.names.names, entry->name);
+            addUnique(facts.names.programs, fileName(entry->program));
+        }
+    }
+    return facts;
+}
+
+}  // namespace
+
+std::optional<std::string> documentOfWindow(pid_t pid, const std::string& title) {
+    if (pid <= 0 || title.empty()) return std::nullopt;
+    return windowDocument(title, pid, factsOf(pid).names);
+}
+
+std::string windowTitle(pid_t pid, const std::string& title) {
+    if (pid <= 0 || title.empty()) return title;
+    const ProcessFacts facts = factsOf(pid);
+    if (auto document = windowDocument(title, pid, facts.names)) return fileName(*document);
+    if (facts.fileManager) {
+        TitleParts parts = titleParts(title);
+        if (!parts.names.empty()) return parts.names.front();
+    }
+    return title;
+}
+
+namespace {
+
+bool samePath(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ea, eb;
+    fsys::path pa = fsys::weakly_canonical(a, ea), pb = fsys::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
+}
+
+// The desktop-entry id of the process that owns a window.
+std::string entryIdOf(const WindowSnapshot& w) {
+    if (platform::hasBackend() && platform::backend().workspace)
+        if (auto app = platform::backend().workspace->runningApplication(w.pid))
+            if (auto id = app->bundleIdentifier()) return *id;
+    auto entry = entries::forProcess(w.pid, w.gtkApplicationId, w.wmInstance, w.wmClass);
+    return entry ? entry->id : std::string();
+}
+
+}  // namespace
+
+xcb_window_t windowShowing(Connection* c, const std::string& entryId, const std::string& path) {
+    const std::string wanted = asciiLowercase(entryId);
+    const std::string fileManager = asciiLowercase(folders::fileManagerId());
+    const bool folder = wanted == fileManager && !fileManager.empty();
+    std::map<pid_t, bool> ours;
+    for (const auto& w : clientsFrontToBack(c, kPid | kType | kTitle | kClass)) {
+        if (!w.isStandard() || w.pid <= 0) continue;
+        auto known = ours.find(w.pid);
+        if (known == ours.end()) known = ours.emplace(w.pid, asciiLowercase(entryIdOf(w)) == wanted).first;
+        if (!known->second) continue;
+        if (auto document = documentOfWindow(w.pid, w.title); document && samePath(*document, path)) return w.id;
+        if (folder) {
+            // A file manager's title names the folder, in full or by its own name.
+            TitleParts parts = titleParts(w.title);
+            for (const auto& p : parts.paths)
+                if (samePath(p, path)) return w.id;
+            if (!parts.names.empty() && parts.names.front() == fileName(path)) return w.id;
+        }
+    }
+    return 0;
+}
+
+bool showOpened(Connection* c, const std::string& pathOrURL, const std::optional<std::string>& entryId,
+                bool confirm) {
+    const std::string path = entries::pathFromPathOrURL(pathOrURL);
+    if (path.empty()) return false;
+    std::error_code error;
+    const bool isFolder = fsys::is_directory(path, error);
+    const std::string fileManager = folders::fileManagerId();
+    std::optional<std::string> app = entryId;
+    if (!app && isFolder && !fileManager.empty()) app = fileManager;
+    if (!app) return false;
+    if (c) {
+        if (xcb_window_t shown = windowShowing(c, *app, path)) {
+            // Activation restores a minimised window too.
+            if (!confirm) return c->activate(shown);
+            if (c->snapshot(shown, kState).minimized) setMinimized(c, shown, false);
+            if (activateWindow(c, shown)) return true;
+        }
+    }
+    return isFolder && !fileManager.empty() && asciiLowercase(*app) == asciiLowercase(fileManager) &&
+           folders::showFolder(path);
+}
+
+bool openDocument(Connection* c, const std::string& pathOrURL, const std::optional<std::string>& entryId) {
+    return showOpened(c, pathOrURL, entryId, true) || entries::openFile(pathOrURL, entryId);
 }
 
 }  // namespace platform::x11::documents

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/x11/X11Connection.h"
+
 namespace platform::x11::documents {
 
 // One entry of the recent-files list.
@@ -63,6 +65,31 @@ std::optional<std::string> windowDocument(const std::string& title, pid_t pid, c
 // Step 3 alone, on a read list.
 std::optional<std::string> newestRecentFile(const std::vector<RecentFile>& recent, const std::string& name,
                                             const ApplicationNames& application);
+
+// The rule for a window of a running process, the application's names
+// taken from the workspace and its desktop entry.
+std::optional<std::string> documentOfWindow(pid_t pid, const std::string& title);
+// What a window's title reads as: the name of the file it shows; for the
+// file manager's windows, the folder named before the application's name;
+// else the title itself.
+std::string windowTitle(pid_t pid, const std::string& title);
+
+// The standard window, front to back, of the application of a desktop-entry
+// id that shows the file or folder at the path (by the rule; for the file
+// manager also a window whose title names the folder, in full or by its own
+// name); 0 when there is none.
+xcb_window_t windowShowing(Connection* c, const std::string& entryId, const std::string& path);
+// Opens a file or folder with the application of a desktop-entry id (the
+// path's default handler without one). Where that application already
+// shows it, the window is un-minimised and activated instead and nothing
+// is launched. A folder for the file manager opens through FileManager1
+// where some program provides it. False when nothing could be opened.
+bool openDocument(Connection* c, const std::string& path, const std::optional<std::string>& entryId);
+// The first part of that: brings forward the window that shows it, or shows
+// the folder through FileManager1. False when neither happened (the caller
+// then launches). `confirm`: wait (bounded) until the window manager has
+// done it; without, only ask (for a process without the event monitor).
+bool showOpened(Connection* c, const std::string& path, const std::optional<std::string>& entryId, bool confirm);
 
 // The last component of a path.
 std::string fileName(const std::string& path);
