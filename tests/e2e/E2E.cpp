@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Process.h"
@@ -47,7 +48,45 @@ void usePrivateDataHome() {
         std::fputs("[Desktop Entry]\nType=Application\nName=Test Clock\nExec=xclock\nStartupWMClass=XClock\n", f);
         std::fclose(f);
     }
+    for (const char* id : {"chromium", "firefox-esr"}) {
+        if (FILE* f = std::fopen((applications + "/" + id + ".desktop").c_str(), "w")) {
+            std::string exec;
+            for (const auto& a : browserCommand(id)) exec += a + " ";
+            std::fprintf(f,
+                         "[Desktop Entry]\nType=Application\nName=%s\nExec=%s%%U\nStartupWMClass=%s\n"
+                         "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n",
+                         std::string(id) == "chromium" ? "Chromium" : "Firefox ESR", exec.c_str(), id);
+            std::fclose(f);
+        }
+    }
+    // The types the entries handle, as the desktop's own folders list them.
+    platform::Process::run("/usr/bin/update-desktop-database", {applications});
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+}
+
+std::string browserProfile(const std::string& entryId) { return dataHome() + "/profiles/" + entryId; }
+
+std::vector<std::string> browserCommand(const std::string& entryId) {
+    if (entryId == "chromium")
+        return {"/usr/bin/chromium", "--no-sandbox", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--password-store=basic",
+                "--user-data-dir=" + browserProfile(entryId)};
+    return {"/usr/bin/firefox-esr", "--profile", browserProfile(entryId)};
+}
+
+SessionBus::SessionBus() {
+    platform::ProcessResult r =
+        platform::Process::run("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+    std::istringstream out(r.standardOutput);
+    std::string address, pid;
+    if (!std::getline(out, address) || !std::getline(out, pid) || address.empty()) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    pid_ = pid_t(std::stol(pid));
+}
+
+SessionBus::~SessionBus() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void removePrivateDataHome() {
