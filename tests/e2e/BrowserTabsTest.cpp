@@ -248,7 +248,51 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
             << b.id << ": the tabs did not come back";
     }
     // The layout operations end (their waits run on this thread's loop).
-    e2e::eventually([] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90);
+    EXPECT_TRUE(e2e::eventually(
+        [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90));
+
+    // Switched to again while the browsers run, with their windows moved
+    // away: the windows that show the tabs are reused and put back, and no
+    // tab or window is opened twice.
+    for (const Browser* b : {&chromium, &firefox}) {
+        int shift = 0;
+        for (const auto& w : windowsOf(b->id)) {
+            shift += 30;
+            e2e::tool("xdotool", {"windowmove", std::to_string(w.id), std::to_string(100 + shift), "200"});
+        }
+    }
+    const std::size_t before = windowsOf("chromium").size() + windowsOf("firefox-esr").size();
+    QYApplicationsManager::shared().showGroup(group);
+    for (const Browser* b : {&chromium, &firefox}) {
+        EXPECT_TRUE(e2e::eventually(
+            [&] {
+                auto windows = windowsOf(b->id);
+                std::vector<Rect> frames;
+                for (const auto& w : windows) frames.push_back(*e2e::xwininfoFrame(w.id));
+                for (const auto& f : b->frames)
+                    if (std::find(frames.begin(), frames.end(), f) == frames.end()) return false;
+                return true;
+            },
+            60))
+            << b->id << ": the windows are not back at their frames";
+    }
+    EXPECT_TRUE(e2e::eventually(
+        [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90));
+    EXPECT_EQ(windowsOf("chromium").size() + windowsOf("firefox-esr").size(), before);
+    const auto reused = fsys::file_time_type::clock::now();
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            return newest(e2e::browserProfile("chromium") + "/Default/Sessions", "Session_") > reused &&
+                   newest(e2e::browserProfile("firefox-esr") + "/sessionstore-backups", "recovery.jsonlz4") > reused;
+        },
+        30));
+    for (int i = 0; i < 2; ++i) {
+        const Browser& b = i == 0 ? chromium : firefox;
+        auto r = record(b.id);
+        auto tabs = r ? r->documents() : std::nullopt;
+        ASSERT_TRUE(tabs) << b.id;
+        EXPECT_EQ(byFrame(*tabs), expected(b)) << b.id << ": the tabs changed";
+    }
     QYApplicationsManager::shared().terminateGroup(group);
     e2e::eventually([&] { return windowsOf("chromium").empty() && windowsOf("firefox-esr").empty(); }, 30);
     fsys::remove_all(folder);

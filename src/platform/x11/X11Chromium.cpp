@@ -219,7 +219,9 @@ std::optional<Session> readSession(std::string_view data) {
 std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& session,
                                                              const std::vector<WindowSnapshot>& windows) {
     // X windows in creation order (rising ids), each taking the first
-    // session window of rising id that fits it.
+    // session window of rising id that fits it: the same bounds, or the same
+    // size (a move alone is not written until something else is), or the
+    // same state where the window manager sets the frame.
     std::vector<std::size_t> order(windows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return windows[a].id < windows[b].id; });
@@ -231,12 +233,11 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& sess
         for (std::size_t k = 0; k < session.windows.size(); ++k) {
             const SessionWindow& s = session.windows[k];
             if (taken[k]) continue;
-            const bool client = s.x == x.clientX && s.y == x.clientY && s.width == x.clientWidth &&
-                                s.height == x.clientHeight;
-            const bool outer = Rect(s.x, s.y, s.width, s.height) == frame;
+            const bool clientSize = s.width == x.clientWidth && s.height == x.clientHeight;
+            const bool outerSize = Size(s.width, s.height) == frame.size;
             const bool state = (s.showState == 3 && x.maximizedHorz && x.maximizedVert) ||
                                (s.showState == 2 && x.minimized) || (s.showState == 5 && x.fullScreen);
-            if (client || outer || state) {
+            if (clientSize || outerSize || state) {
                 taken[k] = true;
                 out[i] = &s;
                 break;

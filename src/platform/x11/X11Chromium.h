@@ -11,10 +11,11 @@
 // closed tabs and windows drop out. A record cut short at the end (a write
 // in progress) ends the reading; whatever else does not fit is refused.
 //
-// Windows pair with X windows by their bounds, which are the X window's
-// geometry exactly (the browser draws its own frame), and by creation
-// order where several share them (maximised windows): session window ids
-// and X window ids both rise with it.
+// Windows pair with X windows in creation order (session window ids and X
+// window ids both rise with it) where their sizes agree: the bounds are the
+// X window's geometry exactly (the browser draws its own frame) once
+// written, but a window that was only moved is not written until something
+// else changes. Maximised windows all read the same bounds.
 
 #include <cstdint>
 #include <optional>

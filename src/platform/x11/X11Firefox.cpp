@@ -165,10 +165,12 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<S
             if (taken[k]) continue;
             const SessionWindow& s = session[k];
             const bool geometry = Rect(double(s.x), double(s.y), double(s.width), double(s.height)) == frame;
+            const bool size = Size(double(s.width), double(s.height)) == frame.size;
             const bool mode = sizeModeAgrees(s, x);
-            // Where the manager, not the window, decides the frame (maximised,
-            // full screen, minimised), the state stands for the geometry.
-            if (!geometry && !(mode && s.sizeMode != "normal" && !s.sizeMode.empty())) continue;
+            // A move alone is not written until something else changes: the
+            // size must agree. Where the manager, not the window, decides the
+            // frame (maximised, full screen, minimised), the state stands for it.
+            if (!size && !(mode && s.sizeMode != "normal" && !s.sizeMode.empty())) continue;
             int score = (geometry ? 8 : 0) + (mode ? 4 : 0) + (zRank[k] == i ? 1 : 0);
             if (std::any_of(s.tabs.begin(), s.tabs.end(), [&](const SessionTab& t) { return t.title == page; }))
                 score += 2;

@@ -12,9 +12,11 @@
 // value of the wrong kind makes its window or tab count as absent; a file
 // that is not of this form is refused.
 //
-// The file is written some seconds after a change, and a switch of tabs
-// alone is not written at all: the chosen tab comes from the window's title
-// (the tab's title, " — ", the browser's name) where one matches.
+// The file is written some seconds after a change, and a switch of tabs or
+// a move of a window alone is not written at all: windows pair by size and
+// state, then by position, title and stacking; the chosen tab comes from
+// the window's title (the tab's title, " — ", the browser's name) where one
+// matches.
 
 #include <cstdint>
 #include <optional>

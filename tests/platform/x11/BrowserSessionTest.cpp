@@ -147,8 +147,12 @@ TEST(ChromiumSession, WindowsPairWithXWindowsByBoundsAndCreationOrder) {
     EXPECT_EQ((*pairs)[0]->id, 40);
     EXPECT_EQ((*pairs)[1]->id, 30);
 
-    // A window moved since the file was written: no answer.
-    EXPECT_FALSE(chromium::pairWindows(*session, {xWindow(0x500, 25, 20, 1050, 980), xWindow(0x400, 10, 10, 1050, 980)}));
+    // A window only moved since (not written yet) still pairs; one resized
+    // since the file was written gives no answer.
+    pairs = chromium::pairWindows(*session, {xWindow(0x500, 300, 20, 1050, 980), xWindow(0x400, 10, 10, 1050, 980)});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0]->id, 20);
+    EXPECT_FALSE(chromium::pairWindows(*session, {xWindow(0x500, 20, 20, 1000, 980), xWindow(0x400, 10, 10, 1050, 980)}));
     // More X windows than the session knows.
     EXPECT_FALSE(chromium::pairWindows(*both, {xWindow(1, 0, 0, 1600, 1000), xWindow(2, 0, 0, 1600, 1000),
                                               xWindow(3, 0, 0, 1600, 1000)}));
@@ -228,14 +232,20 @@ TEST(FirefoxSession, WindowsPairByFrameStateAndTitleAndTheTitleNamesTheChosenTab
     EXPECT_EQ(firefox::chosenTab((*windows)[0], a.title), 2);
     EXPECT_EQ(firefox::chosenTab((*windows)[0], "Elsewhere \u2014 Mozilla Firefox"), 1);
 
-    // The client rectangle alone is not the frame; a window not maximised
-    // does not take a maximised session window.
+    // A window only moved since still pairs by its size; the client
+    // rectangle alone is not the frame; a window not maximised does not take
+    // a maximised session window.
+    WindowSnapshot moved = a;
+    moved.clientX += 200;
+    pairs = firefox::pairWindows(*windows, {moved, b});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0], &(*windows)[0]);
     WindowSnapshot unframed = a;
     unframed.extLeft = unframed.extRight = unframed.extTop = unframed.extBottom = 0;
     EXPECT_FALSE(firefox::pairWindows(*windows, {b, unframed}));
     WindowSnapshot plain = b;
     plain.maximizedHorz = plain.maximizedVert = false;
-    plain.clientX = 5;
+    plain.clientWidth = 1500;
     EXPECT_FALSE(firefox::pairWindows(*windows, {plain, a}));
 }
 
