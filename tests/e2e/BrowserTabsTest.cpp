@@ -36,8 +36,6 @@ struct Browser {
     std::vector<Rect> frames;
 };
 
-bool installed(const char* program) { return ::access(program, X_OK) == 0; }
-
 // The standard windows of a browser, by the class its windows carry.
 std::vector<x11::WindowSnapshot> windowsOf(const std::string& id) {
     std::vector<x11::WindowSnapshot> out;
@@ -69,19 +67,6 @@ uint32_t newWindowOf(const std::string& id, const std::vector<uint32_t>& before)
     return found;
 }
 
-void place(uint32_t window, const Rect& frame) {
-    // Chromium draws its own frame; Firefox's extents are the manager's. The
-    // client goes where the frame's outer rectangle is to be.
-    const std::string id = std::to_string(window);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto s = x11::Connection::shared()->snapshot(window, x11::kGeometry);
-        e2e::tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
-                              std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
-        e2e::tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
-        if (e2e::eventually([&] { return x11::Connection::shared()->snapshot(window, x11::kGeometry).frame() == frame; }, 5))
-            return;
-    }
-}
 
 std::string page(const fsys::path& folder, int n) {
     const fsys::path file = folder / ("page" + std::to_string(n) + ".html");
@@ -123,7 +108,7 @@ QYApplicationModelRef record(const std::string& id) {
 
 TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    if (!installed("/usr/bin/chromium") || !installed("/usr/bin/firefox-esr")) GTEST_SKIP() << "no browsers";
+    if (!e2e::installed("/usr/bin/chromium") || !e2e::installed("/usr/bin/firefox-esr")) GTEST_SKIP() << "no browsers";
     e2e::installX11();
     ASSERT_EQ(workspace::wellKnown().chrome, "chromium");
     ASSERT_EQ(workspace::wellKnown().safari, "firefox-esr");
@@ -164,7 +149,7 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
                 tab.insert(tab.end(), {"--new-tab", urls[k]});
                 Process::run(tab[0], std::vector<std::string>(tab.begin() + 1, tab.end()));
             }
-            place(window, b->frames[i]);
+            e2e::placeFrame(window, b->frames[i]);
         }
     }
 

@@ -27,8 +27,6 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-bool installed(const char* program) { return ::access(program, X_OK) == 0; }
-
 // The standard windows whose title names the file.
 std::vector<x11::WindowSnapshot> windowsNaming(const std::string& name) {
     std::vector<x11::WindowSnapshot> out;
@@ -49,18 +47,6 @@ uint32_t windowNaming(const std::string& name) {
     return found;
 }
 
-void place(uint32_t window, const Rect& frame) {
-    const std::string id = std::to_string(window);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto s = x11::Connection::shared()->snapshot(window, x11::kGeometry);
-        e2e::tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
-                              std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
-        e2e::tool("xdotool",
-                  {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
-        if (e2e::eventually([&] { return x11::Connection::shared()->snapshot(window, x11::kGeometry).frame() == frame; }, 5))
-            return;
-    }
-}
 
 QYApplicationModelRef record(const std::string& id) {
     QYApplicationModelRef found;
@@ -102,7 +88,7 @@ void writePdf(const std::string& path) {
 
 TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnotherWindow) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    if (!installed("/usr/bin/mousepad") || !installed("/usr/bin/atril")) GTEST_SKIP() << "no mousepad or atril";
+    if (!e2e::installed("/usr/bin/mousepad") || !e2e::installed("/usr/bin/atril")) GTEST_SKIP() << "no mousepad or atril";
     e2e::installX11();
     char folder[] = "/tmp/quillary-documents.XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
@@ -129,7 +115,7 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
         clients.push_back(std::make_unique<e2e::Client>(argv));
         d.window = windowNaming(fsys::path(d.path).filename().string());
         ASSERT_NE(d.window, 0u) << d.path << " showed no window";
-        place(d.window, d.frame);
+        e2e::placeFrame(d.window, d.frame);
     }
 
     // The group: each application with its documents, captured by the
@@ -150,7 +136,7 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("switch " + std::to_string(round));
         for (std::size_t i = 0; i < 3; ++i)
-            place(documents[i].window, Rect(Point{away[i].x + 10.0 * round, away[i].y}, documents[i].frame.size));
+            e2e::placeFrame(documents[i].window, Rect(Point{away[i].x + 10.0 * round, away[i].y}, documents[i].frame.size));
         QYApplicationsManager::shared().showGroup(group);
         for (const auto& d : documents) {
             EXPECT_TRUE(e2e::eventually([&] { return e2e::xwininfoFrame(d.window) == std::optional<Rect>(d.frame); }, 60))

@@ -207,6 +207,20 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
     return true;
 }
 
+bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
+
+void placeFrame(uint32_t window, const platform::Rect& frame) {
+    auto* c = platform::x11::Connection::shared();
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto s = c->snapshot(window, platform::x11::kGeometry);
+        tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
+                         std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
+        tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
+        if (eventually([&] { return c->snapshot(window, platform::x11::kGeometry).frame() == frame; }, 5)) return;
+    }
+}
+
 std::optional<platform::Rect> xwininfoFrame(uint32_t client) {
     auto* c = platform::x11::Connection::shared();
     if (!c) return std::nullopt;

@@ -81,6 +81,12 @@ std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);
 // An xclock at a place on the screen (its desktop entry is kClockEntryId).
 std::vector<std::string> xclockArgs(int x, int y);
 
+// Whether a program is installed (executable at that path).
+bool installed(const std::string& program);
+// Moves and sizes a window with xdotool, as another client would, until its
+// frame's outer rectangle (client geometry and frame extents) is `frame`.
+void placeFrame(uint32_t window, const platform::Rect& frame);
+
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);
 // The frame window's outer rectangle as xwininfo reports it.

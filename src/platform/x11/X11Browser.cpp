@@ -185,6 +185,16 @@ xcb_window_t waitForNewWindow(Connection* c, const std::function<bool(const Wind
     }
 }
 
+std::optional<std::vector<BrowserWindow>> readUntilItFits(
+    const std::function<std::optional<std::vector<BrowserWindow>>()>& read) {
+    const Seconds deadline = Clock::now() + kSessionWait;
+    for (;;) {
+        if (auto windows = read()) return windows;
+        if (Clock::now() >= deadline) return std::nullopt;
+        sleepFor(0.25);
+    }
+}
+
 xcb_window_t openNewWindow(Connection* c, const DesktopEntry& entry, pid_t pid, const std::vector<std::string>& argv,
                            bool active, std::string* error) {
     const std::vector<xcb_window_t> before = standardWindows(c);

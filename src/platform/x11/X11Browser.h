@@ -84,6 +84,10 @@ std::vector<xcb_window_t> standardWindows(Connection* c);
 // matches the windows on screen (they write within seconds of a change).
 inline constexpr double kSessionWait = 5.0;
 
+// Reads a session until it describes the windows on screen or
+// kSessionWait has passed (bounded; `read` answers nothing while it does not).
+std::optional<std::vector<BrowserWindow>> readUntilItFits(
+    const std::function<std::optional<std::vector<BrowserWindow>>()>& read);
 // Runs a browser command that opens a window: handed to the running
 // browser `pid` (bounded), or starting it (pid 0). The new window of that
 // browser (any of the entry's class when it was started); with `active`,

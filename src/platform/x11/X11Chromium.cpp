@@ -299,18 +299,14 @@ public:
                                                              const std::vector<WindowSnapshot>& windows) override {
         if (windows.empty()) return std::vector<BrowserWindow>{};
         const std::string folder = profileFolder(pid, windows.front().wmInstance) + "/Sessions";
-        const Seconds deadline = Clock::now() + browser::kSessionWait;
         std::optional<FileStamp> tried;
-        for (;;) {
+        return browser::readUntilItFits([&]() -> std::optional<std::vector<BrowserWindow>> {
+            // A file is read again only once the browser has written it.
             auto stamp = newestSession(folder);
-            if (stamp && stamp != tried) {
-                tried = stamp;
-                if (auto out = read(*stamp, windows)) return out;
-            }
-            if (!stamp && Clock::now() + 0.5 >= deadline) return std::nullopt;
-            if (Clock::now() >= deadline) return std::nullopt;
-            sleepFor(0.25);
-        }
+            if (!stamp || stamp == tried) return std::nullopt;
+            tried = stamp;
+            return read(*stamp, windows);
+        });
     }
 
     xcb_window_t openWindow(pid_t pid, const std::vector<std::string>& urls, std::string* error) override {

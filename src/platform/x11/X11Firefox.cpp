@@ -225,27 +225,22 @@ public:
         auto profile = profileOf(pid);
         if (!profile) return std::nullopt;
         const std::string file = *profile + "/sessionstore-backups/recovery.jsonlz4";
-        const Seconds deadline = Clock::now() + browser::kSessionWait;
-        for (;;) {
-            if (auto data = bytes::readFile(file, firefox::kMaxCompressedBytes)) {
-                if (auto session = firefox::readSession(*data)) {
-                    if (auto pairs = firefox::pairWindows(*session, windows)) {
-                        std::vector<BrowserWindow> out;
-                        for (std::size_t i = 0; i < windows.size(); ++i) {
-                            const firefox::SessionWindow& s = *(*pairs)[i];
-                            BrowserWindow w;
-                            w.window = windows[i].id;
-                            for (const auto& t : s.tabs) w.tabs.push_back(BrowserTab{t.url, t.title});
-                            w.selected = firefox::chosenTab(s, windows[i].title);
-                            out.push_back(std::move(w));
-                        }
-                        return out;
-                    }
-                }
+        return browser::readUntilItFits([&]() -> std::optional<std::vector<BrowserWindow>> {
+            auto data = bytes::readFile(file, firefox::kMaxCompressedBytes);
+            auto session = data ? firefox::readSession(*data) : std::nullopt;
+            auto pairs = session ? firefox::pairWindows(*session, windows) : std::nullopt;
+            if (!pairs) return std::nullopt;
+            std::vector<BrowserWindow> out;
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                const firefox::SessionWindow& s = *(*pairs)[i];
+                BrowserWindow w;
+                w.window = windows[i].id;
+                for (const auto& t : s.tabs) w.tabs.push_back(BrowserTab{t.url, t.title});
+                w.selected = firefox::chosenTab(s, windows[i].title);
+                out.push_back(std::move(w));
             }
-            if (Clock::now() >= deadline) return std::nullopt;
-            sleepFor(0.25);
-        }
+            return out;
+        });
     }
 
     xcb_window_t openWindow(pid_t pid, const std::vector<std::string>& urls, std::string* error) override {
