@@ -34,11 +34,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::installBackend(std::move(*backend));
+    // This copy takes the program's lock and the display; when another copy
+    // holds them, the workspace lists it and the start-up below ends this one.
+    platform::instance::claim();
     // Without an EWMH window manager windows cannot be arranged; the check
     // says why on standard error.
     bool trusted = platform::ax::isProcessTrusted();
 
     QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QY_VERSION));
     application.setQuitOnLastWindowClosed(false);
     platform::QtMainLoop mainLoop;
     AppDelegate delegate(std::make_unique<QYPreferencesWindowAdapter>());

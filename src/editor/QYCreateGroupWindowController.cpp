@@ -352,6 +352,8 @@ void QYCreateGroupWindowController::applicationDocumentStateChanged() {
     const bool normal = documentsViewController &&
                         documentsViewController->state() == QYSelectApplicationWindowViewController::ViewState::normal;
     if (auto* scroll = scrollView()) scroll->isScrollEnabled = normal;
+    // The document just opened may come up over the popover: its Done button stays in front.
+    if (documentsNativePopover && documentsNativePopover->isShown()) documentsNativePopover->raise();
 }
 
 void QYCreateGroupWindowController::tableCellCheckboxStateChanged(QYSelectableTableCellView* cell) {

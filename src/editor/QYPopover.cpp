@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-QYPopover::QYPopover() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+QYPopover::QYPopover() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
 }
@@ -32,18 +32,17 @@ void QYPopover::setContentViewController(QWidget* content) {
 }
 
 void QYPopover::showRelativeTo(const QRect& rect, QWidget* view, Edge edge) {
-    adjustSize();
+    // The content's own size (never less than it needs), with the margins.
+    QSize size = sizeHint();
+    if (content_) {
+        const QMargins m = layout()->contentsMargins();
+        size = size.expandedTo(content_->size().expandedTo(content_->minimumSizeHint()) +
+                               QSize(m.left() + m.right(), m.top() + m.bottom()));
+    }
+    resize(size);
     if (view) {
-        const QPoint topLeft = view->mapToGlobal(rect.topLeft());
-        const QPoint bottomRight = view->mapToGlobal(rect.bottomRight());
-        QPoint at;
-        switch (edge) {
-            case Edge::maxX: at = QPoint(bottomRight.x() + 1, (topLeft.y() + bottomRight.y() - height()) / 2); break;
-            case Edge::minX: at = QPoint(topLeft.x() - width(), (topLeft.y() + bottomRight.y() - height()) / 2); break;
-            case Edge::minY: at = QPoint((topLeft.x() + bottomRight.x() - width()) / 2, bottomRight.y() + 1); break;
-            case Edge::maxY: at = QPoint((topLeft.x() + bottomRight.x() - width()) / 2, topLeft.y() - height()); break;
-        }
-        move(at);
+        const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
+        setGeometry(QYPlacePopup(size, anchor, edge, QYAvailableGeometryAt(anchor.center())));
     }
     shown_ = true;
     show();

@@ -1,7 +1,10 @@
 #pragma once
-// A popover: a small borderless window that shows one content view next to
-// a rectangle of another window. It never closes by itself on outside
-// clicks; a close request (Escape) asks the delegate first.
+// A popover: a small borderless window that shows one content view, at the
+// content's own size, next to a rectangle of another window, inside the
+// screen (on the other side of the rectangle when the preferred one has no
+// room), and above ordinary windows, so that a window another program opens
+// meanwhile does not cover it. It never closes by itself on outside clicks;
+// a close request (Escape) asks the delegate first.
 
 #include <QPointer>
 #include <QWidget>
@@ -9,10 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "views/QYViewSupport.h"
+
 class QYPopover : public QWidget {
 public:
     enum class Behavior : int { applicationDefined = 0, transient = 1, semitransient = 2 };
-    enum class Edge : int { minX = 0, minY = 1, maxX = 2, maxY = 3 };
+    using Edge = QYPopupEdge;
 
     QYPopover();
     ~QYPopover() override;

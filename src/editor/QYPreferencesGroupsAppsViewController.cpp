@@ -16,7 +16,12 @@ QYPreferencesGroupsAppsViewController::QYPreferencesGroupsAppsViewController(QWi
     auto* table = new QYTableView(this);
     table->setObjectName(QStringLiteral("tableView"));
     tableView = table;
-    layout->addWidget(table);
+    layout->addWidget(table, 1);
+    auto* edit = new QPushButton(QYLocalized("Edit Applications…"), this);
+    edit->setObjectName(QStringLiteral("editButton"));
+    editButton = edit;
+    layout->addWidget(edit, 0, Qt::AlignRight);
+    QObject::connect(edit, &QPushButton::clicked, this, [this] { editGroupAction(); });
     table->registerCell(QYApplicationTableCellView::identifier, [] {
         auto* cell = new QYApplicationTableCellView();
         cell->awakeFromNib();

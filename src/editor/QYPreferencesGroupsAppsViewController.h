@@ -6,6 +6,7 @@
 // panel about to appear closes an open edit-group window.
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
     ~QYPreferencesGroupsAppsViewController() override;
 
     QPointer<QYTableView> tableView;
+    // Under the list: sends editGroupAction.
+    QPointer<QPushButton> editButton;
     // Set by the Groups pane, which then reloads the table.
     QYGroupModelRef group;
     std::unique_ptr<QYEditGroupWindowController> editGroupWindowController;

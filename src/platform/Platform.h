@@ -8,6 +8,7 @@
 #include "platform/script/Script.h"
 #include "platform/ui/UI.h"
 #include "platform/windows/Windows.h"
+#include "platform/workspace/Instance.h"
 #include "platform/workspace/Workspace.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ struct Backend {
     WellKnownApplications wellKnown;
     // Optional: without one the platform::ui calls fall back to their defaults.
     std::shared_ptr<UIBackend> ui;
+    // Optional: without one every claim succeeds and the data file may be written.
+    std::shared_ptr<InstanceBackend> instance;
 };
 
 void installBackend(Backend backend);

@@ -10,9 +10,13 @@
 #include "views/QYViewSupport.h"
 #include "views/QYWindowController.h"
 
-const std::string& QYAuthorizationViewController::securityPreferencePaneURL() {
-    static const std::string url = "file:///System/Library/PreferencePanes/Security.prefPane";
-    return url;
+QString QYAuthorizationViewController::reasonText(const std::string& reason) {
+    QString why = reason.empty() ? QStringLiteral("no window manager that Quillary can work with runs here")
+                                 : QString::fromStdString(reason);
+    return QStringLiteral("Quillary arranges your windows through the window manager, and it cannot do so now: %1.\n\n"
+                          "Start a window manager that follows the EWMH standard (openbox, xfwm4, KWin, Mutter and "
+                          "most others do) on this display, then press Recheck.")
+        .arg(why);
 }
 
 QWidget* QYAuthorizationViewController::loadView() {
@@ -21,29 +25,24 @@ QWidget* QYAuthorizationViewController::loadView() {
     view->resize(600, 320);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(40, 30, 40, 30);
-    auto* title = new QLabel(QStringLiteral("Quillary needs your permission"), view);
+    auto* title = new QLabel(QStringLiteral("Quillary cannot arrange windows here"), view);
     QYSetHeadingFont(title, 1.4);
     layout->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("To arrange the windows of your applications, Quillary must be allowed to "
-                                           "control your computer through the accessibility interface. Grant the "
-                                           "permission in the security settings, then press Recheck."),
-                            view);
-    text->setWordWrap(true);
-    layout->addWidget(text);
+    reasonLabel = new QLabel(view);
+    reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+    reasonLabel->setWordWrap(true);
+    reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(reasonLabel);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    openSystemPreferencesButton = new QPushButton(QStringLiteral("Open Security Settings"), view);
-    openSystemPreferencesButton->setObjectName(QStringLiteral("openSystemPreferencesButton"));
     recheckButton = new QPushButton(QStringLiteral("Recheck"), view);
     recheckButton->setObjectName(QStringLiteral("recheckButton"));
     quitButton = new QPushButton(QStringLiteral("Quit"), view);
     quitButton->setObjectName(QStringLiteral("quitButton"));
     buttons->addWidget(quitButton);
     buttons->addStretch(1);
-    buttons->addWidget(openSystemPreferencesButton);
     buttons->addWidget(recheckButton);
     layout->addLayout(buttons);
-    QObject::connect(openSystemPreferencesButton, &QPushButton::clicked, view, [this] { openSystemPreferences(); });
     QObject::connect(recheckButton, &QPushButton::clicked, view, [this] { recheckAction(); });
     QObject::connect(quitButton, &QPushButton::clicked, view, [this] { quitAction(); });
     return view;
@@ -53,10 +52,7 @@ void QYAuthorizationViewController::lowerWindow() {
     if (QWidget* window = viewWindow()) qySetWindowLevel(window, QYWindowLevels::normal);
 }
 
-void QYAuthorizationViewController::openSystemPreferences() {
-    lowerWindow();
-    platform::workspace::openURL(securityPreferencePaneURL());
-}
+void QYAuthorizationViewController::viewDidLoad() { reasonLabel->setText(reasonText(platform::ax::untrustedReason())); }
 
 void QYAuthorizationViewController::recheckAction() {
     lowerWindow();
@@ -64,6 +60,8 @@ void QYAuthorizationViewController::recheckAction() {
     options[platform::ax::kAXTrustedCheckOptionPrompt] = platform::Value(true);
     if (platform::ax::isProcessTrustedWithOptions(options)) {
         platform::NotificationCenter::defaultCenter().post(authorizationCompletedNotificationName());
+    } else if (reasonLabel) {
+        reasonLabel->setText(reasonText(platform::ax::untrustedReason()));
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The pane shown while the program may not control the computer through the
-// accessibility interface: it opens the security settings, checks the
-// permission again and quits. A granted permission is announced to the whole
-// program with "authorizationCompleted".
+// The pane shown while the program cannot control the windows of the
+// desktop: it says what is missing (on Linux, an EWMH window manager on this
+// display) with the reason the desktop gives, checks again and quits. A
+// granted permission is announced to the whole program with
+// "authorizationCompleted".
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "preferences/QYViewController.h"
@@ -11,22 +13,24 @@
 
 class QYAuthorizationViewController : public QYViewController, public QYAuthorizationViewControllerNames {
 public:
-    // Where the user grants the permission.
-    static const std::string& securityPreferencePaneURL();
-
     QYAuthorizationViewController() = default;
 
-    // The buttons' actions (sender ignored).
-    void openSystemPreferences();
+    // The buttons' actions (sender ignored). A recheck that still finds no
+    // control says the desktop's reason anew.
     void recheckAction();
     void quitAction();
 
-    QPushButton* openSystemPreferencesButton = nullptr;
+    // What is missing, with the desktop's reason.
+    QLabel* reasonLabel = nullptr;
     QPushButton* recheckButton = nullptr;
     QPushButton* quitButton = nullptr;
 
+    // The text of reasonLabel for the desktop's reason.
+    static QString reasonText(const std::string& reason);
+
 protected:
     QWidget* loadView() override;
+    void viewDidLoad() override;
 
 private:
     void lowerWindow();

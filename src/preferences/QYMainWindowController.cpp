@@ -2,21 +2,37 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "editor/QYCreateGroupWindowController.h"
+#include "platform/ui/UI.h"
 #include "store/QYDataManager.h"
 #include "views/QYUserInterfaceServices.h"
 
 namespace {
 
 // The preferences window: refuses the user's close while its close button
-// is disabled.
+// is disabled, and tells the window manager which actions to offer (the
+// toolkit's own hints are written anew when its flags change, so the
+// actions are given again after that and at each showing).
 class QYMainWindow : public QYWindow {
 public:
     bool closeEnabled = true;
 
+    void setActions(platform::WindowActions actions) {
+        actions_ = actions;
+        if (testAttribute(Qt::WA_WState_Created)) platform::ui::setWindowActions(uint64_t(winId()), actions);
+    }
+
 protected:
+    void showEvent(QShowEvent* event) override {
+        QYWindow::showEvent(event);
+        if (actions_) platform::ui::setWindowActions(uint64_t(winId()), *actions_);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (!closeEnabled && event->spontaneous()) {
             event->ignore();
@@ -24,6 +40,9 @@ protected:
         }
         QYWindow::closeEvent(event);
     }
+
+private:
+    std::optional<platform::WindowActions> actions_;
 };
 
 void setActivationPolicy(platform::ActivationPolicy policy) {
@@ -39,7 +58,9 @@ QYToolbar::QYToolbar(QWidget* parent) : QToolBar(parent) {
 
 void QYToolbar::setItems(const std::vector<std::string>& identifiers, std::function<void(const std::string&)> action) {
     auto* group = new QActionGroup(this);
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // One pane is always shown: clicking the selected item keeps it selected.
+    // (Code may still select none, as authorization mode does.)
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (const std::string& id : identifiers) {
         if (id == flexibleSpaceIdentifier) {
             auto* spacer = new QWidget(this);
@@ -173,6 +194,8 @@ void QYMainWindowController::windowDidLoad() {
         w->setWindowFlag(Qt::WindowCloseButtonHint, false);
         w->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        // Not resizable, no close and no minimise while authorization runs.
+        w->setActions(platform::WindowActions{false, false, false});
         if (visible) w->show();
     } else {
         qySetWindowLevel(w, QYWindowLevels::normal);
@@ -245,6 +268,8 @@ void QYMainWindowController::authorizationCompleted() {
     bool visible = w->isVisible();
     w->setWindowFlag(Qt::WindowCloseButtonHint, true);
     w->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // The style set for authorization stays: still not resizable.
+    w->setActions(platform::WindowActions{true, false, true});
     if (visible) w->show();
     setActivationPolicy(platform::ActivationPolicy::Regular);
     w->makeKeyAndOrderFront();

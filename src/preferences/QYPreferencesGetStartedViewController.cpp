@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/UI.h"
 #include "views/QYViewSupport.h"
 
 namespace {
@@ -139,30 +140,38 @@ QWidget* QYPreferencesGetStartedViewController::loadView() {
                          QStringLiteral("Open the applications you work with together, then create a group from the "
                                         "Groups pane or the menu-bar item."),
                          {});
+    // The keys by the desktop's names, those of the two default hot keys.
+    const QString groupModifier = QString::fromStdString(platform::keys::modifierNames(platform::keys::optionMask));
+    const QString applicationModifier =
+        QString::fromStdString(platform::keys::modifierNames(platform::keys::controlMask));
+    const QString tab = QString::fromStdString(platform::keys::keyName(platform::keys::tab));
+    const QString back = QString::fromStdString(platform::keys::keyName(platform::keys::grave));
     step2View = makeStep(2, QStringLiteral("Open the group switcher"),
-                         QStringLiteral("Hold Option and press Tab to show your groups."),
-                         {{{QStringLiteral("Option"), &step2OptionLabel}, {QStringLiteral("Tab"), &step2TabLabel}}});
+                         QStringLiteral("Hold %1 and press %2 to show your groups.").arg(groupModifier, tab),
+                         {{{groupModifier, &step2OptionLabel}, {tab, &step2TabLabel}}});
     step3View = makeStep(3, QStringLiteral("Documents and windows"),
                          QStringLiteral("A group remembers the documents, folders and tabs of each application and "
                                         "where each window was."),
                          {});
     step4View = makeStep(4, QStringLiteral("Choose a group"),
-                         QStringLiteral("Keep Option held and press Tab again to move on; release Option to switch."),
-                         {{{QStringLiteral("Option"), &step4OptionLabel}, {QStringLiteral("Tab"), &step4TabLabel}}});
+                         QStringLiteral("Keep %1 held and press %2 again to move on; release %1 to switch.")
+                             .arg(groupModifier, tab),
+                         {{{groupModifier, &step4OptionLabel}, {tab, &step4TabLabel}}});
     step5View = makeStep(5, QStringLiteral("Shortcuts in the switcher"),
-                         QStringLiteral("With Option held, the ~ key moves back and a number key picks a tile."),
-                         {{{QStringLiteral("Option"), &step5OptionLabel}, {QStringLiteral("~"), &step5TildaLabel}},
-                          {{QStringLiteral("Option"), &step5OptionLabel2}, {QStringLiteral("~"), &step5TildaLabel2}},
-                          {{QStringLiteral("Option"), &step5OptionLabel3},
+                         QStringLiteral("With %1 held, the %2 key moves back and a number key picks a tile.")
+                             .arg(groupModifier, back),
+                         {{{groupModifier, &step5OptionLabel}, {back, &step5TildaLabel}},
+                          {{groupModifier, &step5OptionLabel2}, {back, &step5TildaLabel2}},
+                          {{groupModifier, &step5OptionLabel3},
                            {QStringLiteral("1"), &step5NumberLabel},
                            {QStringLiteral("2"), &step5NumberLabel2},
                            {QStringLiteral("3"), &step5NumberLabel3}}});
     step6View = makeStep(6, QStringLiteral("Switch applications"),
-                         QStringLiteral("Control-Tab shows the applications of the group you switched to last."),
-                         {{{QStringLiteral("Option"), &step6OptionLabel}, {QStringLiteral("Tab"), &step6TabLabel}},
-                          {{QStringLiteral("Option"), &step6OptionLabel2},
-                           {QStringLiteral("~"), &step6TildaLabel},
-                           {QStringLiteral("~"), &step6TildaLabel2}}});
+                         QStringLiteral("%1+%2 shows the applications of the group you switched to last; with %1 "
+                                        "held, %2 moves on and %3 moves back.")
+                             .arg(applicationModifier, tab, back),
+                         {{{applicationModifier, &step6OptionLabel}, {tab, &step6TabLabel}},
+                          {{applicationModifier, &step6OptionLabel2}, {back, &step6TildaLabel}, {back, &step6TildaLabel2}}});
     step7View = makeStep(7, QStringLiteral("You're all set"),
                          QStringLiteral("Change the hot keys and the login item in the General pane."), {});
     return view;

@@ -157,7 +157,7 @@ void QYPreferencesGroupViewController::viewDidLoad() {
     groupTableView->setFocus(Qt::OtherFocusReason);
     QYSetAlphaValue(actionButton, 0.75);
     QYSetAlphaValue(createGroupButton, 0.75);
-    groupImageContainerView->setStyleSheet(QStringLiteral("border-radius: 8px;"));
+    groupImageContainerView->cornerRadius = 8.0;
     groupsScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 

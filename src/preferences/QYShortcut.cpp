@@ -1,6 +1,5 @@
 #include "preferences/QYShortcut.h"
 
-#include <map>
 
 #include "platform/foundation/PropertyList.h"
 
@@ -17,30 +16,13 @@ const std::string& QYShortcutDefaultsKeys::applicationSwitcherDefaultKey() {
 }
 
 std::string QYShortcut::keyCodeString() const {
-    static const std::map<uint64_t, std::string> names = {
-        {0, "A"},    {11, "B"},   {8, "C"},    {2, "D"},    {14, "E"},   {3, "F"},    {5, "G"},    {4, "H"},
-        {34, "I"},   {38, "J"},   {40, "K"},   {37, "L"},   {46, "M"},   {45, "N"},   {31, "O"},   {35, "P"},
-        {12, "Q"},   {15, "R"},   {1, "S"},    {17, "T"},   {32, "U"},   {9, "V"},    {13, "W"},   {7, "X"},
-        {16, "Y"},   {6, "Z"},    {29, "0"},   {18, "1"},   {19, "2"},   {20, "3"},   {21, "4"},   {23, "5"},
-        {22, "6"},   {26, "7"},   {28, "8"},   {25, "9"},   {50, "`"},   {10, "§"},   {27, "-"},   {24, "="},
-        {33, "["},   {30, "]"},   {42, "\\"},  {41, ";"},   {39, "'"},   {43, ","},   {47, "."},   {44, "/"},
-        {48, "⇥"},   {36, "↩"},   {49, "Space"}, {51, "⌫"}, {117, "⌦"}, {53, "⎋"},   {123, "←"},  {124, "→"},
-        {125, "↓"},  {126, "↑"},  {115, "↖"},  {119, "↘"},  {116, "⇞"},  {121, "⇟"},  {122, "F1"}, {120, "F2"},
-        {99, "F3"},  {118, "F4"}, {96, "F5"},  {97, "F6"},  {98, "F7"},  {100, "F8"}, {101, "F9"}, {109, "F10"},
-        {103, "F11"}, {111, "F12"},
-    };
-    auto it = names.find(keyCode_);
-    return it == names.end() ? std::string() : it->second;
+    return keyCode_ > 0xffff ? std::string() : platform::keys::keyName(uint16_t(keyCode_));
 }
 
-std::string QYShortcut::modifierFlagsString() const {
-    std::string out;
-    uint64_t flags = modifierFlags();
-    if (flags & QYKeys::controlMask) out += "⌃";
-    if (flags & QYKeys::optionMask) out += "⌥";
-    if (flags & QYKeys::shiftMask) out += "⇧";
-    if (flags & QYKeys::commandMask) out += "⌘";
-    return out;
+std::string QYShortcut::modifierFlagsString() const { return platform::keys::modifierNames(modifierFlags()); }
+
+std::string QYShortcut::displayName() const {
+    return keyCode_ > 0xffff ? modifierFlagsString() : platform::keys::shortcutName(uint16_t(keyCode_), modifierFlags());
 }
 
 std::vector<uint8_t> QYShortcut::archivedData() const {

@@ -44,10 +44,13 @@ public:
     uint64_t keyCode() const { return keyCode_; }
     // Only the four modifier masks are kept.
     uint64_t modifierFlags() const { return modifierFlags_ & QYKeys::modifierMasks; }
-    // The key's display text ("A", "1", "⇥", "F5"); "" for an unknown code.
+    // The key's name on this desktop ("A", "1", "Tab", "F5"); "" for an unknown code.
     std::string keyCodeString() const;
-    // The modifiers' symbols in the order Control, Option, Shift, Command.
+    // The modifiers' names on this desktop, Ctrl, Alt, Shift, Super in this
+    // order, joined by "+".
     std::string modifierFlagsString() const;
+    // The whole shortcut as the desktop writes it: "Alt+Tab", "Ctrl+Alt+Q".
+    std::string displayName() const;
 
     std::vector<uint8_t> archivedData() const;
     // Nothing unless the data unarchives into a shortcut.

@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UI.h"
+#include "preferences/QYHotKeyStatus.h"
 
 QYShortcutRecorderView::QYShortcutRecorderView(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -11,7 +13,20 @@ QYShortcutRecorderView::QYShortcutRecorderView(QWidget* parent) : QPushButton(pa
         if (recording_) stopRecording();
         else startRecording();
     });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, QYHotKeyStatus::didChangeNotification(), nullptr, [this](const platform::Notification& n) {
+            auto it = n.userInfo.find(QYHotKeyStatus::defaultsKeyInfoKey());
+            if (it != n.userInfo.end() && it->second.isString() && *it->second.string() == key_) updateTitle();
+        });
     updateTitle();
+}
+
+QYShortcutRecorderView::~QYShortcutRecorderView() {
+    platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+bool QYShortcutRecorderView::showsInactive() const {
+    return !recording_ && !key_.empty() && shortcut() && QYHotKeyStatus::shared().isRefused(key_);
 }
 
 void QYShortcutRecorderView::setAssociatedUserDefaultsKey(const std::string& key) {
@@ -67,11 +82,18 @@ void QYShortcutRecorderView::updateTitle() {
         return;
     }
     std::optional<QYShortcut> current = shortcut();
+    setToolTip(QString());
     if (!current) {
         setText(QStringLiteral("Record Shortcut"));
         return;
     }
-    setText(QString::fromStdString(current->modifierFlagsString() + current->keyCodeString()));
+    QString name = QString::fromStdString(current->displayName());
+    if (showsInactive()) {
+        setText(name + QStringLiteral(" (not active)"));
+        setToolTip(QStringLiteral("Another program holds %1. Click to record another key.").arg(name));
+        return;
+    }
+    setText(name);
 }
 
 void QYShortcutRecorderView::keyPressEvent(QKeyEvent* event) {

@@ -4,7 +4,7 @@
 // counts) is stored under the key as a shortcut; Escape without modifiers
 // cancels, Delete or Backspace without modifiers clears the stored value.
 // The button shows the shortcut stored under the key (registered defaults
-// included).
+// included), as not active while the desktop refuses it (QYHotKeyStatus).
 
 #include <QPushButton>
 #include <optional>
@@ -17,6 +17,7 @@ class QKeyEvent;
 class QYShortcutRecorderView : public QPushButton {
 public:
     explicit QYShortcutRecorderView(QWidget* parent = nullptr);
+    ~QYShortcutRecorderView() override;
 
     // Binds the recorder to a key of the standard user defaults.
     void setAssociatedUserDefaultsKey(const std::string& key);
@@ -34,6 +35,8 @@ public:
     std::optional<QYShortcut> shortcut() const;
     // Re-reads the stored value.
     void updateTitle();
+    // Whether the stored shortcut is shown as refused by the desktop.
+    bool showsInactive() const;
 
     // Qt's key and modifiers as the platform's virtual key code and masks;
     // nothing for a key without a code here.

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "editor/QYCreateGroupWindowController.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/ax/AX.h"
@@ -18,6 +20,7 @@
 #include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcut.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "preferences/QYHotKeyStatus.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
 #include "store/QYDataManager.h"
@@ -68,6 +71,8 @@ QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent)
     text->setWordWrap(true);
     layout->addWidget(text);
     setFixedWidth(240);
+    // Ready for its place: the height its wrapped text needs.
+    setFixedHeight(heightForWidth(240) > 0 ? heightForWidth(240) : sizeHint().height());
 }
 
 void QYStatusItemTooltipView::mousePressEvent(QMouseEvent* event) {
@@ -89,6 +94,7 @@ AppDelegate::~AppDelegate() {
     for (auto token : monitorTokens_) QYKeyEventMonitors::shared().remove(token);
     if (popoverTimer_) popoverTimer_->invalidate();
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
     if (statusItemNativePopover) delete statusItemNativePopover.data();
 }
 
@@ -196,6 +202,12 @@ void AppDelegate::applicationWillTerminate() { QYDataManager::shared().saveData(
 
 void AppDelegate::setUpHotKeys() {
     QYHotKeyDefaults::registerDefaults();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, QYHotKeyStatus::didChangeNotification());
+    center.addObserver(this, QYHotKeyStatus::didChangeNotification(), nullptr, [this](const platform::Notification& n) {
+        auto it = n.userInfo.find(QYHotKeyStatus::defaultsKeyInfoKey());
+        if (it != n.userInfo.end() && it->second.isString()) hotKeyStatusChanged(*it->second.string());
+    });
     QYHotKeyBinder::shared().bind(QYShortcutDefaultsKeys::switcherDefaultKey(), [this] { showSwitchWindow(true); });
     QYHotKeyBinder::shared().bind(QYShortcutDefaultsKeys::applicationSwitcherDefaultKey(),
                                   [this] { showSwitchApplicationWindow(); });
@@ -224,9 +236,12 @@ bool AppDelegate::handleRepeatKeyDown(const platform::KeyEvent& event) {
 
 bool AppDelegate::handleCommandKeyDown(const platform::KeyEvent& event) {
     if (event.keyCode == platform::keys::escape) {
+        // Consumed only when it closed a panel: elsewhere (the status menu,
+        // a dialog) Escape does what it does there.
+        bool panelShown = switchShown || switchApplicationsShown;
         hideSwitchWindowWithHideApp(false);
         hideApplicationSwitchWindowWithHideApp(false);
-        return true;
+        return panelShown;
     }
     if (event.keyCode == platform::keys::returnKey) {
         hideSwitchWindowWithSelection();
@@ -440,22 +455,43 @@ void AppDelegate::setUpStatusItem() {
 
 void AppDelegate::showStatusItemPopover() {
     if (!statusItem) return;
+    if (popoverTimer_) popoverTimer_->invalidate();
+    // A refused hot key's message points at the item in the tooltip's stead.
+    if (!pendingRefusals_.empty()) {
+        showPendingRefusals();
+        return;
+    }
     if (statusItemNativePopover) delete statusItemNativePopover.data();
     statusItemNativePopover = new QYStatusItemTooltipView();
+    statusItemNativePopover->adjustSize();
+    // Pointing at the status item from above it, or below where the item
+    // sits at the top of the screen; always inside the screen. Without the
+    // item's place (a tray that does not tell), at the top right corner.
     QRect anchor = statusItem->geometry();
-    QPoint at = anchor.isValid() ? QPoint(anchor.center().x() - statusItemNativePopover->width() / 2, anchor.bottom() + 4)
-                                 : QPoint(0, 0);
-    if (!anchor.isValid())
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            at = QPoint(screen->availableGeometry().right() - statusItemNativePopover->width() - 8,
-                        screen->availableGeometry().top() + 8);
-    statusItemNativePopover->move(at);
+    QRect available;
+    if (!anchor.isValid()) {
+        available = QYAvailableGeometryAt(QPoint());
+        anchor = QRect(available.right() - 8, available.top(), 1, 1);
+    } else {
+        available = QYAvailableGeometryAt(anchor.center());
+    }
+    statusItemNativePopover->setGeometry(
+        QYPlacePopup(statusItemNativePopover->size(), anchor, QYPopupEdge::maxY, available));
     statusItemNativePopover->show();
+    // Transient: a press anywhere outside it, in any program, closes it.
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    QPointer<QYStatusItemTooltipView> tooltip = statusItemNativePopover;
+    popoverMouseMonitor_ = platform::ui::addGlobalMouseDownMonitor([this, tooltip](platform::Point where) {
+        if (!tooltip || !tooltip->isVisible()) return;
+        if (!tooltip->frameGeometry().contains(QPoint(int(where.x), int(where.y)))) closeStatusItemPopup();
+    });
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     popoverCloseTimer_ = platform::Timer::scheduled(7.0, false, [this](platform::Timer&) { closeStatusItemPopup(); });
 }
 
 void AppDelegate::closeStatusItemPopup() {
+    if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    popoverMouseMonitor_ = 0;
     if (statusItemNativePopover) statusItemNativePopover->close();
 }
 
@@ -469,8 +505,40 @@ bool AppDelegate::updateItem(QAction* item) {
     item->setProperty("keyEquivalent", key);
     item->setProperty("keyEquivalentModifierMask", qulonglong(shortcut->modifierFlags()));
     QString title = item->text().section('\t', 0, 0);
-    item->setText(title + '\t' + QString::fromStdString(shortcut->modifierFlagsString()) + key);
+    QString label = QString::fromStdString(shortcut->displayName());
+    if (QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+        label += QStringLiteral(" (not active)");
+    item->setText(title + '\t' + label);
     return true;
+}
+
+void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
+    if (!QYHotKeyStatus::shared().isRefused(defaultsKey)) return;
+    std::optional<QYShortcut> shortcut = QYHotKeyDefaults::shortcut(defaultsKey);
+    const std::string name = shortcut ? shortcut->displayName() : std::string("?");
+    const std::string panel =
+        defaultsKey == QYShortcutDefaultsKeys::switcherDefaultKey() ? "group switcher" : "application switcher";
+    std::fprintf(stderr,
+                 "Quillary: the %s hot key %s does not work: another program (the window manager?) holds it. "
+                 "Choose another key in Preferences \u2192 General.\n",
+                 panel.c_str(), name.c_str());
+    std::fflush(stderr);
+    pendingRefusals_.push_back(name + " (" + panel + ")");
+    showPendingRefusals();
+}
+
+void AppDelegate::showPendingRefusals() {
+    // A tray item that has just come up has no place yet for the message to
+    // point at: the tooltip's moment, a second on, shows what waits.
+    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid())) return;
+    QStringList keys;
+    for (const auto& k : pendingRefusals_) keys << QString::fromStdString(k);
+    pendingRefusals_.clear();
+    StatusItemMessage message{QYLocalized("Hot key not active"),
+                              QStringLiteral("Another program holds %1. Choose another key in Preferences \u2192 General.")
+                                  .arg(keys.join(QStringLiteral(" and ")))};
+    statusItemMessages.push_back(message);
+    statusItem->showMessage(message.title, message.body, QSystemTrayIcon::Warning, 15000);
 }
 
 void AppDelegate::statusItemMenuAction(QAction* sender) {

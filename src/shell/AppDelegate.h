@@ -114,7 +114,8 @@ public:
     void showStatusItemPopover();
     void closeStatusItemPopup();
     void menuWillOpen();
-    // Labels the switcher item with the group hot key; true.
+    // Labels the switcher item with the group hot key (marked when the
+    // desktop refused it); true.
     bool updateItem(QAction* item);
     bool validateMenuItem(QAction*) const { return true; }
     void statusItemMenuAction(QAction* sender);
@@ -122,6 +123,16 @@ public:
     // The status menu's item with a tag.
     QAction* menuItem(StatusMenuItem tag) const;
     static int tagOf(const QAction* item);
+
+    // ---- Refused hot keys
+    // A hot key the desktop refused is said on standard error at once and
+    // in a message at the status item (once the item is up).
+    void hotKeyStatusChanged(const std::string& defaultsKey);
+    struct StatusItemMessage {
+        QString title, body;
+    };
+    // The messages shown at the status item, oldest first.
+    std::vector<StatusItemMessage> statusItemMessages;
 
 private:
     void prepareToShowPanel();
@@ -133,10 +144,14 @@ private:
     // nothing is selected) otherwise.
     QYGroupModelRef chosenGroup();
     void buildStatusMenu();
+    void showPendingRefusals();
 
     bool terminatedAtStart_ = false;
     bool monitorsInstalled_ = false;
     std::vector<QYKeyEventMonitors::Token> monitorTokens_;
     std::unique_ptr<QMenu> ownedMenu_;
     std::shared_ptr<platform::Timer> popoverTimer_, popoverCloseTimer_;
+    // Refusals said on standard error and waiting for the status item.
+    std::vector<std::string> pendingRefusals_;
+    int popoverMouseMonitor_ = 0;
 };

@@ -5,28 +5,34 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UI.h"
+#include "preferences/QYHotKeyStatus.h"
 
 QYHotKeyBinder& QYHotKeyBinder::shared() {
     static QYHotKeyBinder* binder = new QYHotKeyBinder();  // lives until the process ends
     return *binder;
 }
 
-void QYHotKeyBinder::registerBinding(Binding& binding, std::optional<QYShortcut> shortcut) {
+void QYHotKeyBinder::registerBinding(const std::string& defaultsKey, Binding& binding,
+                                     std::optional<QYShortcut> shortcut) {
     if (binding.token) platform::ui::unregisterHotKey(binding.token);
     binding.token = 0;
+    const bool other = binding.shortcut != shortcut;
     binding.shortcut = shortcut;
-    if (!shortcut) return;
-    std::weak_ptr<std::function<void()>> action = binding.action;
-    binding.token = platform::ui::registerHotKey(uint16_t(shortcut->keyCode()), shortcut->modifierFlags(), [action] {
-        if (auto a = action.lock()) (*a)();
-    });
+    if (shortcut) {
+        std::weak_ptr<std::function<void()>> action = binding.action;
+        binding.token = platform::ui::registerHotKey(uint16_t(shortcut->keyCode()), shortcut->modifierFlags(), [action] {
+            if (auto a = action.lock()) (*a)();
+        });
+    }
+    // Said once per shortcut: a silent retry that fails again is no news.
+    QYHotKeyStatus::shared().setRefused(defaultsKey, shortcut && !binding.token, other);
 }
 
 void QYHotKeyBinder::bind(const std::string& defaultsKey, std::function<void()> action) {
     unbind(defaultsKey);
     Binding& binding = bindings_[defaultsKey];
     binding.action = std::make_shared<std::function<void()>>(std::move(action));
-    registerBinding(binding, QYShortcut::fromUserDefaults(defaultsKey));
+    registerBinding(defaultsKey, binding, QYShortcut::fromUserDefaults(defaultsKey));
     if (!observing_) {
         observing_ = true;
         auto& defaults = platform::UserDefaults::standard();
@@ -41,6 +47,7 @@ void QYHotKeyBinder::unbind(const std::string& defaultsKey) {
     if (it == bindings_.end()) return;
     if (it->second.token) platform::ui::unregisterHotKey(it->second.token);
     bindings_.erase(it);
+    QYHotKeyStatus::shared().setRefused(defaultsKey, false);
     if (bindings_.empty() && observing_) {
         observing_ = false;
         platform::NotificationCenter::defaultCenter().removeObserver(this, platform::UserDefaults::didChangeNotification());
@@ -63,7 +70,9 @@ void QYHotKeyBinder::refresh() {
     for (auto& [key, binding] : bindings_) {
         std::optional<QYShortcut> stored = QYShortcut::fromUserDefaults(key);
         bool same = stored.has_value() == binding.shortcut.has_value() && (!stored || *stored == *binding.shortcut);
-        if (!same || (stored && !binding.token)) registerBinding(binding, stored);
+        // A refused key is tried again with every change of the defaults:
+        // the user recorded one (perhaps the same), or its holder let it go.
+        if (!same || (stored && !binding.token)) registerBinding(key, binding, stored);
     }
 }
 

@@ -3,7 +3,9 @@
 // the key is registered as a global hot key that runs the action on the main
 // thread. A shortcut recorded (or removed) later replaces the registration
 // as soon as the standard user defaults post their change notice; refresh()
-// re-reads at once.
+// re-reads at once. A shortcut the desktop refuses (another program holds
+// it) is recorded as refused in QYHotKeyStatus; it is tried again whenever
+// the value under its key is stored anew.
 
 #include <functional>
 #include <map>
@@ -32,7 +34,7 @@ private:
         std::optional<QYShortcut> shortcut;
         int token = 0;
     };
-    void registerBinding(Binding& binding, std::optional<QYShortcut> shortcut);
+    void registerBinding(const std::string& defaultsKey, Binding& binding, std::optional<QYShortcut> shortcut);
     void defaultsDidChange();
 
     std::map<std::string, Binding> bindings_;

@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UsageEvents.h"
+#include "platform/workspace/Instance.h"
 #include "store/QYDataFile.h"
 
 using platform::Value;
@@ -105,6 +106,13 @@ std::optional<std::string> QYDataManager::dataFilePath() const {
 
 void QYDataManager::saveData() {
     if (!dataLoaded()) return;
+    // Another copy of the program holds the data folder: what this copy has
+    // may be older than the file, which stays as that copy writes it.
+    if (!platform::instance::mayWriteDataFile()) {
+        std::cerr << "QYDataManager: another copy of Quillary holds the data folder; the groups are not saved"
+                  << std::endl;
+        return;
+    }
 
     Value::Array applicationList;
     Value::Array groupList;
@@ -132,7 +140,12 @@ void QYDataManager::saveData() {
 void QYDataManager::loadData() {
     if (std::optional<std::string> path = dataFilePath()) {
         qystore::DataFileContents contents = qystore::readDataFile(*path);
-        if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
+        if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable &&
+            !platform::instance::mayWriteDataFile()) {
+            // The copy that holds the data folder decides what becomes of it.
+            std::cerr << "QYDataManager: the data file " << *path << " cannot be read (" << contents.error << ")"
+                      << std::endl;
+        } else if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
             // Keep the user's file: the next save must not write over it.
             std::string error;
             std::optional<std::string> aside = qystore::moveAside(*path, &error);
@@ -216,6 +229,7 @@ void QYDataManager::removeGroup(int64_t index) {
 }
 
 void QYDataManager::deleteThumbnailFile(const QYGroupModel& group) {
+    if (!platform::instance::mayWriteDataFile()) return;
     std::optional<std::string> path = group.thumbnailPath();
     if (!path || path->empty() || !platform::fs::fileExists(*path)) return;
     // Only a regular file inside the data folder: a path that names anything

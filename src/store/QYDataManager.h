@@ -74,7 +74,8 @@ public:
     std::optional<std::string> dataFilePath() const;
 
     // Group store
-    // Writes the data file (nothing before the first load). The file is
+    // Writes the data file (nothing before the first load, nor in a copy of
+    // the program that did not get the program's lock). The file is
     // replaced whole or not at all; a failure is reported on standard error.
     virtual void saveData();
     // Reads the data file; a file that cannot be read, or whose root has
@@ -107,7 +108,9 @@ public:
     void addOrUpdateApplication(const platform::RunningApplicationRef& application, bool force);
     void propagateApplication(const QYApplicationModelRef& application);
     void sortApplications();
-    void applicationDidGoAway(const platform::RunningApplicationRef& application);
+    // Drops the application's record. Its window observer goes too, unless
+    // the application is `stillRunning` (it only shows no window on screen).
+    void applicationDidGoAway(const platform::RunningApplicationRef& application, bool stillRunning = false);
     virtual void removeTerminatedApplications();
     void handleWorkspaceChange(const std::optional<std::vector<platform::RunningApplicationRef>>& applications);
     void handleWindowsReport(QYApplicationWindowsObserver& observer);

@@ -1,6 +1,7 @@
 // The running-application registry of the data store: one live record per
 // running user application that shows an on-screen window in the normal
-// layer, one window observer per running user application met, the group
+// layer, one window observer per running user application met (kept while
+// the application runs, also while it shows no window), the group
 // elements pointed at the live records, and "QYDataManager:dataRefreshed"
 // whenever the list may have changed.
 //
@@ -52,6 +53,23 @@ std::optional<pid_t> ownerPID(const Value& entry, bool onScreenOnly) {
     std::optional<int64_t> pid = owner->second.integer();
     if (!pid || *pid < INT32_MIN || *pid > INT32_MAX) return std::nullopt;
     return static_cast<pid_t>(*pid);
+}
+
+// A windows observer of the registry also reports when the application's
+// windows come back on screen (shown again after it was hidden, a window
+// restored). The application may leave the list while none of its windows is
+// on screen, and it comes back with them, also when it takes no input and so
+// is never activated. A refused registration leaves the four usual triggers.
+void reportWindowsShownAgain(QYApplicationWindowsObserver& observer) {
+    std::shared_ptr<AXBObserver> accessibility = observer.observer();
+    AXBApplicationRef application = observer.application();
+    if (!accessibility || !application) return;
+    for (AXNotification notification : {AXNotification::ApplicationShown, AXNotification::WindowDeminiaturized}) {
+        try {
+            accessibility->addNotification(notification, *application);
+        } catch (const AXError&) {
+        }
+    }
 }
 
 template <typename Read>
@@ -210,6 +228,7 @@ void QYDataManager::observeApplicationWindows(const RunningApplicationRef& appli
         application, [life](const std::shared_ptr<QYApplicationWindowsObserver>& reporting) {
             queueWindowsUpdate(life, *reporting);
         });
+    reportWindowsShownAgain(*observer);
     std::lock_guard lock(mutex_);
     applicationObservers_.push_back(std::move(observer));
 }
@@ -302,7 +321,7 @@ void QYDataManager::sortApplications() {
     for (std::size_t i = 0; i < keyed.size(); ++i) applications_[i] = std::move(keyed[i].second);
 }
 
-void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application) {
+void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application, bool stillRunning) {
     if (QYApplicationModelRef record = applicationRecord(application->bundleIdentifier())) {
         record->setRunningApplication(nullptr);
         record->setPid(std::nullopt);
@@ -312,7 +331,10 @@ void QYDataManager::applicationDidGoAway(const RunningApplicationRef& applicatio
             auto it = std::find(applications_.begin(), applications_.end(), record);
             if (it != applications_.end()) applications_.erase(it);
         }
-        stopObservingApplicationWindows(application);
+        // An application that runs on with no window on screen (hidden, or
+        // its last window minimised) stays observed, so that its record
+        // comes back with its next window on screen.
+        if (!stillRunning || application->isTerminated()) stopObservingApplicationWindows(application);
     }
     onMainQueue([](QYDataManager& self) { self.postDataRefreshed(); });
 }
@@ -363,7 +385,7 @@ void QYDataManager::updateApplicationWindows(const RunningApplicationRef& applic
     if (owners.count(application->processIdentifier())) {
         addOrUpdateApplication(application, false);
     } else {
-        applicationDidGoAway(application);
+        applicationDidGoAway(application, true);
     }
 }
 

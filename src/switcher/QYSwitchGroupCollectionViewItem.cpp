@@ -23,18 +23,15 @@ QWidget* QYSwitchGroupCollectionViewItem::loadView() {
 
     thumbnailsView = new QYGroupThumbnailView(root);
     thumbnailsView->setObjectName("thumbnailsView");
-    thumbnailsView->setFixedSize(100, 100);
+    addPicture(thumbnailsView, 100);
     column->addWidget(thumbnailsView, 0, Qt::AlignHCenter);
 
     imageView = new QYImageView(root);
     imageView->setObjectName("imageView");
-    imageView->setFixedSize(64, 64);
+    addPicture(imageView, 64);
     column->addWidget(imageView, 0, Qt::AlignHCenter);
 
-    textField = new QLabel(root);
-    textField->setObjectName("textField");
-    textField->setAlignment(Qt::AlignCenter);
-    column->addWidget(textField);
+    textField = makeNameLine(root, column);
 
     resolutionTextLabel = new QLabel(root);
     resolutionTextLabel->setObjectName("resolutionTextLabel");

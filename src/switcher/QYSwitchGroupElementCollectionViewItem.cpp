@@ -14,13 +14,10 @@ QWidget* QYSwitchGroupElementCollectionViewItem::loadView() {
 
     imageView = new QYImageView(root);
     imageView->setObjectName("imageView");
-    imageView->setFixedSize(96, 96);
+    addPicture(imageView, 96);
     column->addWidget(imageView, 0, Qt::AlignHCenter);
 
-    textField = new QLabel(root);
-    textField->setObjectName("textField");
-    textField->setAlignment(Qt::AlignCenter);
-    column->addWidget(textField);
+    textField = makeNameLine(root, column);
     column->addStretch(1);
 
     root->awakeFromNib();

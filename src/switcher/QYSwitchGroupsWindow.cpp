@@ -1,6 +1,8 @@
 #include "switcher/QYSwitchGroupsWindow.h"
 
 #include <QHBoxLayout>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "platform/foundation/UserDefaults.h"
@@ -8,10 +10,16 @@
 #include "platform/windows/Windows.h"
 #include "views/QYViewSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 QYSwitchGroupsWindow::QYSwitchGroupsWindow()
-    : QYWindow(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QYWindow(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      coversScreen_(platform::ui::isCompositingManagerRunning()) {
     setObjectName("QYSwitchGroupsWindow");
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager a transparent window shows black where
+    // it is transparent: then the window is the box itself.
+    if (coversScreen_) setAttribute(Qt::WA_TranslucentBackground);
 
     containerView = new QYLayerView(this);
     containerView->setObjectName("containerView");
@@ -23,16 +31,17 @@ QYSwitchGroupsWindow::QYSwitchGroupsWindow()
     box->setSpacing(0);
     auto* header = new QHBoxLayout();
     header->setContentsMargins(0, 0, 0, 0);
-    leftTipLabel = new QLabel(containerView);
+    leftTipLabel = new QYElidingLabel(containerView);
     leftTipLabel->setObjectName("leftTipLabel");
     leftTipLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titleLabel = new QLabel(QYLocalized("Groups"), containerView);
+    titleLabel = new QYElidingLabel(containerView);
+    titleLabel->setText(QYLocalized("Groups"));
     titleLabel->setObjectName("titleLabel");
     titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = titleLabel->font();
     titleFont.setBold(true);
     titleLabel->setFont(titleFont);
-    rightTipLabel = new QLabel(containerView);
+    rightTipLabel = new QYElidingLabel(containerView);
     rightTipLabel->setObjectName("rightTipLabel");
     rightTipLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(leftTipLabel);
@@ -88,8 +97,9 @@ void QYSwitchGroupsWindow::awakeFromNib() {
     updateColor();
     containerView->setCornerRadius(24.0);
     visualEffectView->setCornerRadius(24.0);
-    if (std::optional<QRect> screen = mainScreenGeometry()) setGeometry(*screen);
-    makeKeyAndOrderFront();
+    updateFrame();
+    // Shown first by the controller: showing it here would flash it at
+    // start-up, before the delegate orders it out.
     QColor labels = isLightStyle() ? QColor(0, 0, 0, int(0.6 * 255 + 0.5)) : QColor(255, 255, 255, int(0.6 * 255 + 0.5));
     QYSetTextColor(rightTipLabel, labels);
     QYSetTextColor(leftTipLabel, labels);
@@ -101,32 +111,81 @@ void QYSwitchGroupsWindow::updateColor() {
                                                  : QYVisualEffectView::Material::dark);
 }
 
+QYSwitchGroupsWindow::Grid QYSwitchGroupsWindow::gridFor(int items, QSize screen) const {
+    // Room for the box: the screen less a margin of horizontalTotalMargin
+    // (the box's own margin) on each axis.
+    const double maxWidth = screen.width() - horizontalTotalMargin;
+    const double maxHeight = screen.height() - horizontalTotalMargin;
+    const double chrome = rowTotalMargin + headerHeight;
+    const int n = std::max(items, 0);
+    Grid g;
+    for (g.scale = 1.0;; g.scale -= 0.05) {
+        const double tileWidth = std::floor(itemWidth * g.scale);
+        const double tileHeight = std::floor(rowHeight * g.scale);
+        const int fit = std::max(1, int((maxWidth - horizontalTotalMargin) / tileWidth));
+        g.columns = std::max(1, std::min(n, fit));
+        g.rows = std::max(1, (n + g.columns - 1) / g.columns);
+        g.width = g.rows == 1 ? n * tileWidth + horizontalTotalMargin : maxWidth;
+        g.height = g.rows * tileHeight + chrome;
+        if (g.height <= maxHeight || g.scale <= 0.35) break;
+    }
+    return g;
+}
+
+double QYSwitchGroupsWindow::hintWidth(QLabel* label, double minimum) {
+    if (!label || label->text().isEmpty()) return minimum;
+    return std::max(minimum, double(label->fontMetrics().horizontalAdvance(label->text()) + 8));
+}
+
 void QYSwitchGroupsWindow::updateFrame() {
     std::optional<QRect> screen = mainScreenGeometry();
-    if (screen) setGeometry(*screen);
-    double screenWidth = screen ? screen->width() : width();
-    double w = double(itemsCount_ * itemWidth) + horizontalTotalMargin;
-    double h = rowHeight;
-    double maximum = screenWidth - horizontalTotalMargin;
-    if (w > maximum && maximum > 0) {
-        int rows = int(w / maximum + 1.0);
-        h = rows * rowHeight;
-        w = maximum;
+    QSize screenSize = screen ? screen->size() : size();
+    grid_ = gridFor(itemsCount_, screenSize);
+    containerViewWidthConstraint->setConstant(grid_.width);
+    containerViewHeightConstraint->setConstant(grid_.height);
+    const double left = hintWidth(leftTipLabel, leftTipLabelWidth);
+    const double right = hintWidth(rightTipLabel, rightTipLabelWidth);
+    const bool tips = grid_.width - horizontalTotalMargin >= titleLabelMinimumWidth + left + right;
+    leftTipWidthConstraint->setConstant(tips ? left : 0.0);
+    rightTipWidthConstraint->setConstant(tips ? right : 0.0);
+    collectionView->itemSize =
+        QSize(int(std::floor(itemWidth * grid_.scale)), int(std::floor(rowHeight * grid_.scale)));
+    collectionView->columns = grid_.columns;
+    if (coversScreen_) {
+        if (screen) setGeometry(*screen);
+    } else {
+        QRect box = boxGeometry();
+        setGeometry(box);
     }
-    containerViewWidthConstraint->setConstant(w);
-    containerViewHeightConstraint->setConstant(h + rowTotalMargin + headerHeight);
-    double tips = (w < titleLabelMinimumWidth + leftTipLabelWidth + rightTipLabelWidth) ? 0.0 : leftTipLabelWidth;
-    leftTipWidthConstraint->setConstant(tips);
-    rightTipWidthConstraint->setConstant(tips == 0.0 ? 0.0 : rightTipLabelWidth);
-    collectionView->itemSize = QSize(itemWidth, int(rowHeight));
     placeContainer();
+    collectionView->reloadLayout();
+}
+
+QRect QYSwitchGroupsWindow::boxGeometry() const {
+    QSize box(int(containerViewWidthConstraint->constant()), int(containerViewHeightConstraint->constant()));
+    QRect area = mainScreenGeometry().value_or(geometry());
+    return QRect(area.x() + (area.width() - box.width()) / 2, area.y() + (area.height() - box.height()) / 2,
+                 box.width(), box.height());
 }
 
 void QYSwitchGroupsWindow::placeContainer() {
     QSize box(int(containerViewWidthConstraint->constant()), int(containerViewHeightConstraint->constant()));
-    containerView->setGeometry((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(), box.height());
+    if (coversScreen_)
+        containerView->setGeometry((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
+                                   box.height());
+    else
+        containerView->setGeometry(0, 0, box.width(), box.height());
     visualEffectView->setGeometry(0, 0, box.width(), box.height());
     visualEffectView->lower();
+    if (!coversScreen_) {
+        // The box's rounded corners, cut out of the window itself.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, box.width(), box.height()), 24.0, 24.0);
+        std::vector<platform::Rect> rects;
+        for (const QRect& r : QRegion(path.toFillPolygon().toPolygon()))
+            rects.push_back(platform::Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())});
+        platform::ui::setWindowShape(uint64_t(winId()), rects);
+    }
 }
 
 void QYSwitchGroupsWindow::resizeEvent(QResizeEvent* event) {

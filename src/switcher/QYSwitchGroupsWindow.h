@@ -1,10 +1,14 @@
 #pragma once
-// The window of both switcher panels: a frameless, transparent window over
-// the whole main screen, above ordinary windows, that shows one box in its
-// middle (the container view) with a blurred background, a title, two hint
-// labels and the collection view of tiles. The box is sized to the number of
-// tiles and wraps them into rows when one row would be wider than the
-// screen; the hints hide when the box is too narrow for them.
+// The window of both switcher panels, above ordinary windows: one box (the
+// container view) in the middle of the main screen with a blurred
+// background, a title, two hint labels and the collection view of tiles.
+// Where a compositing manager runs, the window is transparent and covers the
+// whole screen; elsewhere it covers only the box, its corners cut by a window
+// shape, so that nothing around the box is painted over. The box is sized
+// to the tiles: one grid computation gives the columns and rows, smaller
+// tiles where the screen cannot hold them at full size, so that every tile
+// lies inside the box and the box inside the screen. The hints take the room
+// their texts need, and hide when the box is too narrow for them.
 
 #include <QLabel>
 
@@ -59,12 +63,34 @@ public:
     // without a main screen.
     static std::optional<QRect> mainScreenGeometry();
 
+    // The tiles' grid for a number of tiles on a screen: columns and rows
+    // (every tile has its cell), the tiles' scale (1 at full size) and the
+    // box's size.
+    struct Grid {
+        int columns = 1;
+        int rows = 1;
+        double scale = 1.0;
+        double width = 0;
+        double height = 0;
+    };
+    Grid gridFor(int items, QSize screen) const;
+    const Grid& grid() const { return grid_; }
+    // Whether the window is transparent over the whole screen (a compositing
+    // manager runs), as it was made.
+    bool coversScreen() const { return coversScreen_; }
+    // The box's rectangle in global coordinates.
+    QRect boxGeometry() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeContainer();
+    // The width a hint label needs for its text (at least the given one).
+    static double hintWidth(QLabel* label, double minimum);
 
     int itemsCount_ = 0;
+    bool coversScreen_ = false;
+    Grid grid_;
     std::unique_ptr<QYLayoutConstraint> widthConstraint_, heightConstraint_, leftTipConstraint_, rightTipConstraint_;
 };

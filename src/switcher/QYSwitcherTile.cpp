@@ -4,6 +4,8 @@
 
 #include "views/QYViewSupport.h"
 
+#include <algorithm>
+
 QYSwitcherTile::QYSwitcherTile() = default;
 QYSwitcherTile::~QYSwitcherTile() = default;
 
@@ -12,6 +14,7 @@ QYSwitchGroupCollectionItemRootView* QYSwitcherTile::makeRootView(const char* na
     auto* root = new QYSwitchGroupCollectionItemRootView();
     root->setObjectName(name);
     root->resize(192, height);
+    fullHeight_ = height;
     root->selectionView = new QYLayerView(root);
     root->selectionView->setObjectName("selectionView");
     root->selectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -61,5 +64,27 @@ void QYSwitcherTile::updateBadge() {
     } else {
         badgeTextLabel->setText(QString());
         badgeWidthConstraint->setConstant(0.0);
+    }
+}
+
+void QYSwitcherTile::addPicture(QWidget* picture, int side) {
+    picture->setFixedSize(side, side);
+    pictures_.emplace_back(picture, side);
+}
+
+QLabel* QYSwitcherTile::makeNameLine(QWidget* root, QVBoxLayout* column) {
+    auto* name = new QYElidingLabel(root);
+    name->setObjectName("textField");
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    return name;
+}
+
+void QYSwitcherTile::viewWillLayout(QSize size) {
+    if (fullHeight_ <= 0) return;
+    const double scale = std::min(1.0, double(size.height()) / fullHeight_);
+    for (auto& [picture, side] : pictures_) {
+        const int scaled = std::max(16, int(side * scale));
+        if (picture->width() != scaled) picture->setFixedSize(scaled, scaled);
     }
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "switcher/QYSwitcherViews.h"
 
@@ -27,6 +29,8 @@ public:
     void setSelected(bool selected) override;
     // Refreshes what the tile shows; the base refreshes the badge.
     virtual void updateUI();
+    // Smaller tiles get smaller pictures.
+    void viewWillLayout(QSize size) override;
 
 protected:
     QYSwitcherTile();
@@ -35,8 +39,14 @@ protected:
     QYSwitchGroupCollectionItemRootView* makeRootView(const char* name, int height, int spacing, QVBoxLayout*& column);
     // The badge: corner radius 11, the number and 22 wide, or empty and 0 wide.
     void updateBadge();
+    // A square picture of the tile, `side` wide at full size.
+    void addPicture(QWidget* picture, int side);
+    // The tile's name line: one line, cut at the end with "…" when long.
+    QLabel* makeNameLine(QWidget* root, QVBoxLayout* column);
 
 private:
     int badgeNumber_ = -1;
+    int fullHeight_ = 0;
+    std::vector<std::pair<QWidget*, int>> pictures_;
     std::unique_ptr<QYLayoutConstraint> badgeWidth_;
 };

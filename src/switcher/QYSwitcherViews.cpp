@@ -169,6 +169,7 @@ void QYKeybordlessCollectionView::reloadData() {
         if (!it) continue;
         QWidget* v = it->view();
         if (v->parentWidget() != this) v->setParent(this);
+        it->viewWillLayout(itemSize);
         v->resize(itemSize);
         it->viewWillAppear();
         v->show();
@@ -226,13 +227,15 @@ void QYKeybordlessCollectionView::resizeEvent(QResizeEvent* event) {
 }
 
 void QYKeybordlessCollectionView::layoutItems() {
-    int columns = std::max(1, width() / std::max(1, itemSize.width()));
-    int count = int(items_.size());
-    int usedColumns = std::min(columns, std::max(1, count));
-    int left = std::max(0, (width() - usedColumns * itemSize.width()) / 2);
+    const int count = int(items_.size());
+    const int perRow = std::max(1, columns);
     for (int i = 0; i < count; ++i) {
         if (!items_[i]) continue;
-        int row = i / columns, column = i % columns;
+        const int row = i / perRow, column = i % perRow;
+        // Each row centred on its own: a short last row too.
+        const int inRow = std::min(perRow, count - row * perRow);
+        const int left = std::max(0, (width() - inRow * itemSize.width()) / 2);
+        items_[i]->viewWillLayout(itemSize);
         items_[i]->view()->setGeometry(left + column * itemSize.width(), row * itemSize.height(), itemSize.width(),
                                        itemSize.height());
     }

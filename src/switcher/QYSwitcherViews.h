@@ -124,6 +124,9 @@ public:
 
     virtual void viewDidLoad() {}
     virtual void viewWillAppear() {}
+    // The collection view is about to give the tile this size (smaller
+    // tiles where the screen cannot hold every tile at full size).
+    virtual void viewWillLayout(QSize size) {}
 
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
@@ -157,8 +160,9 @@ public:
 };
 
 // The collection view of the switcher panels: one section of items laid out
-// in rows of fixed-size tiles. A click on a tile selects it (one at a time)
-// and tells the delegate; the keyboard does nothing here.
+// in rows of `columns` fixed-size tiles, the last row centred. A click on a
+// tile selects it (one at a time) and tells the delegate; the keyboard does
+// nothing here.
 class QYKeybordlessCollectionView : public QWidget {
 public:
     explicit QYKeybordlessCollectionView(QWidget* parent = nullptr);
@@ -167,6 +171,8 @@ public:
     QYCollectionViewDataSource* dataSource = nullptr;
     QYCollectionViewDelegate* delegate = nullptr;
     QSize itemSize{192, 190};
+    // Tiles per row; the window sets it from its grid.
+    int columns = 1;
 
     using ItemFactory = std::function<std::unique_ptr<QYCollectionViewItem>()>;
     // The tiles made for an identifier.
@@ -177,6 +183,8 @@ public:
     QYCollectionViewItem* makeItem(const std::string& identifier, const QYIndexPath& indexPath);
 
     void reloadData();
+    // Places the tiles again for the present item size and columns.
+    void reloadLayout() { layoutItems(); }
     int numberOfItems() const { return int(items_.size()); }
     QYCollectionViewItem* item(int index) const;
 

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -22,11 +23,25 @@ void QYCustomButton::awakeFromNib() {
 
 QYColoredView::QYColoredView(QWidget* parent) : QWidget(parent) {}
 
+bool QYColoredView::copiesColor() const {
+    const QWidget* top = window();
+    return top && top->testAttribute(Qt::WA_TranslucentBackground);
+}
+
 void QYColoredView::paintEvent(QPaintEvent* event) {
     if (color) {
         QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(event->rect(), *color);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(copiesColor() ? QPainter::CompositionMode_Source
+                                                 : QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(event->rect());
+        if (cornerRadius > 0) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+            painter.fillPath(path, *color);
+        } else {
+            painter.fillRect(event->rect(), *color);
+        }
     }
     QWidget::paintEvent(event);
 }

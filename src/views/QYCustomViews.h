@@ -33,9 +33,16 @@ public:
 
     // Only stored; shows with the next redraw.
     std::optional<QColor> color;
+    // The corners' radius (the view's layer look); 0: square corners.
+    double cornerRadius = 0;
+
+    // Whether the colour replaces what lies below, alpha included: only in a
+    // window drawn with transparency. An opaque window has no alpha to keep,
+    // and a copied translucent colour would show as black there: the colour
+    // is then blended over what the window painted below.
+    bool copiesColor() const;
 
 protected:
-    // Replaces the dirty area by the colour (alpha included), when set.
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -1,10 +1,25 @@
 #include "views/QYTableView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "views/QYCustomViews.h"
 
 QYTableCellView::QYTableCellView(QWidget* parent) : QWidget(parent) {}
+
+void QYTableCellView::setBackgroundStyle(QYBackgroundStyle style) {
+    if (backgroundStyle_ == style) return;
+    backgroundStyle_ = style;
+    update();
+}
+
+void QYTableCellView::paintEvent(QPaintEvent* event) {
+    if (backgroundStyle_ != QYBackgroundStyle::light) {
+        QPainter painter(this);
+        painter.fillRect(rect(), QYSelectionBackgroundColor());
+    }
+    QWidget::paintEvent(event);
+}
 
 QYTableView::QYTableView(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);

@@ -28,13 +28,18 @@ public:
     QPointer<QYImageView> imageView;
 
     virtual QYBackgroundStyle backgroundStyle() const { return backgroundStyle_; }
-    virtual void setBackgroundStyle(QYBackgroundStyle style) { backgroundStyle_ = style; }
+    // A style other than light (a selected row) paints the selection
+    // behind the cell's content.
+    virtual void setBackgroundStyle(QYBackgroundStyle style);
 
     // The identifier the table made it by.
     std::string identifier;
 
     // Whether the nib-style set-up (awakeFromNib) has run.
     bool awoken = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QYBackgroundStyle backgroundStyle_ = QYBackgroundStyle::light;

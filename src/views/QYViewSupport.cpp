@@ -3,9 +3,15 @@
 #include <QFile>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 QString QYLocalized(const char* key) { return QString::fromUtf8(key); }
 QString QYLocalized(const std::string& key) { return QString::fromStdString(key); }
@@ -49,6 +55,51 @@ QPixmap QYNamedPixmap(const QString& name) {
     return QPixmap(path);
 }
 
+QRect QYPlacePopup(QSize size, const QRect& anchor, QYPopupEdge edge, const QRect& available) {
+    auto at = [&](QYPopupEdge e) {
+        switch (e) {
+            case QYPopupEdge::maxX:
+                return QRect(QPoint(anchor.right() + 1, anchor.center().y() - size.height() / 2), size);
+            case QYPopupEdge::minX:
+                return QRect(QPoint(anchor.left() - size.width(), anchor.center().y() - size.height() / 2), size);
+            case QYPopupEdge::minY:
+                return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1), size);
+            case QYPopupEdge::maxY:
+                return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.top() - size.height()), size);
+        }
+        return QRect(anchor.topLeft(), size);
+    };
+    auto opposite = [](QYPopupEdge e) {
+        switch (e) {
+            case QYPopupEdge::maxX: return QYPopupEdge::minX;
+            case QYPopupEdge::minX: return QYPopupEdge::maxX;
+            case QYPopupEdge::minY: return QYPopupEdge::maxY;
+            case QYPopupEdge::maxY: return QYPopupEdge::minY;
+        }
+        return e;
+    };
+    // Whether the popup fits on the axis that the edge points along.
+    auto fits = [&](const QRect& r, QYPopupEdge e) {
+        bool horizontal = e == QYPopupEdge::maxX || e == QYPopupEdge::minX;
+        return horizontal ? r.left() >= available.left() && r.right() <= available.right()
+                          : r.top() >= available.top() && r.bottom() <= available.bottom();
+    };
+    QRect place = at(edge);
+    if (!fits(place, edge) && fits(at(opposite(edge)), opposite(edge))) place = at(opposite(edge));
+    // Inside the area, the top-left corner winning when the popup is larger.
+    place.moveLeft(std::max(available.left(), std::min(place.left(), available.right() - place.width() + 1)));
+    place.moveTop(std::max(available.top(), std::min(place.top(), available.bottom() - place.height() + 1)));
+    return place;
+}
+
+QRect QYAvailableGeometryAt(const QPoint& point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
+}
+
+QColor QYSelectionBackgroundColor() { return QColor(0, 92, 200); }
+
 QColor QYTextColor(const QLabel* label) {
     return label ? label->palette().color(QPalette::WindowText) : QColor();
 }
@@ -59,6 +110,25 @@ void QYSetTextColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+}
+
+QYElidingLabel::QYElidingLabel(QWidget* parent) : QLabel(parent) {
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString QYElidingLabel::displayedText() const {
+    const int room = contentsRect().width();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+}
+
+QSize QYElidingLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void QYElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), displayedText(),
+                          foregroundRole());
 }
 
 QYImageView::QYImageView(QWidget* parent) : QLabel(parent) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -32,12 +33,40 @@ QPixmap QYPixmap(const platform::ImageRef& image);
 // A bundle image by its name (a null pixmap when the bundle has none).
 QPixmap QYNamedPixmap(const QString& name);
 
+// The background of a selected row: white text on it reads at a contrast
+// of more than 4.5 to 1.
+QColor QYSelectionBackgroundColor();
+
+// The side of an anchor a popup points from: to its left (minX), below it
+// (minY), to its right (maxX), above it (maxY).
+enum class QYPopupEdge : int { minX = 0, minY = 1, maxX = 2, maxY = 3 };
+// Where a popup of `size` goes beside `anchor` (global coordinates): on the
+// preferred edge, on the opposite one when it does not fit there, and in any
+// case moved inside `available` (the screen's area that windows may use).
+QRect QYPlacePopup(QSize size, const QRect& anchor, QYPopupEdge edge, const QRect& available);
+// The available area of the screen that holds a point (the primary
+// screen's when none does).
+QRect QYAvailableGeometryAt(const QPoint& point);
+
 // The look a table gives a cell: light for a plain row, dark for a selected one.
 enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 3 };
 
 // The colour of a label's text as the program set it.
 QColor QYTextColor(const QLabel* label);
 void QYSetTextColor(QLabel* label, const QColor& color);
+
+// A one-line label that keeps its whole text (text()) and draws what fits
+// of it, cut at the end with "…".
+class QYElidingLabel : public QLabel {
+public:
+    explicit QYElidingLabel(QWidget* parent = nullptr);
+    // What is drawn at the label's present width.
+    QString displayedText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // An image view: shows a platform image or a named bundle image, scaled.
 class QYImageView : public QLabel {

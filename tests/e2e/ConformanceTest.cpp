@@ -6,16 +6,19 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "E2E.h"
 #include "platform/Platform.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDesktop.h"
@@ -56,6 +59,14 @@ public:
     virtual std::string fileManager() = 0;
     // Ends every running instance of an application.
     virtual void quitAll(const std::string& bundleId) = 0;
+    // A program that no desktop entry describes ("xcalc", "xeyes"), run
+    // from /usr/bin, with one window.
+    virtual Subject openProgram(const std::string& program) = 0;
+    // The path of an application that is there but cannot start.
+    virtual std::string brokenApplication() = 0;
+    // Another copy of this program, running on this desktop with the same
+    // data folder; its pid, 0 when none could be started.
+    virtual pid_t startCopy() = 0;
 };
 
 class SimDesk final : public Desk {
@@ -114,6 +125,35 @@ public:
     void quitAll(const std::string& bundleId) override {
         for (const auto& a : sim::SimDesktop::shared().applications())
             if (a->spec().bundleIdentifier == bundleId) sim::SimDesktop::shared().terminate(a);
+    }
+    Subject openProgram(const std::string& program) override {
+        sim::ApplicationSpec spec;
+        spec.name = program;
+        spec.executablePath = "/usr/bin/" + program;
+        spec.bundleIdentifier = workspace::programIdentifier(*spec.executablePath);
+        auto app = sim::SimDesktop::shared().launch(spec);
+        auto window = app->addWindow(program, Rect{300, 300, 200, 200});
+        apps_.push_back(app);
+        windows_.push_back(window);
+        return Subject{app->processIdentifier(), app->element(), window->element(), program};
+    }
+    std::string brokenApplication() override {
+        sim::ApplicationSpec spec;
+        spec.name = "Broken";
+        spec.executablePath = "/opt/broken/broken";
+        spec.launchFails = true;
+        sim::SimDesktop::shared().installApplication(spec);
+        return *spec.executablePath;
+    }
+    pid_t startCopy() override {
+        sim::ApplicationSpec spec;
+        spec.name = "Quillary";
+        spec.bundleIdentifier = kBundleIdentifier;
+        spec.executablePath = "/usr/bin/quillary";
+        spec.policy = ActivationPolicy::Accessory;
+        auto app = sim::SimDesktop::shared().launch(spec);
+        apps_.push_back(app);
+        return app->processIdentifier();
     }
 
 private:
@@ -177,9 +217,44 @@ public:
         for (const auto& app : workspace::runningApplications())
             if (app->bundleIdentifier() == bundleId) ::kill(app->processIdentifier(), SIGTERM);
     }
+    Subject openProgram(const std::string& program) override {
+        auto client = std::make_unique<e2e::Client>(std::vector<std::string>{"/usr/bin/" + program});
+        EXPECT_NE(client->waitForWindow(), 0u) << program << " showed no window";
+        Subject s{client->pid(), createApplication(client->pid()), nullptr, program};
+        Value main;
+        if (copyAttributeValue(s.app, "AXMainWindow", &main) == kAXErrorSuccess) s.window = main.element();
+        clients_.push_back(std::move(client));
+        return s;
+    }
+    std::string brokenApplication() override {
+        // A file that is no program: there, but it cannot be run.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        std::string path = std::string(data ? data : "/tmp") + "/quillary-e2e-broken";
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fputs("not a program\n", f);
+            std::fclose(f);
+        }
+        return path;
+    }
+    pid_t startCopy() override {
+        if (e2e::Program::path().empty()) return 0;
+        if (!home_.made()) {
+            ADD_FAILURE() << "no private home for the other copy";
+            return 0;
+        }
+        // The data folder is this process's own; only the defaults are its.
+        copy_ = std::make_unique<e2e::Program>(std::vector<std::string>{"XDG_CONFIG_HOME=" + home_.configHome});
+        if (!copy_->waitUntilRunning()) {
+            ADD_FAILURE() << "the other copy did not start:\n" << copy_->output();
+            return 0;
+        }
+        return copy_->pid();
+    }
 
 private:
     std::vector<std::unique_ptr<e2e::Client>> clients_;
+    e2e::ProgramHome home_;
+    std::unique_ptr<e2e::Program> copy_;
 };
 
 std::shared_ptr<Desk> deskNamed(const std::string& name) {
@@ -352,8 +427,11 @@ TEST_P(Conformance, ObserverDeliversMinimiseRestoreAndActivationOnItsOwnThread) 
     RunLoop::current().addSource(observerGetRunLoopSource(observer));
     ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowMiniaturized") == 1; }));
     // (An activation of the subject from before may come first.)
-    for (const auto& n : *seen)
-        if (n.name == "AXWindowMiniaturized") EXPECT_TRUE(elementsEqual(n.element, subject_.window));
+    for (const auto& n : *seen) {
+        if (n.name == "AXWindowMiniaturized") {
+            EXPECT_TRUE(elementsEqual(n.element, subject_.window));
+        }
+    }
 
     ASSERT_EQ(setAttributeValue(subject_.window, "AXMinimized", false), kAXErrorSuccess);
     ASSERT_TRUE(e2e::eventually([&] { return count("AXWindowDeminiaturized") == 1; }));
@@ -508,6 +586,85 @@ TEST_P(Conformance, ReopeningAnOpenDocumentLeavesOneWindow) {
         desk_->quitAll(c.application);
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST_P(Conformance, AnotherCopyOfTheProgramIsListedAndHoldsTheDataFolder) {
+    const pid_t copy = desk_->startCopy();
+    if (copy == 0 && e2e::Program::path().empty()) GTEST_SKIP() << "the program was not built";
+    ASSERT_GT(copy, 0);
+    EXPECT_FALSE(instance::claim()) << "the other copy holds the lock";
+    EXPECT_FALSE(instance::mayWriteDataFile());
+    EXPECT_FALSE(instance::claim()) << "a claim is made once";
+
+    std::vector<pid_t> copies;
+    for (const auto& app : workspace::runningApplications())
+        if (app->bundleIdentifier() == std::optional<std::string>(kBundleIdentifier))
+            copies.push_back(app->processIdentifier());
+    EXPECT_EQ(copies, std::vector<pid_t>{copy});
+    auto listed = workspace::runningApplication(copy);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->localizedName(), std::optional<std::string>("Quillary"));
+    EXPECT_NE(workspace::currentApplication()->processIdentifier(), copy);
+}
+
+TEST_P(Conformance, EveryApplicationHasAnIdentifierOfItsOwn) {
+    Subject calc = desk_->openProgram("xcalc");
+    Subject calcAgain = desk_->openProgram("xcalc");
+    Subject eyes = desk_->openProgram("xeyes");
+    auto runningApp = [](pid_t pid) {
+        RunningApplicationRef app;
+        e2e::eventually([&] { return (app = workspace::runningApplication(pid)) != nullptr; });
+        return app;
+    };
+    RunningApplicationRef calcApp = runningApp(calc.pid), againApp = runningApp(calcAgain.pid),
+                          eyesApp = runningApp(eyes.pid);
+    ASSERT_TRUE(calcApp && againApp && eyesApp);
+    const std::optional<std::string> calcId = calcApp->bundleIdentifier();
+    ASSERT_TRUE(calcId) << "a program without a desktop entry has an identifier";
+    EXPECT_EQ(calcId, workspace::programIdentifier("/usr/bin/xcalc")) << "the same in every run";
+    EXPECT_EQ(againApp->bundleIdentifier(), calcId) << "two instances of one program agree";
+    ASSERT_TRUE(eyesApp->bundleIdentifier());
+    EXPECT_NE(eyesApp->bundleIdentifier(), calcId) << "distinct programs differ";
+    EXPECT_NE(calcId, workspace::runningApplication(subject_.pid)->bundleIdentifier());
+    for (const auto& app : workspace::runningApplications())
+        EXPECT_TRUE(app->bundleIdentifier()) << app->processIdentifier() << " has no identifier";
+    EXPECT_FALSE(workspace::pathForApplication(*calcId)) << "no bundle path";
+    ASSERT_TRUE(calcApp->executableURL());
+    EXPECT_EQ(*calcApp->executableURL(), "file:///usr/bin/xcalc");
+
+    // Launching the program reaches a running instance instead of a third one.
+    RunningApplicationRef reached;
+    LaunchError error;
+    ASSERT_TRUE(workspace::launchApplication(*calcApp->executableURL(), {}, &reached, &error)) << error.message;
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(reached->bundleIdentifier(), calcId);
+    auto all = workspace::runningApplications();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& a) { return a->bundleIdentifier() == calcId; }), 2);
+}
+
+TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"not installed", "/nonexistent/quillary-no-such-application"},
+        {"not installed, as a URL", "file:///nonexistent/quillary-no-such-application"},
+        {"there but cannot start", desk_->brokenApplication()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = workspace::runningApplications().size();
+        RunningApplicationRef app;
+        LaunchError error;
+        EXPECT_FALSE(workspace::launchApplication(c.path, {}, &app, &error));
+        EXPECT_FALSE(app);
+        EXPECT_FALSE(error.message.empty());
+        std::optional<LaunchError> completed;
+        ASSERT_TRUE(e2e::openApplication(c.path, &app, &completed));
+        EXPECT_FALSE(app);
+        EXPECT_TRUE(completed) << "the completion hears it too";
+        EXPECT_EQ(workspace::runningApplications().size(), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),

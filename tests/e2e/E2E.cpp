@@ -1,5 +1,6 @@
 #include "E2E.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 #include <sstream>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Process.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
@@ -165,6 +168,114 @@ uint32_t Client::waitForWindow(double timeout) {
         },
         timeout);
     return found;
+}
+
+ProgramHome::ProgramHome() {
+    char pattern[] = "/tmp/quillary-e2e-program.XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    dataHome = std::string(pattern) + "/data";
+    configHome = std::string(pattern) + "/config";
+    if (mkdir(dataHome.c_str(), 0700) == 0 && mkdir(configHome.c_str(), 0700) == 0) {
+        platform::UserDefaults defaults(configHome + "/" + platform::kBundleIdentifier + "/defaults.plist");
+        defaults.setBool("firstLaunchSetupCompletedKey", true);
+        if (defaults.synchronize()) root = pattern;
+    }
+    if (!made()) platform::Process::run("/bin/rm", {"-rf", pattern});
+}
+
+ProgramHome::~ProgramHome() {
+    if (made()) platform::Process::run("/bin/rm", {"-rf", root});
+}
+
+std::vector<std::string> ProgramHome::environment() const {
+    return {"XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + configHome};
+}
+
+std::string Program::path() {
+#ifdef QY_E2E_PROGRAM
+    return QY_E2E_PROGRAM;
+#else
+    return "";
+#endif
+}
+
+std::string Program::privateDisplay() {
+#ifdef QY_E2E_RUN_UNDER_XVFB
+    return QY_E2E_RUN_UNDER_XVFB;
+#else
+    return "";
+#endif
+}
+
+Program::Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher) {
+    int fds[2];
+    if (path().empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& x : environment)
+            if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
+        if (!replaced) env.emplace_back(*e);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args(launcher);
+    args.push_back(path());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0) pid_ = pid;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+}
+
+Program::~Program() {
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+}
+
+const std::string& Program::output() {
+    char buffer[4096];
+    ssize_t n;
+    while (out_ >= 0 && (n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, size_t(n));
+    return output_;
+}
+
+std::optional<int> Program::exited() {
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    // What it started in its group (a private display) goes with it.
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+}
+
+void Program::signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+}
+
+bool Program::waitUntilRunning(double timeout) {
+    eventually([&] { return output().find("Quillary is running") != std::string::npos || exited(); }, timeout);
+    return output().find("Quillary is running") != std::string::npos && !exited();
 }
 
 std::vector<std::string> xtermArgs(const std::string& title, double delay) {

@@ -74,6 +74,51 @@ private:
     pid_t pid_ = -1;
 };
 
+// A private home for the program started as a child: a data folder and a
+// configuration folder whose defaults say that the first-run set-up was done
+// (so the user's own autostart entries are never touched). Removed with it.
+struct ProgramHome {
+    ProgramHome();
+    ~ProgramHome();
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+    bool made() const { return !root.empty(); }
+    // XDG_DATA_HOME and XDG_CONFIG_HOME for the program.
+    std::vector<std::string> environment() const;
+    std::string root, dataHome, configHome;
+};
+
+// The whole program as a child: its own environment ("NAME=value", in place
+// of a variable of the same name), standard output on a pipe, standard input
+// from /dev/null, in a process group of its own (ended with it). `launcher`
+// runs before it (for example run-under-xvfb, for a display of its own).
+class Program {
+public:
+    // The program that the tests start; "" when it was not built.
+    static std::string path();
+    // run-under-xvfb: the command after it runs on a private display.
+    static std::string privateDisplay();
+
+    explicit Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    pid_t pid() const { return pid_; }
+    // What it wrote to standard output so far.
+    const std::string& output();
+    // The exit status once it ended, else nothing (does not wait).
+    std::optional<int> exited();
+    void signal(int number);
+    // Waits (bounded) until it says it runs or ends; true when it runs.
+    bool waitUntilRunning(double timeout = 30);
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
 // An xterm with a title (started with `sh -c "sleep DELAY; exec xterm"` when
 // a delay is given, so that its window comes after the process).
 std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);

@@ -1,16 +1,19 @@
-// A group of two real applications captured through the store, scattered and
+// Groups of real applications captured through the store, scattered and
 // minimised by another client (xdotool, as a user would), then switched to
 // through the engine: every window comes back to its captured frame and is
 // on screen, as the X server itself reports (xwininfo, xprop).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "E2E.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Desktop.h"
 #include "store/QYDataManager.h"
 
 using namespace platform;
@@ -39,19 +42,10 @@ bool onScreen(uint32_t client) {
            state.find("_NET_WM_STATE_HIDDEN") == std::string::npos;
 }
 
-TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
-    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    e2e::installX11();
-    Member members[] = {{"debian-xterm", std::make_unique<e2e::Client>(e2e::xtermArgs("group member")), 0, {}, {}},
-                        {e2e::kClockEntryId, std::make_unique<e2e::Client>(e2e::xclockArgs(900, 500)), 0, {}, {}}};
-    for (auto& m : members) {
-        m.window = m.client->waitForWindow();
-        ASSERT_NE(m.window, 0u) << m.bundleId << " showed no window";
-    }
-
-    // The store lists both once their windows are on screen.
+// The members' records once the store lists them all (their windows on screen).
+bool listAll(std::vector<Member>& members) {
     QYDataManager& store = QYDataManager::shared();
-    ASSERT_TRUE(e2e::eventually([&] {
+    return e2e::eventually([&] {
         store.refreshRunningApplications(std::nullopt);
         for (auto& m : members) {
             m.record = nullptr;
@@ -62,34 +56,43 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
             if (!m.record) return false;
         }
         return true;
-    })) << "the store does not list both applications";
+    });
+}
 
-    QYGroupModelRef group = store.createGroup({members[0].record, members[1].record});
+// A group of the members is captured through the store; each window is then
+// moved elsewhere and minimised by another client, the engine switches to
+// the group, and every window comes back to its own captured frame.
+QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std::vector<Point>& away) {
+    QYDataManager& store = QYDataManager::shared();
+    std::vector<QYApplicationModelRef> records;
+    for (const auto& m : members) records.push_back(m.record);
+    QYGroupModelRef group = store.createGroup(records);
     auto elements = group->elements();
-    ASSERT_EQ(elements.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(elements.size(), members.size());
+    if (elements.size() != members.size()) return group;
+    for (std::size_t i = 0; i < members.size(); ++i) {
         Member& m = members[i];
-        ASSERT_EQ(elements[i]->application(), m.record);
+        EXPECT_EQ(elements[i]->application(), m.record);
         auto position = elements[i]->realPosition();
         auto size = elements[i]->realSize();
-        ASSERT_TRUE(position && size) << m.bundleId << ": no frame captured";
+        EXPECT_TRUE(position && size) << m.bundleId << ": no frame captured";
+        if (!position || !size) return group;
         m.captured = Rect(*position, *size);
         EXPECT_EQ(e2e::xwininfoFrame(m.window), std::optional<Rect>(m.captured))
             << m.bundleId << ": the capture is not what the server shows";
     }
 
     // Elsewhere and minimised, by another client.
-    const Point away[] = {{500, 300}, {60, 420}};
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
         Member& m = members[i];
         e2e::tool("xdotool", {"windowmove", std::to_string(m.window), std::to_string(int(away[i].x)),
                               std::to_string(int(away[i].y))});
-        ASSERT_TRUE(e2e::eventually([&] {
+        EXPECT_TRUE(e2e::eventually([&] {
             auto f = e2e::xwininfoFrame(m.window);
             return f && f->origin != m.captured.origin;
         })) << m.bundleId << " did not move";
         e2e::tool("xdotool", {"windowminimize", std::to_string(m.window)});
-        ASSERT_TRUE(e2e::eventually([&] { return !onScreen(m.window); })) << m.bundleId << " was not minimised";
+        EXPECT_TRUE(e2e::eventually([&] { return !onScreen(m.window); })) << m.bundleId << " was not minimised";
     }
 
     QYApplicationsManager::shared().showGroup(group);
@@ -107,6 +110,55 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
             << e2e::tool("xwininfo", {"-id", hexId(x11::Connection::shared()->topLevelAncestor(m.window))});
     }
     QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
+    return group;
+}
+
+std::vector<Member> start(std::vector<std::pair<std::string, std::vector<std::string>>> programs) {
+    std::vector<Member> members;
+    for (auto& [bundleId, argv] : programs) {
+        Member m;
+        m.bundleId = bundleId;
+        m.client = std::make_unique<e2e::Client>(argv);
+        m.window = m.client->waitForWindow();
+        EXPECT_NE(m.window, 0u) << bundleId << " showed no window";
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    std::vector<Member> members =
+        start({{"debian-xterm", e2e::xtermArgs("group member")}, {e2e::kClockEntryId, e2e::xclockArgs(900, 500)}});
+    ASSERT_TRUE(listAll(members)) << "the store does not list both applications";
+    captureScatterAndSwitch(members, {{500, 300}, {60, 420}});
+}
+
+// Programs that no desktop entry describes are applications of their own:
+// each is a record of its own in the store (the rows of the create-group
+// window), comes back to its own frame, and quits with the group.
+TEST(GroupSwitch, ProgramsWithoutAnEntryAreEachAnApplicationOfItsOwn) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    const std::string calc = *workspace::programIdentifier("/usr/bin/xcalc");
+    const std::string eyes = *workspace::programIdentifier("/usr/bin/xeyes");
+    std::vector<Member> members = start({{calc, {"xcalc", "-geometry", "+40+40"}},
+                                         {eyes, {"xeyes", "-geometry", "180x120+700+80"}}});
+    ASSERT_TRUE(listAll(members)) << "the store does not list both programs";
+    std::vector<std::string> rows;
+    for (const auto& a : QYDataManager::shared().applications()) rows.push_back(*a->bundleId());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{calc, eyes})) << "two records, one per program";
+    EXPECT_NE(members[0].record->name(), members[1].record->name());
+
+    QYGroupModelRef group = captureScatterAndSwitch(members, {{600, 500}, {50, 600}});
+
+    // Quitting the group quits each of them.
+    QYApplicationsManager::shared().terminateGroup(group);
+    for (auto& m : members)
+        EXPECT_TRUE(e2e::eventually([&] { return !x11::processAlive(m.client->pid()); }, 20))
+            << m.bundleId << " runs on";
 }
 
 }  // namespace

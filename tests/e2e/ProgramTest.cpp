@@ -7,28 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <regex>
 #include <sstream>
 
 #include "E2E.h"
-#include "platform/foundation/Process.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/x11/X11Connection.h"
 #include "store/QYDataManager.h"
-
-extern char** environ;
 
 using namespace platform;
 
@@ -41,72 +33,6 @@ std::string hexId(uint32_t window) {
     std::snprintf(id, sizeof id, "0x%x", window);
     return id;
 }
-
-// The program as a child: its own environment, standard output on a pipe.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& environment) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            bool replaced = false;
-            for (const auto& x : environment)
-                if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
-            if (!replaced) env.emplace_back(*e);
-        }
-        env.insert(env.end(), environment.begin(), environment.end());
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = QY_E2E_PROGRAM;
-        char* argv[] = {path.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-        fcntl(out_, F_SETFL, O_NONBLOCK);
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    pid_t pid() const { return pid_; }
-
-    // What the program wrote to standard output so far.
-    const std::string& output() {
-        char buffer[4096];
-        ssize_t n;
-        while (out_ >= 0 && (n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, size_t(n));
-        return output_;
-    }
-    // The exit status once the program ended, else nothing (does not wait).
-    std::optional<int> exited() {
-        if (pid_ <= 0) return status_;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_;
-    }
-    void signal(int number) {
-        if (pid_ > 0) ::kill(pid_, number);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-    std::optional<int> status_;
-};
 
 // The program's viewable utility windows (its switcher panels are the only ones).
 std::vector<std::string> visiblePanels(pid_t pid) {
@@ -170,24 +96,11 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();
 
-    // A private home for the program: the data folder the store below
-    // writes to, and defaults saying the first-run setup was done.
-    char pattern[] = "/tmp/quillary-e2e-program.XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const std::string home = pattern;
-    struct Remove {
-        std::string path;
-        ~Remove() { platform::Process::run("/bin/rm", {"-rf", path}); }
-    } removeHome{home};
-    const std::string dataHome = home + "/data", configHome = home + "/config";
-    ASSERT_EQ(mkdir(dataHome.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(configHome.c_str(), 0700), 0);
+    // A private home for the program: the data folder the store below writes to.
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+    const std::string dataHome = home.dataHome;
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    {
-        UserDefaults defaults(configHome + "/app.quillary.Quillary/defaults.plist");
-        defaults.setBool("firstLaunchSetupCompletedKey", true);
-        ASSERT_TRUE(defaults.synchronize());
-    }
 
     e2e::Client xterm(e2e::xtermArgs("program member"));
     uint32_t window = xterm.waitForWindow();
@@ -229,12 +142,9 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
     ASSERT_TRUE(e2e::eventually([&] { return minimised(window); })) << "the xterm was not minimised";
 
-    Program program({"XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + configHome});
+    e2e::Program program(home.environment());
     ASSERT_GT(program.pid(), 0) << "quillary did not start";
-    ASSERT_TRUE(e2e::eventually(
-        [&] { return program.output().find("Quillary is running") != std::string::npos || program.exited(); }, 30))
-        << "quillary did not say it runs";
-    ASSERT_FALSE(program.exited()) << "quillary ended at start:\n" << program.output();
+    ASSERT_TRUE(program.waitUntilRunning()) << "quillary did not say it runs:\n" << program.output();
     EXPECT_TRUE(visiblePanels(program.pid()).empty()) << "a panel shows before any key";
 
     // Alt held, Tab: the group switcher shows.

@@ -233,8 +233,10 @@ TEST(X11DesktopEntries, AProcessFindsItsEntryInTheOrderOfItsClues) {
         if (std::string(id) == "quillary-e2e-wmclass") text += "StartupWMClass=QuillaryMatchClass\n";
         std::ofstream(folder + id + ".desktop") << text;
     }
-    ASSERT_TRUE(e2e::eventually([] { return x11::entries::byId("quillary-e2e-byid").has_value(); }))
-        << "GIO did not pick up the entries";
+    ASSERT_TRUE(e2e::eventually([] {
+        auto byClass = x11::entries::forProcess(0, "", "", "QuillaryMatchClass");
+        return x11::entries::byId("quillary-e2e-byid").has_value() && byClass && byClass->id == "quillary-e2e-wmclass";
+    })) << "GIO did not pick up the entries";
 
     // Processes whose environment names the launched entry, for themselves or for another pid.
     const std::string launchedFile = folder + "quillary-e2e-launched.desktop";

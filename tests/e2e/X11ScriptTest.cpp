@@ -81,7 +81,10 @@ protected:
             const char* id = text ? g_app_info_get_id(text) : nullptr;
             const bool opensText = id && std::string(id) == std::string(kOpenerId) + ".desktop";
             if (text) g_object_unref(text);
-            return opensText && x11::entries::byId(kTermId).has_value() && x11::entries::byId(kOpenerId).has_value();
+            // (A process is matched by its class through the entries read since.)
+            auto byClass = x11::entries::forProcess(0, "", "", kTermClass);
+            return opensText && x11::entries::byId(kTermId).has_value() && x11::entries::byId(kOpenerId).has_value() &&
+                   byClass && byClass->id == kTermId;
         });
     }
     static void TearDownTestSuite() {

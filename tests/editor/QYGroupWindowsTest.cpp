@@ -275,7 +275,10 @@ TEST_F(GroupWindowsTest, ApplicationsListOpensAndClosesTheEditWindow) {
     ASSERT_NE(goneRow, nullptr);
     EXPECT_TRUE(goneRow->warningIcon->isHidden());
 
-    list->editGroupAction();
+    // The list's own edit button opens it.
+    ASSERT_TRUE(list->editButton);
+    EXPECT_TRUE(list->editButton->isVisible());
+    list->editButton->click();
     EXPECT_EQ(policy.activationPolicy(), platform::ActivationPolicy::Accessory);
     EXPECT_EQ(list->editGroupWindowController, nullptr);
     runMainLoop(0.2);

@@ -43,18 +43,24 @@ TEST_F(AuthorizationPaneTest, RecheckPostsOnlyWhenTrustedAndAlwaysPrompts) {
     EXPECT_EQ(completed.count(), 2);
 }
 
-TEST_F(AuthorizationPaneTest, SecurityButtonLowersTheWindowAndOpensTheSecurityPane) {
+TEST_F(AuthorizationPaneTest, ThePaneSaysWhatIsMissingAndOffersNoSettingsToOpen) {
+    // The desktop's reason is part of the text; without one the pane still
+    // names what is missing.
+    QString given = QYAuthorizationViewController::reasonText("no EWMH window manager runs on display :5");
+    EXPECT_TRUE(given.contains(QStringLiteral("no EWMH window manager runs on display :5"))) << given.toStdString();
+    EXPECT_TRUE(given.contains(QStringLiteral("EWMH"))) << given.toStdString();
     QYAuthorizationViewController pane;
-    // Without a window it still opens the pane.
-    pane.openSystemPreferences();
-    QYWindow window;
-    pane.view()->setParent(&window);
-    qySetWindowLevel(&window, QYWindowLevels::floating);
-    pane.openSystemPreferencesButton->click();
-    EXPECT_EQ(qyWindowLevel(&window), QYWindowLevels::normal);
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    const std::string url = "file:///System/Library/PreferencePanes/Security.prefPane";
-    EXPECT_EQ(openedURLs(), (std::vector<std::string>{url, url}));
+    QWidget* view = pane.view();
+    ASSERT_TRUE(pane.reasonLabel);
+    EXPECT_TRUE(pane.reasonLabel->text().contains(QStringLiteral("window manager")));
+    EXPECT_FALSE(pane.reasonLabel->text().contains(QStringLiteral("permission")));
+    // Recheck and Quit are its only buttons: no settings page that does not exist.
+    QStringList buttons;
+    for (auto* b : view->findChildren<QPushButton*>()) buttons << b->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Quit"), QStringLiteral("Recheck")}));
+    pane.recheckAction();
+    EXPECT_TRUE(openedURLs().empty());
 }
 
 TEST_F(AuthorizationPaneTest, QuitTerminatesThroughTheApplication) {

@@ -131,7 +131,7 @@ TEST_F(GeneralPaneTest, EachRecorderWritesOnlyItsOwnKey) {
     EXPECT_FALSE(pane.shortcutView->isRecording());
     EXPECT_EQ(QYShortcut::fromUserDefaults(groupKey), QYShortcut(QYKeys::tab, QYKeys::optionMask));
     EXPECT_FALSE(platform::UserDefaults::standard().object(appKey));
-    EXPECT_EQ(pane.shortcutView->text().toStdString(), "⌥⇥");
+    EXPECT_EQ(pane.shortcutView->text().toStdString(), "Alt+Tab");
 
     // Control-Tab into the second one leaves the first alone.
     pane.applicationSwitchShortcutView->startRecording();

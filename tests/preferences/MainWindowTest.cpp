@@ -3,6 +3,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "editor/QYCreateGroupWindowController.h"
+#include "platform/sim/SimUI.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYMainWindowController.h"
 #include "store/QYDataManager.h"
@@ -83,6 +84,9 @@ TEST_F(MainWindowTest, AuthorizationModeUntilCompletedThenGetStarted) {
     for (QAction* item : controller.toolbar->actions())
         if (!item->objectName().isEmpty()) EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    // The window manager is told too: no minimise, close or resize to offer.
+    auto& sim = platform::sim::SimUI::shared();
+    EXPECT_EQ(sim.windowActions(uint64_t(window->winId())), (platform::WindowActions{false, false, false}));
     controller.showGroups();
     EXPECT_EQ(controller.selectedViewController, controller.authorizationViewController());
 
@@ -94,6 +98,12 @@ TEST_F(MainWindowTest, AuthorizationModeUntilCompletedThenGetStarted) {
     EXPECT_EQ(controller.toolbar->selectedItemIdentifier(), "QYToolbarItemGetStarted");
     EXPECT_TRUE(controller.toolbar->item("QYToolbarItemGroups")->isEnabled());
     EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(sim.windowActions(uint64_t(window->winId())), (platform::WindowActions{true, false, true}));
+
+    // A second click on the selected item keeps its pane: one is always shown.
+    controller.toolbar->item("QYToolbarItemGetStarted")->trigger();
+    EXPECT_EQ(controller.toolbar->selectedItemIdentifier(), "QYToolbarItemGetStarted");
+    EXPECT_EQ(controller.selectedViewController, controller.getStartedViewController());
     ASSERT_FALSE(policy->policies.empty());
     EXPECT_EQ(policy->policies.back(), platform::ActivationPolicy::Regular);
 }

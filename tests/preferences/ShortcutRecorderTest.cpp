@@ -18,7 +18,7 @@ TEST_F(ShortcutRecorderTest, StoredShortcutReadsBackOrReadsAsNone) {
     EXPECT_EQ(read->keyCode(), 12u);
     EXPECT_EQ(read->modifierFlags(), QYKeys::commandMask | QYKeys::shiftMask);
     EXPECT_EQ(read->keyCodeString(), "Q");
-    EXPECT_EQ(read->modifierFlagsString(), "⇧⌘");
+    EXPECT_EQ(read->modifierFlagsString(), "Shift+Super");
 
     // Not data, data that is no archive, an archive of something else, nothing at all.
     defaults.set("text", platform::Value("⌥⇥"));
@@ -76,7 +76,7 @@ TEST_F(ShortcutRecorderTest, KeyEventsRecordThePhysicalKey) {
     QApplication::sendEvent(&recorder, &shiftedOne);
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), QYShortcut(18, QYKeys::shiftMask | QYKeys::commandMask));
-    EXPECT_EQ(recorder.text().toStdString(), "⇧⌘1");
+    EXPECT_EQ(recorder.text().toStdString(), "Shift+Super+1");
 }
 
 }  // namespace

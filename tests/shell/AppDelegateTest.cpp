@@ -3,7 +3,12 @@
 // group or the Create New Group tile, the status menu and its tooltip, and
 // the first-run set-up.
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "editor/QYCreateGroupWindowController.h"
+#include "preferences/QYHotKeyStatus.h"
+#include "preferences/QYShortcutRecorderView.h"
 #include "shell/AppDelegate.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
@@ -30,6 +35,7 @@ class AppDelegateTest : public qytest::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
+        QYHotKeyStatus::shared().reset();
         desktop().setScriptHost([](const std::string&) { return platform::ScriptResult{}; });
     }
     void TearDown() override {
@@ -103,6 +109,96 @@ TEST_F(AppDelegateTest, StartWithTrustBindsBothHotKeysAndFollowsANewShortcut) {
     QYHotKeyBinder::shared().unbindAll();
     QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
     EXPECT_TRUE(ui().registeredHotKeys().empty());
+}
+
+TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce) {
+    // The window manager holds Alt+Tab, as a stock openbox does.
+    ui().holdHotKeyElsewhere(platform::keys::tab, optionMask);
+    ::testing::internal::CaptureStderr();
+    start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // One line on standard error, naming the key and where to choose another.
+    size_t lines = 0;
+    for (size_t at = said.find("Quillary:"); at != std::string::npos; at = said.find("Quillary:", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find("Alt+Tab"), std::string::npos) << said;
+    EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
+    EXPECT_TRUE(QYHotKeyStatus::shared().isRefused("switcherDefaultKey"));
+    EXPECT_FALSE(QYHotKeyStatus::shared().isRefused("applicationSwitcherDefaultKey"));
+    // A message at the status item says the same, once the item has its place.
+    EXPECT_TRUE(delegate->statusItemMessages.empty());
+    platform::RunLoop::main().runFor(1.01);
+    ASSERT_EQ(delegate->statusItemMessages.size(), 1u);
+    const QString body = delegate->statusItemMessages[0].body;
+    EXPECT_TRUE(body.contains("Alt+Tab") && body.contains(QString::fromUtf8("Preferences \u2192 General")))
+        << body.toStdString();
+    // The menu item and the recorder show that the key is not active.
+    QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
+    delegate->updateItem(item);
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Alt+Tab (not active)");
+    QYShortcutRecorderView recorder;
+    recorder.setAssociatedUserDefaultsKey("switcherDefaultKey");
+    EXPECT_TRUE(recorder.showsInactive());
+    EXPECT_EQ(recorder.text().toStdString(), "Alt+Tab (not active)");
+
+    // Another key recorded is tried at once, and works.
+    recorder.startRecording();
+    recorder.recordKey(platform::keys::space, controlMask | optionMask);
+    EXPECT_FALSE(QYHotKeyStatus::shared().isRefused("switcherDefaultKey"));
+    EXPECT_FALSE(recorder.showsInactive());
+    EXPECT_EQ(recorder.text().toStdString(), "Ctrl+Alt+Space");
+    delegate->updateItem(item);
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Alt+Space");
+    EXPECT_TRUE(ui().pressHotKey(platform::keys::space, controlMask | optionMask));
+    EXPECT_TRUE(delegate->switchShown);
+    EXPECT_EQ(delegate->statusItemMessages.size(), 1u) << "a key taken is no news";
+
+    // Recording the held key again is refused again, and said again.
+    ::testing::internal::CaptureStderr();
+    QYShortcut(platform::keys::tab, optionMask).storeInUserDefaults("switcherDefaultKey");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Alt+Tab"), std::string::npos);
+    EXPECT_TRUE(recorder.showsInactive());
+    EXPECT_EQ(delegate->statusItemMessages.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, ThePanelsAreNotShownAtStartUp) {
+    // Each panel's window is loaded at start-up and must not come on screen
+    // until its hot key: a flash of both otherwise.
+    struct ShowSpy : QObject {
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<QWidget*>(o) && static_cast<QWidget*>(o)->isWindow() &&
+                o->objectName() == "QYSwitchGroupsWindow")
+                ++shows;
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    start();
+    QApplication::processEvents();
+    qApp->removeEventFilter(&spy);
+    EXPECT_EQ(spy.shows, 0);
+    ASSERT_TRUE(delegate->switchController && delegate->switchController->isWindowLoaded());
+    EXPECT_FALSE(delegate->switchController->window()->isVisible());
+    EXPECT_FALSE(delegate->switchApplicationsController->window()->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheTooltipStaysInsideTheScreenAndAPressOutsideItClosesIt) {
+    start();
+    platform::RunLoop::main().runFor(1.01);
+    QPointer<QYStatusItemTooltipView> tooltip = delegate->statusItemNativePopover;
+    ASSERT_TRUE(tooltip && tooltip->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(tooltip->frameGeometry()))
+        << tooltip->frameGeometry().x() << "," << tooltip->frameGeometry().y() << " in " << screen.width();
+    // A press on it (its own click closes it) is not one outside it.
+    ui().pressMouse(platform::Point{double(tooltip->geometry().center().x()), double(tooltip->geometry().center().y())});
+    platform::RunLoop::main().runFor(0.01);
+    EXPECT_TRUE(tooltip->isVisible());
+    // A press anywhere else, in any program, closes it.
+    ui().pressMouse(platform::Point{double(tooltip->geometry().left() - 50), double(tooltip->geometry().bottom() + 50)});
+    platform::RunLoop::main().runFor(0.01);
+    EXPECT_FALSE(tooltip->isVisible());
 }
 
 // Records the terminations asked of the application object.
@@ -202,7 +298,9 @@ TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
         platform::KeyEvent event;
         bool consumed;
     } cases[] = {
-        {keyDown(platform::keys::escape), true},         {keyDown(platform::keys::escape, optionMask), true},
+        // Escape with no panel shown is left to the window it was typed in
+        // (the status menu, a dialog).
+        {keyDown(platform::keys::escape), false},        {keyDown(platform::keys::escape, optionMask), false},
         {keyDown(platform::keys::q, optionMask), true},  {keyDown(platform::keys::q, controlMask), false},
         {keyDown(platform::keys::q), false},             {keyDown(platform::keys::returnKey), false},
         {keyDown(platform::keys::a, optionMask), false},
@@ -215,6 +313,11 @@ TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
         scripts.push_back(s);
         return platform::ScriptResult{};
     });
+    // Escape closing a panel is the program's own.
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_TRUE(send(keyDown(platform::keys::escape, optionMask)));
+    EXPECT_FALSE(delegate->switchShown);
+
     ASSERT_TRUE(ui().pressHotKey(48, optionMask));
     EXPECT_TRUE(send(keyDown(platform::keys::q, optionMask)));
     EXPECT_FALSE(delegate->switchShown);
@@ -323,11 +426,13 @@ TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
     ASSERT_TRUE(item);
     delegate->updateItem(item);
-    EXPECT_EQ(item->property("keyEquivalent").toString(), QString::fromUtf8("⇥"));
+    EXPECT_EQ(item->property("keyEquivalent").toString(), QStringLiteral("Tab"));
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Alt+Tab") << "keys by their Linux names";
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), optionMask);
     QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
     delegate->updateItem(item);
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), controlMask);
+    EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Space");
 
     delegate->statusItemMenuAction(delegate->menuItem(AppDelegate::StatusMenuItem::preferences));
     EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "observers/QYApplicationWindowsObserver.h"
 #include "platform/windows/Windows.h"
 #include "store/StoreTest.h"
@@ -193,19 +195,89 @@ TEST_F(RegistryTest, WindowsReportsAddAndDropRecords) {
     EXPECT_EQ(log.bundleIds(), (std::vector<std::string>{"org.late", "org.late"}));
     live->setPid(app->processIdentifier());
 
-    // The last window closes: the record goes, the observer is stopped and
-    // dropped, and the post has no user information; the element keeps the
-    // record without a process.
+    // The last window closes: the record goes and the post has no user
+    // information; the element keeps the record without a process. The
+    // application runs on, so its observer stays.
     window->close();
     runMainLoop(3);
     EXPECT_TRUE(store.applications().empty());
-    EXPECT_EQ(observersOf(store, app), 0);
-    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
+    EXPECT_EQ(observersOf(store, app), 1);
+    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 1);
     EXPECT_EQ(log.bundleIds(), (std::vector<std::string>{"org.late", "org.late", "-"}));
     EXPECT_EQ(element->application(), live);
     EXPECT_EQ(live->runningApplication(), nullptr);
     EXPECT_EQ(live->pid(), std::nullopt);
 }
+
+// An application that shows no window on screen for a while (hidden, its
+// last window minimised, its windows closed) leaves the list and comes back
+// with its next window on screen, within the one second that the observer
+// waits before it reports; also one that is never activated on the way back
+// (it takes no input), and one that showed no window when it was first met.
+struct OffScreenCase {
+    using Step = std::function<void(const SimApplicationRef&, const platform::sim::SimWindowRef&)>;
+    const char* name;
+    bool startsMinimised;
+    Step away, back;
+};
+
+void PrintTo(const OffScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class RegistryOffScreenTest : public RegistryTest, public ::testing::WithParamInterface<OffScreenCase> {};
+
+TEST_P(RegistryOffScreenTest, ComesBackWithItsWindow) {
+    const OffScreenCase& c = GetParam();
+    auto app = desktop().launch(spec("Away", "org.away"));
+    platform::sim::WindowSpec main;
+    main.title = "main";
+    main.minimized = c.startsMinimised;
+    auto window = app->addWindow(main);
+    TestStore store;
+    store.loadData();
+    runMainLoop(1.5);
+    EXPECT_EQ(observersOf(store, app), 1);
+    if (c.away) {
+        ASSERT_EQ(recordNames(store), std::vector<std::string>{"Away"});
+        c.away(app, window);
+        runMainLoop(1.5);
+    }
+    EXPECT_TRUE(store.applications().empty());
+    EXPECT_EQ(observersOf(store, app), 1) << "it runs on, still observed";
+
+    NotificationLog log(QYDataManager::Notifications::dataRefreshed);
+    c.back(app, window);
+    runMainLoop(0.99);
+    EXPECT_TRUE(store.applications().empty()) << "the report waits one second";
+    runMainLoop(0.02);
+    ASSERT_EQ(recordNames(store), std::vector<std::string>{"Away"});
+    EXPECT_EQ(store.applications()[0]->runningApplication(), app);
+    EXPECT_EQ(log.bundleIds(), std::vector<std::string>{"org.away"});
+    EXPECT_EQ(observersOf(store, app), 1) << "still one observer";
+
+    // It quits: the termination pass drops the record and the observer.
+    desktop().terminate(app);
+    drainMainQueue();
+    EXPECT_TRUE(store.applications().empty());
+    EXPECT_EQ(observersOf(store, app), 0);
+    EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RegistryOffScreenTest,
+    ::testing::Values(
+        OffScreenCase{"Hidden", false, [](const auto& app, const auto&) { app->setHidden(true); },
+                      [](const auto& app, const auto&) { app->setHidden(false); }},
+        OffScreenCase{"LastWindowMinimised", false,
+                      [](const auto& app, const auto& window) {
+                          window->setMinimized(true);
+                          app->setFrontmost();
+                      },
+                      [](const auto&, const auto& window) { window->setMinimized(false); }},
+        OffScreenCase{"WindowClosedThenANewOne", false, [](const auto&, const auto& window) { window->close(); },
+                      [](const auto& app, const auto&) { app->addWindow("again"); }},
+        OffScreenCase{"MinimisedWhenFirstMet", true, nullptr,
+                      [](const auto&, const auto& window) { window->setMinimized(false); }}),
+    [](const ::testing::TestParamInfo<OffScreenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryTest, PropagateApplicationLinksMatchingElements) {
     TestStore store;

@@ -362,6 +362,54 @@ TEST_F(StoreTest, CreateUpdateAndRemove) {
     EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 2"});
 }
 
+// A copy of the program started while another holds the program's lock
+// never writes the data folder: not the file, not a file moved aside, not a
+// thumbnail. What it holds may be older than what the other copy saves.
+TEST_F(StoreTest, ACopyWithoutTheLockLeavesTheDataFolderAlone) {
+    desktop().setTrusted(false);
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Theirs"))})}}));
+    const std::vector<uint8_t> theirs = readBytes(dataFile());
+    const std::string thumbnail = dataFolder() + "/theirs.png";
+    writeBytes(thumbnail, {'t'});
+    platform::sim::ApplicationSpec other;
+    other.name = "Quillary";
+    other.bundleIdentifier = platform::kBundleIdentifier;
+    desktop().launch(other);
+    ASSERT_FALSE(platform::instance::claim());
+    ASSERT_FALSE(platform::instance::mayWriteDataFile());
+
+    TestStore store;
+    store.loadData();
+    ASSERT_EQ(names(store.groups()), std::vector<std::string>{"Theirs"});
+    store.groups()[0]->setThumbnailPath(thumbnail);
+    testing::internal::CaptureStderr();
+    store.createGroup({appRecord("Alpha", "org.alpha")});
+    store.removeGroup(0);
+    store.saveData();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(dataFile()), theirs);
+    EXPECT_TRUE(std::filesystem::exists(thumbnail));
+    EXPECT_NE(said.find("another copy of Quillary holds the data folder"), std::string::npos) << said;
+
+    // A file it cannot read stays where it is, for the copy that holds it.
+    writeBytes(dataFile(), {'n', 'o'});
+    testing::internal::CaptureStderr();
+    store.loadData();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(dataFile()), (std::vector<uint8_t>{'n', 'o'}));
+    EXPECT_TRUE(filesStartingWith(dataFolder(), "data.plist.unreadable-").empty());
+}
+
+TEST_F(StoreTest, TheCopyThatHoldsTheLockSaves) {
+    ASSERT_TRUE(platform::instance::claim());
+    TestStore store;
+    store.loadData();
+    store.createGroup({appRecord("Alpha", "org.alpha")});
+    TestStore reader;
+    reader.loadData();
+    EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 1"});
+}
+
 TEST_F(StoreTest, ThumbnailRemovedOnlyWhenARegularFileInsideTheDataFolder) {
     namespace stdfs = std::filesystem;
     stdfs::create_directories(dataFolder() + "/thumbs");

@@ -21,6 +21,15 @@ using qytest::ShellTest;
 
 class SwitcherPanelsTest : public ShellTest {};
 
+class FiveTiles : public QYSwitcherWindowController {
+public:
+    FiveTiles() { setItems(std::vector<std::any>(5, std::any(0))); }
+};
+
+QYSwitchGroupCollectionViewItem* groupTileAt(QYSwitchGroupsWindowController& c, int i) {
+    return dynamic_cast<QYSwitchGroupCollectionViewItem*>(c.collectionView->item(i));
+}
+
 TEST_F(SwitcherPanelsTest, TheBoxIsSizedAndWrappedToItsTiles) {
     struct Case {
         int tiles;
@@ -42,6 +51,111 @@ TEST_F(SwitcherPanelsTest, TheBoxIsSizedAndWrappedToItsTiles) {
         EXPECT_DOUBLE_EQ(window.leftTipWidthConstraint->constant(), c.tips);
         EXPECT_DOUBLE_EQ(window.rightTipWidthConstraint->constant(), c.tips);
         EXPECT_EQ(window.containerView->width(), int(c.width));
+    }
+}
+
+struct GridCase {
+    const char* name;
+    int groups;
+    int screenWidth, screenHeight;
+};
+
+class SwitcherGridTest : public ShellTest, public ::testing::WithParamInterface<GridCase> {};
+
+// Every tile, the trailing one included, lies whole inside the box, and the
+// box inside the screen: the last tile (the one 0 selects) can be seen.
+TEST_P(SwitcherGridTest, EveryTileLiesInsideTheBoxAndTheBoxInsideTheScreen) {
+    const GridCase& c = GetParam();
+    desktop().setScreens({platform::Screen{platform::Rect{0, 0, double(c.screenWidth), double(c.screenHeight)},
+                                           {0, 0, double(c.screenWidth), double(c.screenHeight)}}});
+    for (int i = 0; i < c.groups; ++i) storedGroup("Group " + std::to_string(i + 1));
+    QYSwitchGroupsWindowController panel;
+    panel.showWindow();
+    QYSwitchGroupsWindow* window = panel.switcherWindow();
+    ASSERT_EQ(panel.collectionView->numberOfItems(), c.groups + 1);
+    const QRect screen(0, 0, c.screenWidth, c.screenHeight);
+    const QRect box = window->boxGeometry();
+    EXPECT_TRUE(screen.contains(box)) << box.width() << "x" << box.height();
+    const QRect inBox(window->containerView->mapToGlobal(QPoint(0, 0)), window->containerView->size());
+    EXPECT_EQ(inBox, box);
+    const auto& grid = window->grid();
+    EXPECT_GE(grid.columns * grid.rows, c.groups + 1);
+    EXPECT_EQ(grid.rows, (c.groups + 1 + grid.columns - 1) / grid.columns) << "no empty row";
+    for (int i = 0; i <= c.groups; ++i) {
+        QWidget* tile = panel.collectionView->item(i)->view();
+        const QRect r(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+        EXPECT_TRUE(box.contains(r)) << "tile " << i << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                     << r.height();
+        EXPECT_TRUE(tile->isVisible()) << i;
+    }
+    // Pressing 0 selects the trailing tile, which is there to see.
+    panel.handleSwitcherKeyDown(keyDown(platform::keys::zero));
+    EXPECT_EQ(panel.selectedIndex->item, c.groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SwitcherGridTest,
+                         ::testing::Values(GridCase{"One", 1, 1920, 1080}, GridCase{"Nine", 9, 1920, 1080},
+                                           GridCase{"Eighteen", 18, 1920, 1080}, GridCase{"Forty", 40, 1920, 1080},
+                                           GridCase{"FortyOnASmallScreen", 40, 1024, 768}),
+                         [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SwitcherPanelsTest, WithoutACompositingManagerTheWindowIsTheBoxShapedRound) {
+    desktop().setScreens({platform::Screen{platform::Rect{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
+    for (bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing);
+        ui().setCompositingManagerRunning(compositing);
+        FiveTiles panel;
+        panel.window();
+        panel.reloadData();
+        panel.showWindow();
+        QYSwitchGroupsWindow* window = panel.switcherWindow();
+        EXPECT_EQ(window->coversScreen(), compositing);
+        EXPECT_EQ(window->testAttribute(Qt::WA_TranslucentBackground), compositing);
+        std::optional<std::vector<platform::Rect>> shape = ui().windowShape(uint64_t(window->winId()));
+        if (compositing) {
+            EXPECT_EQ(window->geometry(), QRect(0, 0, 1440, 900));
+            EXPECT_FALSE(shape) << "a translucent window needs no shape";
+            continue;
+        }
+        // Only the box: 5 tiles, 1000 x 270, centred.
+        EXPECT_EQ(window->geometry(), QRect(220, 315, 1000, 270));
+        ASSERT_TRUE(shape);
+        QRegion region;
+        for (const auto& r : *shape)
+            region += QRect(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+        EXPECT_FALSE(region.contains(QPoint(0, 0))) << "the corners are cut round";
+        EXPECT_FALSE(region.contains(QPoint(999, 269)));
+        EXPECT_TRUE(region.contains(QPoint(500, 135)));
+        EXPECT_TRUE(region.contains(QPoint(24, 1))) << "the edges stay";
+        EXPECT_TRUE(region.boundingRect() == QRect(0, 0, 1000, 270));
+    }
+}
+
+TEST_F(SwitcherPanelsTest, LongNamesEndInAnEllipsisAndHintsGetTheirRoom) {
+    const std::string longName(120, 'W');
+    storedGroup(longName);
+    storedGroup("Short");
+    storedGroup("Third");
+    QYShortcut(platform::keys::tab, QYKeys::controlMask | QYKeys::optionMask | QYKeys::shiftMask)
+        .storeInUserDefaults(QYShortcutDefaultsKeys::switcherDefaultKey());
+    QYSwitchGroupsWindowController panel;
+    panel.showWindow();
+    auto* name = dynamic_cast<QYElidingLabel*>(groupTileAt(panel, 0)->textField);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text().toStdString(), longName) << "the tile keeps the whole name";
+    const QString shown = name->displayedText();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("WWW"))) << "cut at the end only";
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
+    auto* other = dynamic_cast<QYElidingLabel*>(groupTileAt(panel, 1)->textField);
+    EXPECT_EQ(other->displayedText(), QStringLiteral("Short"));
+
+    // Four tiles leave room for both hints, each as wide as its text.
+    QYSwitchGroupsWindow* window = panel.switcherWindow();
+    ASSERT_EQ(window->rightTipLabel->text(), QStringLiteral("Ctrl+Alt+Shift + Num to open by number"));
+    for (QLabel* hint : {window->leftTipLabel, window->rightTipLabel}) {
+        EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text())) << hint->text().toStdString();
+        EXPECT_EQ(static_cast<QYElidingLabel*>(hint)->displayedText(), hint->text());
     }
 }
 
@@ -68,10 +182,6 @@ TEST_F(SwitcherPanelsTest, TheLookFollowsTheInterfaceStyle) {
 }
 
 // A panel of five plain tiles.
-class FiveTiles : public QYSwitcherWindowController {
-public:
-    FiveTiles() { setItems(std::vector<std::any>(5, std::any(0))); }
-};
 
 TEST_F(SwitcherPanelsTest, ArrowsAndDigitsMoveTheSelection) {
     FiveTiles panel;
@@ -119,6 +229,8 @@ TEST_F(SwitcherPanelsTest, QtKeysReachThePanelAndTheCollectionViewIgnoresThem) {
 }
 
 TEST_F(SwitcherPanelsTest, AClickOutsideTheBoxClosesThePanel) {
+    // With a compositing manager the window covers the screen around the box.
+    ui().setCompositingManagerRunning(true);
     FiveTiles panel;
     panel.showWindow();
     QYSwitchGroupsWindow* window = panel.switcherWindow();
@@ -204,8 +316,8 @@ TEST_F(SwitcherPanelsTest, AClickAnnouncesTheChoiceAndShowingAnnouncesThePanel) 
     QYShortcut(48, 0x80000).storeInUserDefaults(QYShortcutDefaultsKeys::switcherDefaultKey());
     panel.showWindow();
     EXPECT_EQ(appearing.count, 1);
-    EXPECT_EQ(panel.switcherWindow()->leftTipLabel->text(), QString::fromUtf8("⌥ + Esc to cancel"));
-    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QString::fromUtf8("⌥ + Num to open by number"));
+    EXPECT_EQ(panel.switcherWindow()->leftTipLabel->text(), QStringLiteral("Alt + Esc to cancel"));
+    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QStringLiteral("Alt + Num to open by number"));
     QYKeyEventMonitors::shared().dispatch(keyDown(platform::keys::rightArrow));
     EXPECT_EQ(selected.count, 0) << "keyboard selection announces nothing";
     panel.collectionView->clickItem(0);
@@ -289,7 +401,7 @@ TEST_F(SwitcherPanelsTest, ApplicationTilesPerDocumentMostRecentFirst) {
     panel.showWindow();
     EXPECT_EQ(appearing.count, 1);
     EXPECT_EQ(panel.switcherWindow()->titleLabel->text(), "Desk");
-    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QString::fromUtf8("⌃ +  Num to open by number"));
+    EXPECT_EQ(panel.switcherWindow()->rightTipLabel->text(), QStringLiteral("Ctrl +  Num to open by number"));
     std::vector<std::string> shown = tileNames(panel);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown.front(), "Alpha");

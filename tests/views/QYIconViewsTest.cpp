@@ -232,17 +232,34 @@ TEST_F(IconViewsTest, ScrollViewDropsWheelEventsWhileDisabled) {
 
 TEST_F(IconViewsTest, ColoredViewReplacesWhatLiesBelowAndCustomButtonColoursItsTitleOnce) {
     QYColoredView view;
-    view.resize(10, 10);
-    QImage blank(10, 10, QImage::Format_ARGB32);
+    view.resize(20, 20);
+    QImage blank(20, 20, QImage::Format_ARGB32);
     blank.fill(Qt::red);
     QImage plain = blank;
     view.render(&plain, QPoint(), QRegion(), QWidget::RenderFlags());
-    EXPECT_EQ(plain.pixelColor(5, 5), QColor(Qt::red));  // no colour: draws nothing
+    EXPECT_EQ(plain.pixelColor(10, 10), QColor(Qt::red));  // no colour: draws nothing
     view.color = QColor(0, 0, 255, 128);
+    // In an opaque window there is no alpha to keep: the colour is blended
+    // over what lies below, never copied into a black square.
+    EXPECT_FALSE(view.copiesColor());
+    QImage blended = blank;
+    view.render(&blended, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(blended.pixelColor(10, 10).alpha(), 255);
+    EXPECT_NEAR(blended.pixelColor(10, 10).red(), 127, 2);
+    EXPECT_NEAR(blended.pixelColor(10, 10).blue(), 128, 2);
+    // In a window drawn with transparency the colour replaces it, alpha included.
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    EXPECT_TRUE(view.copiesColor());
     QImage filled = blank;
     view.render(&filled, QPoint(), QRegion(), QWidget::RenderFlags());
-    EXPECT_EQ(filled.pixelColor(5, 5).alpha(), 128);  // copied, not blended over red
-    EXPECT_EQ(filled.pixelColor(5, 5).red(), 0);
+    EXPECT_EQ(filled.pixelColor(10, 10).alpha(), 128);  // copied, not blended over red
+    EXPECT_EQ(filled.pixelColor(10, 10).red(), 0);
+    // Rounded corners leave the corner itself as it was.
+    view.cornerRadius = 8.0;
+    QImage rounded = blank;
+    view.render(&rounded, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(rounded.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(rounded.pixelColor(10, 10).alpha(), 128);
 
     QYCustomButton button;
     button.setText("Next");

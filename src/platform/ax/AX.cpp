@@ -68,6 +68,8 @@ AXErrorCode setMessagingTimeout(const AXUIElementRef& element, float timeoutInSe
 
 bool isProcessTrusted() { return axBackend().isProcessTrusted(false); }
 
+std::string untrustedReason() { return axBackend().untrustedReason(); }
+
 bool isProcessTrustedWithOptions(const Value::Dictionary& options) {
     bool prompt = false;
     auto it = options.find(kAXTrustedCheckOptionPrompt);

@@ -77,6 +77,9 @@ AXErrorCode setMessagingTimeout(const AXUIElementRef& element, float timeoutInSe
 bool isProcessTrusted();
 // options: { kAXTrustedCheckOptionPrompt: Boolean }; the prompt asks the user.
 bool isProcessTrustedWithOptions(const Value::Dictionary& options);
+// Why the process is not trusted, as the desktop says it ("" when it is, or
+// when the desktop gives no reason).
+std::string untrustedReason();
 
 // Observers
 AXErrorCode observerCreate(pid_t pid, AXObserverCallback callback, AXObserverRef* observer);
@@ -136,6 +139,7 @@ public:
     virtual AXErrorCode copyElementAtPosition(const AXUIElementRef& app, float x, float y, AXUIElementRef* out) = 0;
     virtual AXErrorCode setMessagingTimeout(const AXUIElementRef& e, float timeout) = 0;
     virtual bool isProcessTrusted(bool prompt) = 0;
+    virtual std::string untrustedReason() { return ""; }
     // Creates the backend's observer (a subclass of Observer, or Observer itself).
     virtual AXErrorCode observerCreate(pid_t pid, AXObserverCallback cb, AXObserverInfoCallback infoCb,
                                        AXObserverRef* observer) = 0;

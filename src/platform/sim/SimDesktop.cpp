@@ -602,6 +602,7 @@ SimDesktop::SimDesktop() : impl_(std::make_unique<Impl>()) {
     impl_->backend.windows = makeSimWindowsBackend();
     impl_->backend.script = makeSimScriptBackend();
     impl_->backend.ui = makeSimUIBackend();
+    impl_->backend.instance = makeSimInstanceBackend();
     impl_->backend.wellKnown = WellKnownApplications{"com.apple.finder", "com.apple.safari", "com.google.chrome",
                                                      "com.googlecode.iterm2"};
 }
@@ -647,6 +648,7 @@ void SimDesktop::reset() {
     I.screens = {Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
     I.mainScreen = 0;
     I.trusted = true;
+    I.claimed.reset();
     I.trustPrompts = 0;
     I.trustPromptRequests = 0;
     I.installed.clear();

@@ -98,9 +98,11 @@ public:
     static SimDesktop& shared();
     // Back to an empty desktop: no applications (those that ran count as
     // terminated, without notices), one 1440x900 screen, trust granted, no
-    // answers, failures, journal or pending work. Observers and workspace
-    // handlers made earlier stay with their owners (with no registrations).
-    // Process ids and window ids are never reused.
+    // answers, failures, journal or pending work, no claim of the program's
+    // lock made (platform::instance: a running application with the
+    // program's own bundle identifier is another copy, which holds it).
+    // Observers and workspace handlers made earlier stay with their owners
+    // (with no registrations). Process ids and window ids are never reused.
     void reset();
     // Installs the simulated backend for every platform area.
     void install();

@@ -121,6 +121,9 @@ struct SimDesktop::Impl {
     int nextObserverToken = 1;
     std::map<int, std::function<void(const RunningApplicationsChange&)>> workspaceObservers;
 
+    // This copy's claim of the program's lock: not made yet, held, or refused.
+    std::optional<bool> claimed;
+
     std::vector<PendingEvent> pending;
     uint64_t nextPendingId = 1;
 
@@ -201,6 +204,7 @@ private:
 
 std::shared_ptr<ax::AXBackend> makeSimAXBackend();
 std::shared_ptr<WorkspaceBackend> makeSimWorkspaceBackend();
+std::shared_ptr<InstanceBackend> makeSimInstanceBackend();
 std::shared_ptr<WindowsBackend> makeSimWindowsBackend();
 std::shared_ptr<ScriptBackend> makeSimScriptBackend();
 

@@ -1,5 +1,7 @@
 #include "platform/sim/SimUI.h"
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform::sim {
 
 SimUI& SimUI::shared() { return *std::static_pointer_cast<SimUI>(makeSimUIBackend()); }
@@ -13,6 +15,7 @@ std::shared_ptr<UIBackend> makeSimUIBackend() {
 
 void SimUI::reset() {
     std::map<int, Registration> oldKeys;
+    std::map<int, MouseDownHandler> oldMonitors;
     KeyHandler oldHandler;
     {
         std::lock_guard<std::recursive_mutex> lock(m_);
@@ -25,6 +28,11 @@ void SimUI::reset() {
         grabWindow_ = 0;
         oldHandler.swap(grabHandler_);
         held_ = 0;
+        compositing_ = false;
+        heldElsewhere_.clear();
+        shapes_.clear();
+        actions_.clear();
+        oldMonitors.swap(mouseMonitors_);
         activates_ = 0;
         hides_ = 0;
     }
@@ -74,6 +82,8 @@ int SimUI::registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKeyHandle
     std::lock_guard<std::recursive_mutex> lock(m_);
     for (const auto& [token, r] : hotKeys_)
         if (r.key.keyCode == keyCode && r.key.modifierFlags == modifierFlags) return 0;  // taken
+    for (const HotKey& k : heldElsewhere_)
+        if (k.keyCode == keyCode && k.modifierFlags == modifierFlags) return 0;  // another client's
     int token = nextToken_++;
     hotKeys_[token] = Registration{HotKey{keyCode, modifierFlags}, std::move(handler)};
     return token;
@@ -175,6 +185,77 @@ int SimUI::hideCount() const {
 uint64_t SimUI::grabbedWindow() const {
     std::lock_guard<std::recursive_mutex> lock(m_);
     return grabWindow_;
+}
+
+
+bool SimUI::isCompositingManagerRunning() const {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    return compositing_;
+}
+
+bool SimUI::setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    if (rects.empty())
+        shapes_.erase(nativeWindow);
+    else
+        shapes_[nativeWindow] = rects;
+    return true;
+}
+
+bool SimUI::setWindowActions(uint64_t nativeWindow, WindowActions actions) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    actions_[nativeWindow] = actions;
+    return true;
+}
+
+int SimUI::addGlobalMouseDownMonitor(MouseDownHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    int token = nextToken_++;
+    mouseMonitors_[token] = std::move(handler);
+    return token;
+}
+
+void SimUI::removeGlobalMouseDownMonitor(int token) {
+    MouseDownHandler old;
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = mouseMonitors_.find(token);
+    if (it == mouseMonitors_.end()) return;
+    old = std::move(it->second);
+    mouseMonitors_.erase(it);
+}
+
+void SimUI::setCompositingManagerRunning(bool running) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    compositing_ = running;
+}
+
+void SimUI::holdHotKeyElsewhere(uint16_t keyCode, uint64_t modifierFlags) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    heldElsewhere_.push_back(HotKey{keyCode, modifierFlags & keys::modifierMasks});
+}
+
+void SimUI::pressMouse(Point where) {
+    std::vector<MouseDownHandler> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_);
+        for (const auto& [token, h] : mouseMonitors_) handlers.push_back(h);
+    }
+    // As on the desktop, the handlers run on the main run loop.
+    for (auto& h : handlers) RunLoop::main().perform([h, where] { h(where); });
+}
+
+std::optional<std::vector<Rect>> SimUI::windowShape(uint64_t nativeWindow) const {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = shapes_.find(nativeWindow);
+    if (it == shapes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<WindowActions> SimUI::windowActions(uint64_t nativeWindow) const {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = actions_.find(nativeWindow);
+    if (it == actions_.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace platform::sim

@@ -38,6 +38,11 @@ public:
     void ungrabKeyboard() override;
     bool isKeyboardGrabbed() const override;
     uint64_t currentModifierFlags() const override;
+    bool isCompositingManagerRunning() const override;
+    bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) override;
+    bool setWindowActions(uint64_t nativeWindow, WindowActions actions) override;
+    int addGlobalMouseDownMonitor(MouseDownHandler handler) override;
+    void removeGlobalMouseDownMonitor(int token) override;
 
     // ---- Test controls
     void setInterfaceStyle(std::optional<std::string> style);
@@ -50,6 +55,16 @@ public:
     // Hands one event to the keyboard grab (true when one is in place).
     bool typeIntoGrab(const KeyEvent& event);
     void setHeldModifiers(uint64_t modifierFlags);
+    // Off until a test turns it on.
+    void setCompositingManagerRunning(bool running);
+    // Another client holds a key: registering it is refused.
+    void holdHotKeyElsewhere(uint16_t keyCode, uint64_t modifierFlags);
+    // A mouse press somewhere on the desktop: the global monitors hear of it.
+    void pressMouse(Point where);
+    // The shape last given to a window (none: never shaped or unshaped).
+    std::optional<std::vector<Rect>> windowShape(uint64_t nativeWindow) const;
+    // The actions last asked for a window (none: never asked).
+    std::optional<WindowActions> windowActions(uint64_t nativeWindow) const;
 
     struct HotKey {
         uint16_t keyCode;
@@ -76,6 +91,11 @@ private:
     uint64_t grabWindow_ = 0;
     KeyHandler grabHandler_;
     uint64_t held_ = 0;
+    bool compositing_ = false;
+    std::vector<HotKey> heldElsewhere_;
+    std::map<uint64_t, std::vector<Rect>> shapes_;
+    std::map<uint64_t, WindowActions> actions_;
+    std::map<int, MouseDownHandler> mouseMonitors_;
     int activates_ = 0;
     int hides_ = 0;
 };

@@ -197,8 +197,32 @@ private:
     }
 };
 
+// The program's lock on the simulated desktop: another copy of the program
+// is a running application with the program's own bundle identifier, and it
+// holds the lock and the desktop, as the first copy does on a real one.
+class SimInstanceBackend final : public InstanceBackend {
+public:
+    bool claim() override {
+        Guard g;
+        auto& I = g.impl();
+        if (!I.claimed) {
+            std::optional<std::string> own = I.current ? I.current->bundleIdentifier() : std::nullopt;
+            I.claimed = !own || std::none_of(I.running.begin(), I.running.end(), [&](const SimApplicationRef& a) {
+                return !SimAccess::terminated(*a) && SimAccess::spec(*a).bundleIdentifier == own;
+            });
+        }
+        return *I.claimed;
+    }
+
+    bool mayWriteDataFile() override {
+        Guard g;
+        return g.impl().claimed.value_or(true);
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<WorkspaceBackend> makeSimWorkspaceBackend() { return std::make_shared<SimWorkspaceBackend>(); }
+std::shared_ptr<InstanceBackend> makeSimInstanceBackend() { return std::make_shared<SimInstanceBackend>(); }
 
 }  // namespace platform::sim

@@ -60,6 +60,44 @@ uint64_t modifierFlagForQtKey(int qtKey) {
     }
 }
 
+std::string keyName(uint16_t keyCode) {
+    static const std::unordered_map<uint16_t, const char*> names = {
+        {0, "A"},     {11, "B"},    {8, "C"},      {2, "D"},     {14, "E"},      {3, "F"},      {5, "G"},
+        {4, "H"},     {34, "I"},    {38, "J"},     {40, "K"},    {37, "L"},      {46, "M"},     {45, "N"},
+        {31, "O"},    {35, "P"},    {12, "Q"},     {15, "R"},    {1, "S"},       {17, "T"},     {32, "U"},
+        {9, "V"},     {13, "W"},    {7, "X"},      {16, "Y"},    {6, "Z"},       {29, "0"},     {18, "1"},
+        {19, "2"},    {20, "3"},    {21, "4"},     {23, "5"},    {22, "6"},      {26, "7"},     {28, "8"},
+        {25, "9"},    {50, "`"},    {10, "§"},     {27, "-"},    {24, "="},      {33, "["},     {30, "]"},
+        {42, "\\"},  {41, ";"},    {39, "'"},     {43, ","},    {47, "."},      {44, "/"},     {48, "Tab"},
+        {36, "Return"}, {49, "Space"}, {51, "Backspace"}, {117, "Delete"}, {53, "Esc"}, {123, "Left"},
+        {124, "Right"}, {125, "Down"}, {126, "Up"}, {115, "Home"}, {119, "End"}, {116, "PgUp"}, {121, "PgDown"},
+        {122, "F1"},  {120, "F2"},  {99, "F3"},    {118, "F4"},  {96, "F5"},     {97, "F6"},    {98, "F7"},
+        {100, "F8"},  {101, "F9"},  {109, "F10"},  {103, "F11"}, {111, "F12"},
+    };
+    auto it = names.find(keyCode);
+    return it == names.end() ? std::string() : std::string(it->second);
+}
+
+std::string modifierNames(uint64_t modifierFlags) {
+    static const std::pair<uint64_t, const char*> order[] = {
+        {controlMask, "Ctrl"}, {optionMask, "Alt"}, {shiftMask, "Shift"}, {commandMask, "Super"}};
+    std::string out;
+    for (const auto& [mask, name] : order) {
+        if (!(modifierFlags & mask)) continue;
+        if (!out.empty()) out += '+';
+        out += name;
+    }
+    return out;
+}
+
+std::string shortcutName(uint16_t keyCode, uint64_t modifierFlags) {
+    std::string modifiers = modifierNames(modifierFlags);
+    std::string key = keyName(keyCode);
+    if (modifiers.empty()) return key;
+    if (key.empty()) return modifiers;
+    return modifiers + "+" + key;
+}
+
 }  // namespace keys
 
 namespace ui {
@@ -135,6 +173,30 @@ bool isKeyboardGrabbed() {
 uint64_t currentModifierFlags() {
     if (auto* b = backend()) return b->currentModifierFlags();
     return 0;
+}
+
+bool isCompositingManagerRunning() {
+    if (auto* b = backend()) return b->isCompositingManagerRunning();
+    return false;
+}
+
+bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) {
+    if (auto* b = backend()) return b->setWindowShape(nativeWindow, rects);
+    return false;
+}
+
+bool setWindowActions(uint64_t nativeWindow, WindowActions actions) {
+    if (auto* b = backend()) return b->setWindowActions(nativeWindow, actions);
+    return false;
+}
+
+int addGlobalMouseDownMonitor(UIBackend::MouseDownHandler handler) {
+    if (auto* b = backend()) return b->addGlobalMouseDownMonitor(std::move(handler));
+    return 0;
+}
+
+void removeGlobalMouseDownMonitor(int token) {
+    if (auto* b = backend()) b->removeGlobalMouseDownMonitor(token);
 }
 
 }  // namespace ui

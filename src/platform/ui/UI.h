@@ -1,18 +1,24 @@
 #pragma once
 // What the windowing toolkit does not give the program: its activation
 // policy, activating and hiding it, the desktop's light or dark appearance,
-// global hot keys, a keyboard grab while a switcher panel shows, and the
-// platform's virtual key codes and modifier masks.
+// global hot keys, a keyboard grab while a switcher panel shows, the
+// platform's virtual key codes and modifier masks with the desktop's names
+// for them, whether a compositing manager runs, window shapes, the actions
+// the window manager offers for a window, and mouse presses anywhere.
 //
 // The free functions in platform::ui work without an installed UI backend:
 // they then keep the policy in memory, report the light appearance, refuse
-// hot keys and grabs, and treat activating and hiding as done.
+// hot keys, grabs, shapes and mouse monitors, report no compositing manager,
+// and treat activating and hiding as done.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "platform/geometry/Geometry.h"
 #include "platform/workspace/Workspace.h"
 
 namespace platform {
@@ -36,7 +42,24 @@ std::optional<uint16_t> virtualKeyCodeForQtKey(int qtKey);
 uint64_t modifierFlagsForQtModifiers(int qtModifiers);
 // The modifier mask of a modifier key (Qt::Key_Alt ...); 0 for other keys.
 uint64_t modifierFlagForQtKey(int qtKey);
+
+// The names a PC keyboard and this desktop give keys. A key: "Tab", "Q",
+// "1", "Esc", "Return", "Left", "F5" ("" for a code without a name).
+std::string keyName(uint16_t keyCode);
+// The modifiers held in the masks, in the order Ctrl, Alt, Shift, Super,
+// joined by "+" ("Ctrl+Alt"); "" for none.
+std::string modifierNames(uint64_t modifierFlags);
+// A key with its modifiers: "Alt+Tab", "Ctrl+Alt+Q".
+std::string shortcutName(uint16_t keyCode, uint64_t modifierFlags);
 }  // namespace keys
+
+// What the window manager offers the user for a window of the program.
+struct WindowActions {
+    bool minimize = true;
+    bool resize = true;
+    bool close = true;
+    bool operator==(const WindowActions&) const = default;
+};
 
 // One keyboard event as the program's monitors see it.
 struct KeyEvent {
@@ -83,6 +106,25 @@ public:
     virtual bool isKeyboardGrabbed() const = 0;
     // The modifier masks held now.
     virtual uint64_t currentModifierFlags() const = 0;
+
+    // Whether a compositing manager draws the screen: only then does a
+    // translucent window show what lies behind it.
+    virtual bool isCompositingManagerRunning() const = 0;
+    // Gives a window of the program (its native id) the shape of these
+    // rectangles, in the window's own coordinates: nothing outside them is
+    // drawn or takes a click. No rectangles: the window's full rectangle
+    // again. False when the desktop cannot shape windows.
+    virtual bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) = 0;
+    // Tells the window manager which actions to offer for a window of the
+    // program (its buttons and menu). False when it cannot be told.
+    virtual bool setWindowActions(uint64_t nativeWindow, WindowActions actions) = 0;
+    // Mouse-button presses anywhere on the desktop, in other programs'
+    // windows too: the handler runs on the main run loop with the pointer's
+    // place on the screen (the windowing toolkit's global coordinates). 0
+    // when the desktop cannot report them.
+    using MouseDownHandler = std::function<void(Point where)>;
+    virtual int addGlobalMouseDownMonitor(MouseDownHandler handler) = 0;
+    virtual void removeGlobalMouseDownMonitor(int token) = 0;
 };
 
 namespace ui {
@@ -100,6 +142,11 @@ bool grabKeyboard(uint64_t nativeWindow, UIBackend::KeyHandler handler);
 void ungrabKeyboard();
 bool isKeyboardGrabbed();
 uint64_t currentModifierFlags();
+bool isCompositingManagerRunning();
+bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects);
+bool setWindowActions(uint64_t nativeWindow, WindowActions actions);
+int addGlobalMouseDownMonitor(UIBackend::MouseDownHandler handler);
+void removeGlobalMouseDownMonitor(int token);
 // The installed UI backend, or none.
 UIBackend* backend();
 }  // namespace ui

@@ -20,6 +20,11 @@ namespace {
 WorkspaceBackend& ws() { return *platform::backend().workspace; }
 }  // namespace
 
+std::optional<std::string> programIdentifier(const std::string& executablePath) {
+    if (executablePath.empty() || executablePath.front() != '/') return std::nullopt;
+    return executablePath;
+}
+
 std::vector<RunningApplicationRef> runningApplications() { return ws().runningApplications(); }
 RunningApplicationRef runningApplication(pid_t pid) { return ws().runningApplication(pid); }
 RunningApplicationRef currentApplication() { return ws().currentApplication(); }

@@ -5,7 +5,9 @@
 //
 // On Linux a bundle identifier is a desktop-entry id without ".desktop", a
 // bundle path is the .desktop file, and a bundle's document types are its
-// entry's MimeType with the extensions of those types.
+// entry's MimeType with the extensions of those types. A program that no
+// entry describes is known by its executable (programIdentifier), has no
+// bundle path, and is launched by running that executable.
 
 #include <functional>
 #include <memory>
@@ -120,6 +122,13 @@ struct WellKnownApplications {
 };
 
 namespace workspace {
+// The bundle identifier of a program that no desktop entry describes: the
+// absolute path of its executable. Two instances of one program agree,
+// distinct programs differ, and it stays the same across runs; a
+// desktop-entry id never holds a "/", so the two kinds never meet. None
+// for a path that is not absolute.
+std::optional<std::string> programIdentifier(const std::string& executablePath);
+
 std::vector<RunningApplicationRef> runningApplications();
 RunningApplicationRef runningApplication(pid_t pid);
 RunningApplicationRef currentApplication();

@@ -443,6 +443,11 @@ AXErrorCode X11AXBackend::setMessagingTimeout(const AXUIElementRef& element, flo
     return kAXErrorSuccess;
 }
 
+std::string X11AXBackend::untrustedReason() {
+    std::string reason;
+    return c_->windowManagerPresent(&reason) ? std::string() : reason;
+}
+
 bool X11AXBackend::isProcessTrusted(bool) {
     std::string reason;
     if (c_->windowManagerPresent(&reason)) return true;

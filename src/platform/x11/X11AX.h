@@ -67,6 +67,7 @@ public:
                                           AXUIElementRef* out) override;
     ax::AXErrorCode setMessagingTimeout(const AXUIElementRef& e, float timeout) override;
     bool isProcessTrusted(bool prompt) override;
+    std::string untrustedReason() override;
     ax::AXErrorCode observerCreate(pid_t pid, ax::AXObserverCallback cb, ax::AXObserverInfoCallback infoCb,
                                    ax::AXObserverRef* observer) override;
     ax::AXErrorCode observerAddNotification(const ax::AXObserverRef& o, const AXUIElementRef& e,

@@ -3,6 +3,7 @@
 #include "platform/x11/X11AX.h"
 #include "platform/x11/X11DesktopEntries.h"
 #include "platform/x11/X11Events.h"
+#include "platform/x11/X11Instance.h"
 #include "platform/script/interp/Interpreter.h"
 #include "platform/x11/X11Scriptable.h"
 #include "platform/x11/X11UI.h"
@@ -21,8 +22,10 @@ std::optional<Backend> makeBackend(std::string* error) {
     Backend b;
     b.ax = std::make_shared<X11AXBackend>(c);
     auto workspace = std::make_shared<X11WorkspaceBackend>(c);
-    workspace->start();
+    auto instance = std::make_shared<X11InstanceBackend>(c->displayName());
+    workspace->start(instance);
     b.workspace = workspace;
+    b.instance = instance;
     b.windows = std::make_shared<X11WindowsBackend>(c);
     b.script = std::make_shared<script::Interpreter>(std::make_shared<X11ScriptableSystem>(c, workspace));
     b.wellKnown = entries::wellKnown();

@@ -5,14 +5,18 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/script/Script.h"
 
@@ -81,16 +85,78 @@ DesktopEntry fromInfo(GDesktopAppInfo* info) {
     return e;
 }
 
-// Every installed entry (GIO caches and watches the folders itself).
-template <typename Fn>
-void forEachEntry(Fn fn) {
-    GList* all = g_app_info_get_all();
-    for (GList* l = all; l; l = l->next) {
-        if (!G_IS_DESKTOP_APP_INFO(l->data)) continue;
-        if (fn(G_DESKTOP_APP_INFO(l->data))) break;
+// One installed entry as the look-ups below need it.
+struct KnownEntry {
+    DesktopEntry entry;
+    std::string execTarget, tryExecTarget;  // real paths of its programs ("" when not found)
+    bool terminal = false;                  // Categories names TerminalEmulator
+};
+using KnownEntries = std::shared_ptr<const std::vector<KnownEntry>>;
+
+// Every installed entry, read once and again only after GIO's app-info
+// monitor said that the entries changed. The monitor reports on a thread of
+// its own that runs nothing else, so that the news comes whichever loop (or
+// none) the program's threads run.
+class EntryCache {
+public:
+    static EntryCache& shared() {
+        static EntryCache* cache = new EntryCache();  // lives until the process ends
+        return *cache;
     }
-    g_list_free_full(all, g_object_unref);
-}
+
+    KnownEntries entries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const uint64_t now = changes_.load();
+        if (entries_ && loadedAt_ == now) return entries_;
+        // A change reported while reading is read at the next look-up.
+        entries_ = read();
+        loadedAt_ = now;
+        return entries_;
+    }
+
+private:
+    EntryCache() {
+        auto watching = std::make_shared<std::promise<void>>();
+        std::future<void> ready = watching->get_future();
+        std::thread([this, watching] {
+            GMainContext* context = g_main_context_new();
+            g_main_context_push_thread_default(context);
+            GAppInfoMonitor* monitor = g_app_info_monitor_get();
+            g_signal_connect(monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer self) {
+                                 static_cast<EntryCache*>(self)->changes_.fetch_add(1);
+                             }),
+                             this);
+            watching->set_value();
+            GMainLoop* loop = g_main_loop_new(context, FALSE);
+            g_main_loop_run(loop);
+        }).detach();
+        ready.wait();
+    }
+
+    static KnownEntries read() {
+        auto out = std::make_shared<std::vector<KnownEntry>>();
+        GList* all = g_app_info_get_all();
+        for (GList* l = all; l; l = l->next) {
+            if (!G_IS_DESKTOP_APP_INFO(l->data)) continue;
+            GDesktopAppInfo* info = G_DESKTOP_APP_INFO(l->data);
+            KnownEntry known;
+            known.entry = fromInfo(info);
+            if (!known.entry.program.empty()) known.execTarget = realPath(known.entry.program);
+            std::string tryExec = resolveProgram(takeString(g_desktop_app_info_get_string(info, "TryExec")).c_str());
+            if (!tryExec.empty()) known.tryExecTarget = realPath(tryExec);
+            const char* categories = g_desktop_app_info_get_categories(info);
+            known.terminal = categories && std::strstr(categories, "TerminalEmulator");
+            out->push_back(std::move(known));
+        }
+        g_list_free_full(all, g_object_unref);
+        return out;
+    }
+
+    std::mutex mutex_;
+    std::atomic<uint64_t> changes_{0};
+    uint64_t loadedAt_ = 0;
+    KnownEntries entries_;
+};
 
 std::string environmentValue(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
@@ -108,6 +174,34 @@ std::string asURI(const std::string& argument) {
 }
 
 void launchedCallback(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
+
+// What the program launches writes to /dev/null, not into the program's own
+// output, and reads nothing (GLib's default). Without
+// G_SPAWN_DO_NOT_REAP_CHILD the program runs on its own (nobody has to reap
+// it); GLib still reports its pid.
+constexpr GSpawnFlags kSpawnFlags =
+    GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+
+// Launches an entry with URIs; the launched pid in *pid (0 when GIO reports none).
+bool launchInfo(GDesktopAppInfo* info, const std::vector<std::string>& uriTexts, pid_t* pid, std::string* error) {
+    GList* uris = nullptr;
+    for (auto it = uriTexts.rbegin(); it != uriTexts.rend(); ++it)
+        uris = g_list_prepend(uris, const_cast<char*>(it->c_str()));
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    pid_t launched = 0;
+    GError* gerror = nullptr;
+    gboolean ok = g_desktop_app_info_launch_uris_as_manager(info, uris, context.p, kSpawnFlags, nullptr, nullptr,
+                                                            launchedCallback, &launched, &gerror);
+    g_list_free(uris);
+    if (!ok) {
+        if (error) *error = gerror ? gerror->message : "the launch failed";
+        if (gerror) g_error_free(gerror);
+        return false;
+    }
+    if (gerror) g_error_free(gerror);
+    *pid = launched;
+    return true;
+}
 
 }  // namespace
 
@@ -130,7 +224,8 @@ std::string pathFromPathOrURL(const std::string& pathOrURL) {
 }
 
 std::optional<DesktopEntry> byId(const std::string& id) {
-    if (id.empty()) return std::nullopt;
+    // A program's own identifier (a path) names no entry.
+    if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").c_str()));
     if (!info) return std::nullopt;
     return fromInfo(info.p);
@@ -151,17 +246,11 @@ std::optional<DesktopEntry> byProgram(const std::string& file) {
     std::string path = pathFromPathOrURL(file);
     if (path.empty()) return std::nullopt;
     std::string target = realPath(path);
-    std::optional<DesktopEntry> found;
-    forEachEntry([&](GDesktopAppInfo* info) {
-        std::string exec = resolveProgram(g_app_info_get_executable(G_APP_INFO(info)));
-        std::string tryExec = resolveProgram(takeString(g_desktop_app_info_get_string(info, "TryExec")).c_str());
-        if ((!exec.empty() && realPath(exec) == target) || (!tryExec.empty() && realPath(tryExec) == target)) {
-            found = fromInfo(info);
-            return true;
-        }
-        return false;
-    });
-    return found;
+    for (const KnownEntry& known : *EntryCache::shared().entries())
+        if ((!known.execTarget.empty() && known.execTarget == target) ||
+            (!known.tryExecTarget.empty() && known.tryExecTarget == target))
+            return known.entry;
+    return std::nullopt;
 }
 
 std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicationId, const std::string& wmInstance,
@@ -174,16 +263,10 @@ std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicat
     }
     if (auto e = byId(gtkApplicationId)) return e;
     if (!wmClass.empty() || !wmInstance.empty()) {
-        std::optional<DesktopEntry> found;
-        forEachEntry([&](GDesktopAppInfo* info) {
-            const char* wm = g_desktop_app_info_get_startup_wm_class(info);
-            if (wm && (wmClass == wm || wmInstance == wm)) {
-                found = fromInfo(info);
-                return true;
-            }
-            return false;
-        });
-        if (found) return found;
+        for (const KnownEntry& known : *EntryCache::shared().entries()) {
+            const std::string& wm = known.entry.startupWMClass;
+            if (!wm.empty() && (wmClass == wm || wmInstance == wm)) return known.entry;
+        }
     }
     for (const std::string& id : {wmClass, wmInstance, asciiLowercase(wmClass)})
         if (auto e = byId(id)) return e;
@@ -197,26 +280,9 @@ bool launch(const std::string& desktopFile, const std::vector<std::string>& argu
         if (error) *error = "cannot read the desktop entry " + desktopFile;
         return false;
     }
-    GList* uris = nullptr;
-    std::vector<std::string> texts;
-    for (const auto& a : arguments) texts.push_back(asURI(a));
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) uris = g_list_prepend(uris, const_cast<char*>(it->c_str()));
-    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
-    pid_t launched = 0;
-    GError* gerror = nullptr;
-    // Without G_SPAWN_DO_NOT_REAP_CHILD the program runs on its own (nobody
-    // has to reap it); GIO still reports its pid.
-    gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.p, uris, context.p, G_SPAWN_SEARCH_PATH, nullptr,
-                                                            nullptr, launchedCallback, &launched, &gerror);
-    g_list_free(uris);
-    if (!ok) {
-        if (error) *error = gerror ? gerror->message : "the launch failed";
-        if (gerror) g_error_free(gerror);
-        return false;
-    }
-    if (gerror) g_error_free(gerror);
-    *pid = launched;
-    return true;
+    std::vector<std::string> uris;
+    for (const auto& a : arguments) uris.push_back(asURI(a));
+    return launchInfo(info.p, uris, pid, error);
 }
 
 bool spawn(const std::string& program, const std::vector<std::string>& arguments, pid_t* pid, std::string* error) {
@@ -227,7 +293,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
     argv.push_back(nullptr);
     GPid child = 0;
     GError* gerror = nullptr;
-    gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &child, &gerror);
+    gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr, kSpawnFlags, nullptr, nullptr, &child, &gerror);
     if (!ok) {
         if (error) *error = gerror ? gerror->message : "cannot run " + program;
         if (gerror) g_error_free(gerror);
@@ -239,6 +305,21 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
 
 bool openURL(const std::string& url) {
     std::string uri = url.find("://") == std::string::npos && !url.empty() && url[0] == '/' ? fileURL(url) : url;
+    // The handler is launched as every other application is; one that is
+    // not a desktop entry is left to GIO.
+    GAppInfo* handler = nullptr;
+    if (uri.rfind("file://", 0) == 0) {
+        GObjectPtr<GFile> file(g_file_new_for_uri(uri.c_str()));
+        handler = g_file_query_default_handler(file.p, nullptr, nullptr);
+    } else if (gchar* scheme = g_uri_parse_scheme(uri.c_str())) {
+        handler = g_app_info_get_default_for_uri_scheme(scheme);
+        g_free(scheme);
+    }
+    GObjectPtr<GAppInfo> owned(handler);
+    if (handler && G_IS_DESKTOP_APP_INFO(handler)) {
+        pid_t pid = 0;
+        return launchInfo(G_DESKTOP_APP_INFO(handler), {uri}, &pid, nullptr);
+    }
     GError* error = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
     if (error) g_error_free(error);
@@ -247,15 +328,11 @@ bool openURL(const std::string& url) {
 
 bool openFile(const std::string& path, const std::optional<std::string>& entryId) {
     if (!entryId) return openURL(path);
+    if (entryId->find('/') != std::string::npos) return false;
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((*entryId + ".desktop").c_str()));
     if (!info) return false;
-    std::string uri = asURI(path);
-    GList* uris = g_list_prepend(nullptr, uri.data());
-    GError* error = nullptr;
-    gboolean ok = g_app_info_launch_uris(G_APP_INFO(info.p), uris, nullptr, &error);
-    g_list_free(uris);
-    if (error) g_error_free(error);
-    return ok;
+    pid_t pid = 0;
+    return launchInfo(info.p, {asURI(path)}, &pid, nullptr);
 }
 
 std::vector<std::string> extensionsForTypes(const std::vector<std::string>& mimeTypes) {
@@ -319,14 +396,11 @@ WellKnownApplications wellKnown() {
         }
         g_object_unref(info);
     }
-    forEachEntry([&](GDesktopAppInfo* info) {
-        const char* categories = g_desktop_app_info_get_categories(info);
-        if (!categories || !std::strstr(categories, "TerminalEmulator")) return false;
-        const char* id = g_app_info_get_id(G_APP_INFO(info));
-        if (!id) return false;
-        w.terminal = withoutDesktop(id);
-        return true;
-    });
+    for (const KnownEntry& known : *EntryCache::shared().entries()) {
+        if (!known.terminal || known.entry.id.empty()) continue;
+        w.terminal = known.entry.id;
+        break;
+    }
     return w;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/x11/X11UI.h"
 
 #include <X11/keysym.h>
+#include <xcb/shape.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,7 +87,8 @@ uint16_t X11UIBackend::stateForModifierFlags(uint64_t flags) {
 }
 
 std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName, std::string* error) {
-    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen);
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         if (error) *error = "cannot open the X11 display for hot keys";
@@ -93,19 +96,20 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) {
         xcb_disconnect(c);
         if (error) *error = "the X11 display has no screen";
         return nullptr;
     }
-    auto backend = std::shared_ptr<X11UIBackend>(new X11UIBackend(c, it.data->root));
+    auto backend = std::shared_ptr<X11UIBackend>(new X11UIBackend(c, it.data->root, screen));
     // The reader keeps the backend alive: it serves the process until it ends.
     std::thread([backend] { backend->run(); }).detach();
     return backend;
 }
 
-X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root)
-    : c_(c), root_(root), symbols_(xcb_key_symbols_alloc(c)) {}
+X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen)
+    : c_(c), root_(root), screen_(screen), symbols_(xcb_key_symbols_alloc(c)) {}
 
 X11UIBackend::~X11UIBackend() {
     if (symbols_) xcb_key_symbols_free(symbols_);
@@ -123,6 +127,26 @@ void X11UIBackend::run() {
 
 void X11UIBackend::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_GE_GENERIC) {
+        auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        uint8_t opcode = xinputOpcode_.load();
+        if (!opcode || generic->extension != opcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+            return;
+        // Buttons 4 to 7 are the wheel: no press of a button.
+        uint32_t button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
+        if (button < 1 || button > 3) return;
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        if (!pointer) return;
+        Point where{double(pointer->root_x), double(pointer->root_y)};
+        std::free(pointer);
+        std::vector<std::shared_ptr<MouseDownHandler>> handlers;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (const auto& [token, h] : mouseMonitors_) handlers.push_back(h);
+        }
+        for (auto& h : handlers) RunLoop::main().perform([h, where] { (*h)(where); });
+        return;
+    }
     if (type == XCB_MAPPING_NOTIFY) {
         std::lock_guard<std::mutex> lock(m_);
         xcb_refresh_keyboard_mapping(symbols_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
@@ -313,6 +337,105 @@ bool X11UIBackend::isActive() const {
 bool X11UIBackend::isHidden() const {
     std::lock_guard<std::mutex> lock(m_);
     return hidden_;
+}
+
+xcb_atom_t X11UIBackend::atom(const char* name) const {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+bool X11UIBackend::isCompositingManagerRunning() const {
+    std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
+    xcb_atom_t selection = atom(name.c_str());
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+    bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
+bool X11UIBackend::setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) {
+    // libxcb closes the connection on a request to a missing extension.
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
+    if (!shape || !shape->present || !nativeWindow) return false;
+    auto window = xcb_window_t(nativeWindow);
+    for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
+        if (rects.empty()) {
+            xcb_shape_mask(c_, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_PIXMAP_NONE);
+            continue;
+        }
+        std::vector<xcb_rectangle_t> out;
+        out.reserve(rects.size());
+        for (const Rect& r : rects)
+            out.push_back(xcb_rectangle_t{int16_t(r.origin.x), int16_t(r.origin.y), uint16_t(r.size.width),
+                                          uint16_t(r.size.height)});
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                             uint32_t(out.size()), out.data());
+    }
+    xcb_flush(c_);
+    return true;
+}
+
+bool X11UIBackend::setWindowActions(uint64_t nativeWindow, WindowActions actions) {
+    if (!nativeWindow) return false;
+    // Motif hints: flags, functions, decorations, input mode, status. The
+    // toolkit's own decorations are kept; only the functions change.
+    constexpr uint32_t kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+    xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE) return false;
+    auto window = xcb_window_t(nativeWindow);
+    uint32_t value[5] = {0, 0, 0, 0, 0};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, hints, hints, 0, 5), nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= int(sizeof value))
+        std::memcpy(value, xcb_get_property_value(reply), sizeof value);
+    std::free(reply);
+    value[0] |= kFunctions;
+    value[1] = kMove | (actions.resize ? kResize | kMaximize : 0) | (actions.minimize ? kMinimize : 0) |
+               (actions.close ? kClose : 0);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, hints, hints, 32, 5, value);
+    xcb_flush(c_);
+    return true;
+}
+
+bool X11UIBackend::selectRawButtonPresses() {
+    if (xinputOpcode_) return true;
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c_, &xcb_input_id);
+    if (!xinput || !xinput->present) return false;
+    // Raw events reach the root window whoever holds a grab from 2.1 on.
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr);
+    bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    std::free(version);
+    if (!recent) return false;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    xcb_generic_error_t* error = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root_, 1, &selection.head));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    xinputOpcode_.store(xinput->major_opcode);
+    return true;
+}
+
+int X11UIBackend::addGlobalMouseDownMonitor(MouseDownHandler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!selectRawButtonPresses()) return 0;
+    int token = nextToken_++;
+    mouseMonitors_[token] = std::make_shared<MouseDownHandler>(std::move(handler));
+    return token;
+}
+
+void X11UIBackend::removeGlobalMouseDownMonitor(int token) {
+    std::lock_guard<std::mutex> lock(m_);
+    mouseMonitors_.erase(token);
 }
 
 std::optional<std::string> X11UIBackend::interfaceStyle() const {

@@ -2,7 +2,10 @@
 // The X11 desktop's user-interface services: global hot keys (passive key
 // grabs on the root window), the keyboard grab while a switcher panel shows,
 // X keycodes and modifier state as the platform's virtual key codes and
-// masks, the activation policy and the appearance. It talks to the X server
+// masks, the activation policy and the appearance, the compositing manager
+// (the owner of _NET_WM_CM_S<screen>), window shapes (XShape), the actions a
+// window offers (Motif window-manager hints) and mouse presses anywhere
+// (XInput 2 raw events on the root window). It talks to the X server
 // over a connection of its own, read by a thread of its own; handlers run on
 // the main run loop.
 
@@ -41,6 +44,11 @@ public:
     void ungrabKeyboard() override;
     bool isKeyboardGrabbed() const override;
     uint64_t currentModifierFlags() const override;
+    bool isCompositingManagerRunning() const override;
+    bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) override;
+    bool setWindowActions(uint64_t nativeWindow, WindowActions actions) override;
+    int addGlobalMouseDownMonitor(MouseDownHandler handler) override;
+    void removeGlobalMouseDownMonitor(int token) override;
 
     // The keysym of a virtual key code (0 for none) and the virtual key code of a keysym.
     static uint32_t keysymForVirtualKey(uint16_t keyCode);
@@ -50,14 +58,20 @@ public:
     static uint16_t stateForModifierFlags(uint64_t flags);
 
 private:
-    X11UIBackend(xcb_connection_t* c, xcb_window_t root);
+    X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen);
     void run();
+    xcb_atom_t atom(const char* name) const;
+    // Selects raw button presses once the first mouse monitor comes.
+    bool selectRawButtonPresses();
     void handle(xcb_generic_event_t* event);
     std::vector<xcb_keycode_t> keycodesFor(uint16_t keyCode);
 
     xcb_connection_t* c_;
     xcb_window_t root_;
+    int screen_;
     xcb_key_symbols_t* symbols_;
+    // The XInput extension's major opcode once raw presses are selected.
+    std::atomic<uint8_t> xinputOpcode_{0};
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex m_;
@@ -73,6 +87,7 @@ private:
     bool grabbed_ = false;
     std::shared_ptr<KeyHandler> grabHandler_;
     uint64_t held_ = 0;
+    std::map<int, std::shared_ptr<MouseDownHandler>> mouseMonitors_;
     ActivationPolicy policy_ = ActivationPolicy::Accessory;
     bool hidden_ = false;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Events.h"
@@ -19,11 +20,23 @@ namespace platform::x11 {
 
 namespace {
 
-std::string readLink(const std::string& path) {
+// The program a process runs (its executable, as the kernel names it).
+std::string executableOf(pid_t pid) {
     char buf[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
     if (n <= 0) return "";
-    return std::string(buf, static_cast<std::size_t>(n));
+    std::string path(buf, static_cast<std::size_t>(n));
+    // A program replaced while it runs (an update) is still the same program.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::string realPathOf(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    return path;
 }
 
 std::string commandName(pid_t pid) {
@@ -48,26 +61,35 @@ ImageRef windowIcon(Connection* c, pid_t pid) {
 
 }  // namespace
 
+// Who a running application is: this program, another copy of it, or
+// another program.
+enum class Identity { Own, OtherCopy, Program };
+
 class X11RunningApplication final : public RunningApplication {
 public:
     X11RunningApplication(Connection* c, pid_t pid, std::optional<DesktopEntry> entry, std::string fallbackName,
-                          bool own)
-        : c_(c), pid_(pid), entry_(std::move(entry)), fallbackName_(std::move(fallbackName)), own_(own) {
+                          Identity identity)
+        : c_(c), pid_(pid), entry_(std::move(entry)), fallbackName_(std::move(fallbackName)), identity_(identity) {
+        if (identity_ == Identity::Program && !entry_) {
+            // Known by the program it runs, the same in every instance and run.
+            std::string exe = executableOf(pid);
+            if (!exe.empty()) programId_ = workspace::programIdentifier(exe);
+        }
         if (entry_ && !entry_->program.empty()) executable_ = entries::fileURL(entry_->program);
         if (executable_.empty()) {
-            std::string exe = readLink("/proc/" + std::to_string(pid) + "/exe");
+            std::string exe = executableOf(pid);
             if (!exe.empty()) executable_ = entries::fileURL(exe);
         }
     }
 
     pid_t processIdentifier() const override { return pid_; }
     std::optional<std::string> bundleIdentifier() const override {
-        if (own_) return std::string("app.quillary.Quillary");
+        if (identity_ != Identity::Program) return std::string(kBundleIdentifier);
         if (entry_) return entry_->id;
-        return std::nullopt;
+        return programId_;
     }
     std::optional<std::string> localizedName() const override {
-        if (own_) return std::string("Quillary");
+        if (identity_ != Identity::Program) return std::string("Quillary");
         if (entry_ && !entry_->name.empty()) return entry_->name;
         if (!fallbackName_.empty()) return fallbackName_;
         return std::nullopt;
@@ -82,7 +104,7 @@ public:
     }
     // The entry's icon; an application without one shows its windows' icon.
     ImageRef icon() const override {
-        if (entry_ && !own_)
+        if (entry_ && identity_ == Identity::Program)
             if (auto image = icons::forEntry(*entry_)) return image;
         return windowIcon(c_, pid_);
     }
@@ -101,7 +123,8 @@ public:
     bool hide() override { return !isTerminated() && hideApplication(c_, pid_); }
     bool unhide() override { return !isTerminated() && unhideApplication(c_, pid_); }
     bool terminate() override {
-        if (isTerminated() || own_) return false;
+        // The program ends only itself, and another copy only on its own.
+        if (isTerminated() || identity_ != Identity::Program) return false;
         // Ask politely: close every window; a process without windows gets SIGTERM.
         auto windows = applicationWindows(c_, pid_, 0);
         for (const auto& w : windows) c_->close(w.id);
@@ -130,13 +153,14 @@ private:
     pid_t pid_;
     std::optional<DesktopEntry> entry_;
     std::string fallbackName_;
-    bool own_;
+    Identity identity_;
+    std::optional<std::string> programId_;
     std::string executable_;
     std::atomic<bool> terminated_{false};
 };
 
 X11WorkspaceBackend::X11WorkspaceBackend(Connection* connection) : c_(connection) {
-    current_ = std::make_shared<X11RunningApplication>(c_, ::getpid(), std::nullopt, "Quillary", true);
+    current_ = std::make_shared<X11RunningApplication>(c_, ::getpid(), std::nullopt, "Quillary", Identity::Own);
 }
 
 X11WorkspaceBackend::~X11WorkspaceBackend() {
@@ -144,10 +168,18 @@ X11WorkspaceBackend::~X11WorkspaceBackend() {
         if (auto* monitor = EventMonitor::shared()) monitor->removeListener(listenerToken_);
 }
 
-void X11WorkspaceBackend::start() {
+void X11WorkspaceBackend::start(std::shared_ptr<X11InstanceBackend> instance) {
+    std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        instance_ = instance;
+    }
+    if (instance)
+        instance->setCopiesFound([weak] {
+            if (auto self = weak.lock()) self->refresh();
+        });
     auto* monitor = EventMonitor::shared();
     if (!monitor) return;
-    std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
     listenerToken_ = monitor->addListener([weak](const DesktopEvent& e) {
         using K = DesktopEvent::Kind;
         if (e.kind != K::WindowCreated && e.kind != K::WindowDestroyed && e.kind != K::ProcessExited) return;
@@ -167,9 +199,11 @@ std::shared_ptr<X11RunningApplication> X11WorkspaceBackend::make(pid_t pid, cons
         cls = windows.front().wmClass;
         fallback = cls;
     }
+    if (instance_ && instance_->isOtherCopy(pid))
+        return std::make_shared<X11RunningApplication>(c_, pid, std::nullopt, "Quillary", Identity::OtherCopy);
     if (!entry) entry = entries::forProcess(pid, gtkId, instance, cls);
     if (fallback.empty()) fallback = commandName(pid);
-    return std::make_shared<X11RunningApplication>(c_, pid, entry, fallback, false);
+    return std::make_shared<X11RunningApplication>(c_, pid, entry, fallback, Identity::Program);
 }
 
 void X11WorkspaceBackend::refresh() {
@@ -183,6 +217,11 @@ void X11WorkspaceBackend::refresh() {
             for (const auto& c : monitor->clients())
                 if (c.standard && c.pid > 0 && c.pid != own && std::find(pids.begin(), pids.end(), c.pid) == pids.end())
                     pids.push_back(c.pid);
+        // Other copies of the program are running applications too, with
+        // or without a window, so that a copy started later sees the first.
+        if (instance_)
+            for (pid_t copy : instance_->otherCopies())
+                if (copy != own && std::find(pids.begin(), pids.end(), copy) == pids.end()) pids.push_back(copy);
         for (auto it = launched_.begin(); it != launched_.end();) {
             if (!processAlive(*it)) {
                 launchedEntries_.erase(*it);
@@ -313,45 +352,72 @@ ImageRef X11WorkspaceBackend::iconForFile(const std::string& path) {
     return icons::forDocument(p);
 }
 
+bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfiguration& config, bool reopenNow,
+                                 RunningApplicationRef* app, LaunchError* error) {
+    auto fail = [&](std::string message) {
+        if (error) error->message = std::move(message);
+        return false;
+    };
+    std::string file = entries::pathFromPathOrURL(path);
+    if (file.empty() || ::access(file.c_str(), F_OK) != 0)
+        return fail("The application \"" + path + "\" cannot be found.");
+    bool isEntry = file.size() > 8 && file.compare(file.size() - 8, 8, ".desktop") == 0;
+    std::optional<DesktopEntry> entry = isEntry ? entries::byPath(file) : entries::byProgram(file);
+    if (isEntry && !entry) return fail("The desktop entry \"" + file + "\" cannot be read.");
+    // A running instance is brought forward instead of starting another.
+    std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(realPathOf(file));
+    for (const auto& running : runningApplications()) {
+        auto* x = static_cast<X11RunningApplication*>(running.get());
+        bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
+        if (!same) continue;
+        if (config.activates) {
+            // Bringing it forward waits for the window manager: the caller
+            // (the main thread, maybe) does not wait with it.
+            if (reopenNow) {
+                x->reopen();
+            } else {
+                std::thread([running] { static_cast<X11RunningApplication*>(running.get())->reopen(); }).detach();
+            }
+        }
+        if (app) *app = running;
+        return true;
+    }
+    pid_t pid = 0;
+    std::string message;
+    bool ok = entry ? entries::launch(entry->path, config.arguments, &pid, &message)
+                    : entries::spawn(file, config.arguments, &pid, &message);
+    if (!ok) return fail(message);
+    if (pid <= 0) return fail("the launched application reported no process");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        launched_.insert(pid);
+        if (entry) launchedEntries_[pid] = *entry;
+    }
+    if (auto* monitor = EventMonitor::shared()) monitor->watchProcess(pid);
+    refresh();
+    if (app) *app = runningApplication(pid);
+    return true;
+}
+
+bool X11WorkspaceBackend::launchApplication(const std::string& pathOrURL, const LaunchConfiguration& config,
+                                            RunningApplicationRef* app, LaunchError* error) {
+    return launch(pathOrURL, config, false, app, error);
+}
+
 void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchConfiguration& config,
                                           LaunchCompletion completion) {
     std::weak_ptr<X11WorkspaceBackend> weak = weak_from_this();
     std::thread([weak, path, config, completion = std::move(completion)] {
+        RunningApplicationRef app;
+        LaunchError error;
         auto self = weak.lock();
-        auto finish = [&](RunningApplicationRef app, std::optional<LaunchError> error) {
-            if (completion) completion(std::move(app), std::move(error));
-        };
-        if (!self) return finish(nullptr, LaunchError{"the workspace is gone"});
-        std::string file = entries::pathFromPathOrURL(path);
-        if (file.empty() || ::access(file.c_str(), F_OK) != 0)
-            return finish(nullptr, LaunchError{"The application \"" + path + "\" cannot be found."});
-        bool isEntry = file.size() > 8 && file.compare(file.size() - 8, 8, ".desktop") == 0;
-        std::optional<DesktopEntry> entry = isEntry ? entries::byPath(file) : entries::byProgram(file);
-        if (isEntry && !entry)
-            return finish(nullptr, LaunchError{"The desktop entry \"" + file + "\" cannot be read."});
-        // A running instance is brought forward instead of starting another.
-        std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(file);
-        for (const auto& app : self->runningApplications()) {
-            auto* x = static_cast<X11RunningApplication*>(app.get());
-            bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
-            if (!same) continue;
-            if (config.activates) x->reopen();
-            return finish(app, std::nullopt);
+        bool ok = false;
+        if (self) {
+            ok = self->launch(path, config, true, &app, &error);
+        } else {
+            error.message = "the workspace is gone";
         }
-        pid_t pid = 0;
-        std::string error;
-        bool ok = entry ? entries::launch(entry->path, config.arguments, &pid, &error)
-                        : entries::spawn(file, config.arguments, &pid, &error);
-        if (!ok) return finish(nullptr, LaunchError{error});
-        if (pid <= 0) return finish(nullptr, LaunchError{"the launched application reported no process"});
-        {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            self->launched_.insert(pid);
-            if (entry) self->launchedEntries_[pid] = *entry;
-        }
-        if (auto* monitor = EventMonitor::shared()) monitor->watchProcess(pid);
-        self->refresh();
-        finish(self->runningApplication(pid), std::nullopt);
+        if (completion) completion(ok ? app : nullptr, ok ? std::nullopt : std::optional<LaunchError>(error));
     }).detach();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The workspace on X11: running applications are the processes that own
-// managed normal or dialog windows and the processes the program launched,
-// each matched to its desktop entry; launching and opening go through GIO.
+// managed normal or dialog windows, the processes the program launched and
+// the other copies of the program that its claim met, each matched to its
+// desktop entry (a process that matches none is known by its executable);
+// launching and opening go through GIO.
 
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Instance.h"
 
 namespace platform::x11 {
 
@@ -22,8 +25,9 @@ class X11WorkspaceBackend final : public WorkspaceBackend, public std::enable_sh
 public:
     explicit X11WorkspaceBackend(Connection* connection);
     ~X11WorkspaceBackend() override;
-    // Starts following the event monitor (after the object is owned by a shared_ptr).
-    void start();
+    // Starts following the event monitor (after the object is owned by a
+    // shared_ptr); the other copies that the instance's claim meets are listed.
+    void start(std::shared_ptr<X11InstanceBackend> instance = nullptr);
 
     std::vector<RunningApplicationRef> runningApplications() override;
     RunningApplicationRef runningApplication(pid_t pid) override;
@@ -36,6 +40,9 @@ public:
     ImageRef iconForFile(const std::string& path) override;
     void openApplication(const std::string& path, const LaunchConfiguration& config,
                          LaunchCompletion completion) override;
+    // Says at once when the application cannot be found or started.
+    bool launchApplication(const std::string& pathOrURL, const LaunchConfiguration& config,
+                           RunningApplicationRef* app, LaunchError* error) override;
     bool openURL(const std::string& url) override;
     bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
     int addRunningApplicationsObserver(std::function<void(const RunningApplicationsChange&)> handler) override;
@@ -48,6 +55,10 @@ private:
     // processes; posts the change notices to the main run loop.
     void refresh();
     std::shared_ptr<X11RunningApplication> make(pid_t pid, const std::optional<DesktopEntry>& entry);
+    // Launches the application at a path on the calling thread, or brings a
+    // running one forward (then, or on a thread of its own).
+    bool launch(const std::string& path, const LaunchConfiguration& config, bool reopenNow, RunningApplicationRef* app,
+                LaunchError* error);
 
     Connection* c_;
     int listenerToken_ = 0;
@@ -60,6 +71,7 @@ private:
     std::map<int, std::function<void(const RunningApplicationsChange&)>> observers_;
     int nextToken_ = 1;
     std::shared_ptr<X11RunningApplication> current_;
+    std::shared_ptr<X11InstanceBackend> instance_;
 };
 
 }  // namespace platform::x11

@@ -1,0 +1,241 @@
+// The program's interface on a real X server without a compositing manager,
+// as a user meets it: another client already holds Alt+Tab, so the program
+// says so on standard error when it starts; and the group switcher, shown by
+// its key with eighteen groups stored, covers only its box (nothing around
+// it is painted over), is sized for every tile and lies inside the screen.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "E2E.h"
+#include "platform/foundation/Process.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/QYDataManager.h"
+
+extern char** environ;
+
+using namespace platform;
+
+#if defined(QY_E2E_PROGRAM) && defined(QY_E2E_WITH_PREFERENCES)
+
+namespace {
+
+// The program started with a private home; its standard error goes to a file.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& home, const std::string& errors) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_DATA_HOME=", 14) && std::strncmp(*e, "XDG_CONFIG_HOME=", 16)) env.emplace_back(*e);
+        env.push_back("XDG_DATA_HOME=" + home + "/data");
+        env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = QY_E2E_PROGRAM;
+        char* argv[] = {path.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~StartedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Another client holding a key with a modifier on the root window, as a
+// window manager holding its own Alt+Tab does.
+class KeyHolder {
+public:
+    KeyHolder(uint32_t keysym, uint16_t modifiers) : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        for (xcb_keycode_t* k = codes; k && *k != XCB_NO_SYMBOL; ++k)
+            for (uint16_t extra : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+                xcb_grab_key(c_, 1, root_, uint16_t(modifiers | extra), *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // the grabs are in place
+    }
+    ~KeyHolder() { xcb_disconnect(c_); }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+};
+
+// The root window's pixels (24-bit, ZPixmap) as the X server has them.
+std::vector<uint32_t> rootPixels(int* width, int* height) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    *width = screen->width_in_pixels;
+    *height = screen->height_in_pixels;
+    std::vector<uint32_t> out;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(*width), uint16_t(*height), ~0u),
+        nullptr);
+    if (image && xcb_get_image_data_length(image) >= *width * *height * 4) {
+        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        out.assign(data, data + size_t(*width) * size_t(*height));
+    }
+    std::free(image);
+    xcb_disconnect(c);
+    return out;
+}
+
+// The program's viewable utility windows (its switcher panels are the only ones).
+std::vector<uint32_t> shownPanels(pid_t pid) {
+    std::vector<uint32_t> panels;
+    std::istringstream ids(
+        e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."}));
+    for (std::string id; ids >> id;)
+        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY") !=
+            std::string::npos)
+            panels.push_back(uint32_t(std::stoul(id)));
+    return panels;
+}
+
+struct Home {
+    std::string path;
+    Home() {
+        char pattern[] = "/tmp/quillary-e2e-interface.XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+        mkdir((path + "/data").c_str(), 0700);
+        mkdir((path + "/config").c_str(), 0700);
+    }
+    ~Home() { platform::Process::run("/bin/rm", {"-rf", path}); }
+};
+
+TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    Home home;
+    ASSERT_FALSE(home.path.empty());
+    setenv("XDG_DATA_HOME", (home.path + "/data").c_str(), 1);
+
+    // Eighteen groups of one xterm.
+    e2e::Client xterm(e2e::xtermArgs("interface member"));
+    const uint32_t xtermWindow = xterm.waitForWindow();
+    ASSERT_NE(xtermWindow, 0u) << "xterm showed no window";
+    QYDataManager& store = QYDataManager::shared();
+    store.loadData();
+    QYApplicationModelRef record;
+    ASSERT_TRUE(e2e::eventually([&] {
+        store.refreshRunningApplications(std::nullopt);
+        for (const auto& a : store.applications())
+            if (a->bundleId() == "debian-xterm") record = a;
+        return record != nullptr;
+    })) << "the store does not list the xterm";
+    for (int i = 0; i < 18; ++i) store.createGroup({record});
+    store.saveData();
+
+    {
+        UserDefaults defaults(home.path + "/config/app.quillary.Quillary/defaults.plist");
+        defaults.setBool("firstLaunchSetupCompletedKey", true);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+
+    // Another client holds Alt+Tab: the program says so, once, and runs on.
+    {
+        KeyHolder holder(XK_Tab, XCB_MOD_MASK_1);
+        const std::string errors = home.path + "/held.err";
+        StartedProgram program(home.path, errors);
+        ASSERT_GT(program.pid(), 0);
+        EXPECT_TRUE(e2e::eventually([&] { return contents(errors).find("Alt+Tab") != std::string::npos; }, 30))
+            << "nothing said of the held key:\n" << contents(errors);
+        const std::string said = contents(errors);
+        EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
+        EXPECT_EQ(waitpid(program.pid(), nullptr, WNOHANG), 0) << "the program ended";
+    }
+
+    // With Alt+Tab free, the group switcher comes up on it; no compositing
+    // manager runs here, so its window must be the box alone.
+    const std::string errors = home.path + "/free.err";
+    StartedProgram program(home.path, errors);
+    ASSERT_GT(program.pid(), 0);
+    int width = 0, height = 0;
+    // The program is up once its tray item's window or its panels exist; wait
+    // for its start-up line on standard error to stay silent about keys.
+    ASSERT_TRUE(e2e::eventually(
+        [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
+    e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
+    std::vector<uint32_t> before = rootPixels(&width, &height);
+    e2e::tool("xdotool", {"keydown", "alt"});
+    e2e::tool("xdotool", {"key", "Tab"});
+    std::vector<uint32_t> panels;
+    bool shown = e2e::eventually([&] { return !(panels = shownPanels(program.pid())).empty(); }, 10);
+    std::optional<Rect> box;
+    std::vector<uint32_t> during;
+    if (shown) {
+        e2e::eventually([] { return false; }, 0.5);  // drawn
+        box = e2e::xwininfoFrame(panels.front());
+        during = rootPixels(&width, &height);
+    }
+    e2e::tool("xdotool", {"key", "Escape"});
+    e2e::tool("xdotool", {"keyup", "alt"});
+    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+
+    // Inside the screen, three rows of 7 tiles for 19 tiles on 1600 px.
+    EXPECT_GE(box->origin.x, 0);
+    EXPECT_GE(box->origin.y, 0);
+    EXPECT_LE(box->origin.x + box->size.width, width);
+    EXPECT_LE(box->origin.y + box->size.height, height);
+    EXPECT_EQ(box->size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
+    EXPECT_LT(box->size.width, width);
+
+    // Nothing outside the box changed. The xterm is left out: its window
+    // manager draws its frame anew when the panel takes the focus from it.
+    ASSERT_EQ(before.size(), during.size());
+    const Rect other = e2e::xwininfoFrame(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    auto inside = [](const Rect& r, int x, int y) {
+        return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
+    };
+    size_t changed = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (inside(*box, x, y) || inside(other, x, y)) continue;
+            ++outside;
+            if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
+        }
+    EXPECT_LT(double(changed) / double(outside), 0.001)
+        << changed << " of " << outside << " pixels outside the box changed while the switcher showed";
+}
+
+}  // namespace
+
+#endif
