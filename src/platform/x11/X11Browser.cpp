@@ -185,6 +185,8 @@ xcb_window_t waitForNewWindow(Connection* c, const std::function<bool(const Wind
     }
 }
 
+bool isSafeURL(const std::string& url) { return !url.empty() && url[0] != '-'; }
+
 std::optional<std::vector<BrowserWindow>> readUntilItFits(
     const std::function<std::optional<std::vector<BrowserWindow>>()>& read) {
     const Seconds deadline = Clock::now() + kSessionWait;

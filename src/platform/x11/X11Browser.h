@@ -84,6 +84,10 @@ std::vector<xcb_window_t> standardWindows(Connection* c);
 // matches the windows on screen (they write within seconds of a change).
 inline constexpr double kSessionWait = 5.0;
 
+// A URL that can go on a browser's command line: one that does not begin
+// with "-", which the browser would take for an option (some options run
+// programs). URLs come from stored groups and session files: outside input.
+bool isSafeURL(const std::string& url);
 // Reads a session until it describes the windows on screen or
 // kSessionWait has passed (bounded; `read` answers nothing while it does not).
 std::optional<std::vector<BrowserWindow>> readUntilItFits(

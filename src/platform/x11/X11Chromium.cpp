@@ -310,6 +310,10 @@ public:
     }
 
     xcb_window_t openWindow(pid_t pid, const std::vector<std::string>& urls, std::string* error) override {
+        if (!std::all_of(urls.begin(), urls.end(), browser::isSafeURL)) {
+            if (error) *error = "a URL that is not one";
+            return 0;
+        }
         std::vector<std::string> argv = command(pid);
         if (argv.empty()) {
             if (error) *error = "the desktop entry " + entry_.id + " has no command";
@@ -322,8 +326,8 @@ public:
 
     bool openTab(pid_t pid, xcb_window_t window, const std::string& url, std::string* error) override {
         std::vector<std::string> argv = command(pid);
-        if (argv.empty() || pid <= 0) {
-            if (error) *error = entry_.name + " is not running";
+        if (argv.empty() || pid <= 0 || !browser::isSafeURL(url)) {
+            if (error) *error = browser::isSafeURL(url) ? entry_.name + " is not running" : "a URL that is not one";
             return false;
         }
         // A URL alone opens as a tab of the window that was active last.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Chromium.h"
 #include "platform/x11/X11Firefox.h"
 #include "platform/x11/X11SessionBytes.h"
@@ -252,6 +253,29 @@ TEST(FirefoxSession, WindowsPairByFrameStateAndTitleAndTheTitleNamesTheChosenTab
 TEST(SessionBytes, Utf16BecomesUtf8AndLoneSurrogatesAreReplaced) {
     const std::string units("A\0\xe9\0=\xd8\0\xde\0\xd8", 10);
     EXPECT_EQ(bytes::utf16ToUtf8(units), "A\u00e9\U0001F600\uFFFD");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserCommands, EntriesLoseTheirFieldCodesAndURLsNeverBecomeOptions) {
+    DesktopEntry entry;
+    entry.exec = "/usr/bin/chromium --no-sandbox \"--user-data-dir=/tmp/my profile\" --label=100%% %U";
+    EXPECT_EQ(browser::execArguments(entry),
+              (std::vector<std::string>{"/usr/bin/chromium", "--no-sandbox", "--user-data-dir=/tmp/my profile",
+                                        "--label=100%"}));
+    entry.exec = "\"unterminated";
+    EXPECT_TRUE(browser::execArguments(entry).empty());
+
+    const std::vector<std::string> args{"firefox", "-profile", "/p/one", "--user-data-dir=/u", "--profile-x=9"};
+    EXPECT_EQ(browser::optionValue(args, "profile"), std::optional<std::string>("/p/one"));
+    EXPECT_EQ(browser::optionValue(args, "user-data-dir"), std::optional<std::string>("/u"));
+    EXPECT_FALSE(browser::optionValue(args, "profile-directory"));
+
+    for (const char* url : {"file:///home/u/a.html", "https://example.com/-x", "/home/u/page.html"})
+        EXPECT_TRUE(browser::isSafeURL(url)) << url;
+    for (const char* url : {"--renderer-cmd-prefix=/bin/sh", "-profile", ""}) EXPECT_FALSE(browser::isSafeURL(url)) << url;
 }
 
 }  // namespace
