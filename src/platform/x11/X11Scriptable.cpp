@@ -360,6 +360,7 @@ public:
     std::optional<std::string> bundleIdentifier() const override { return bundleId_; }
 
     std::vector<script::ScriptableWindowRef> windows() const override {
+        openPendingWindows();
         std::vector<script::ScriptableWindowRef> out;
         for (const auto& w : windowSnapshots(0)) out.push_back(std::make_shared<WindowObject>(shared_, self(), w.id));
         return out;
@@ -412,6 +413,10 @@ public:
         if (!browser_) notUnderstood("make");
         auto pending = std::make_shared<PendingWindow>();
         if (p.url) pending->urls[0] = *p.url;
+        {
+            std::lock_guard lock(openedMutex_);
+            pending_.push_back(pending);
+        }
         return std::make_shared<WindowObject>(shared_, self(), 0, pending);
     }
     // A browser window showing the URL, opened at once.
@@ -487,6 +492,27 @@ public:
         return window;
     }
 
+    // A window made by this script is one of the application's windows:
+    // listing them opens it.
+    void openPendingWindows() const {
+        std::vector<std::shared_ptr<PendingWindow>> pending;
+        {
+            std::lock_guard lock(openedMutex_);
+            pending.swap(pending_);
+        }
+        for (const auto& p : pending) {
+            std::vector<std::string> urls;
+            {
+                std::lock_guard lock(p->mutex);
+                if (p->window) continue;
+                urls = p->urls;
+            }
+            xcb_window_t window = openBrowserWindow(urls);
+            std::lock_guard lock(p->mutex);
+            if (!p->window) p->window = window;
+        }
+    }
+
 private:
     std::shared_ptr<const ApplicationObject> self() const { return shared_from_this(); }
 
@@ -526,6 +552,7 @@ private:
     mutable std::optional<std::vector<BrowserWindow>> session_;
     mutable std::mutex openedMutex_;
     mutable std::set<pid_t> opened_;
+    mutable std::vector<std::shared_ptr<PendingWindow>> pending_;
 };
 
 std::string WindowObject::specifier() const {
