@@ -1,10 +1,13 @@
 # Build and start the program:  make run
 # Build and run every test:     make test
+# Fuzz every parser 60 s each:  make fuzz  (FUZZ_SECONDS=... to change)
 BUILD ?= build
 TSAN_BUILD ?= build-tsan
+ASAN_BUILD ?= build-asan
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap build run test check bench clean
+.PHONY: all bootstrap build run test check bench fuzz fuzz-corpus clean
 
 all: build
 
@@ -21,7 +24,7 @@ run: build
 # Every test: the unit tests, the end-to-end tests on private X servers and
 # the sanitizer runs, side by side (scripts/test-all, scripts/test.d).
 test: bootstrap
-	@JOBS=$(JOBS) TSAN_BUILD=$(TSAN_BUILD) scripts/test-all $(BUILD)
+	@JOBS=$(JOBS) TSAN_BUILD=$(TSAN_BUILD) ASAN_BUILD=$(ASAN_BUILD) scripts/test-all $(BUILD)
 
 # Only the unit tests (no display needed).
 check: build
@@ -30,5 +33,16 @@ check: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# The fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer), each
+# for FUZZ_SECONDS, side by side; logs and failing inputs in $(ASAN_BUILD)/fuzz-logs.
+fuzz: bootstrap
+	@JOBS=$(JOBS) ASAN_BUILD=$(ASAN_BUILD) scripts/test.d/asan build
+	@ASAN_BUILD=$(ASAN_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/test.d/fuzz run
+
+# Writes the seed corpora in fuzz/corpus anew with the program's own writers.
+fuzz-corpus: bootstrap
+	@JOBS=$(JOBS) ASAN_BUILD=$(ASAN_BUILD) scripts/test.d/asan build
+	@$(ASAN_BUILD)/fuzz/qy_fuzz_corpus fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD)

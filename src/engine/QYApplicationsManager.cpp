@@ -134,13 +134,7 @@ void QYApplicationsManager::showApplication(const QYGroupElementModelRef& chosen
 }
 
 std::string QYApplicationsManager::quitScript(const std::string& bundleId) {
-    std::string literal = "\"";
-    for (char c : bundleId) {
-        if (c == '\\' || c == '"') literal += '\\';
-        literal += c;
-    }
-    literal += '"';
-    return "tell application id " + literal + "\nquit\nend tell";
+    return "tell application id \"" + platform::scriptEscaped(bundleId) + "\"\nquit\nend tell";
 }
 
 void QYApplicationsManager::terminateGroup(const QYGroupModelRef& group) {

@@ -1,5 +1,7 @@
 #include "engine/QYCommandRunner.h"
 
+#include <cstdio>
+
 #include "model/QYText.h"
 #include "platform/foundation/Process.h"
 
@@ -21,14 +23,22 @@ std::string QYCommandRunner::runCommand(const std::string& launchPath, const std
 
 bool QYCommandRunner::isValidUTF8(const std::string& bytes) { return qytext::isValidUTF8(bytes); }
 
+std::string QYCommandRunner::timedOutText(const std::string& launchPath, double seconds) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", seconds);
+    return "--- " + launchPath + " did not finish within " + number + " seconds and was stopped ---\n";
+}
+
 std::optional<std::string> QYProcessCommandRunner::runProgram(const std::string& launchPath,
                                                               const std::vector<std::string>& arguments,
                                                               std::string* error) {
-    platform::ProcessResult result = platform::Process::run(launchPath, arguments);
+    platform::ProcessResult result = platform::Process::run(launchPath, arguments, {}, deadline_);
     if (!result.started) {
         if (error) *error = result.error;
         return std::nullopt;
     }
+    // Whatever it wrote before is left out: the answer is the failure.
+    if (result.timedOut) return timedOutText(launchPath, deadline_);
     return result.standardOutput;
 }
 

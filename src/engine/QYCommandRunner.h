@@ -5,11 +5,16 @@
 //
 // The runner is an interface so that the simulated desktop can stand in a
 // double for the real tool; QYApplicationsManager holds the one in use.
+//
+// No call waits without bound: a program that has not finished by the
+// runner's deadline is killed, and the call answers timedOutText.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/Process.h"
 
 class QYCommandRunner {
 public:
@@ -26,6 +31,9 @@ public:
     // Whether the bytes are well-formed UTF-8.
     static bool isValidUTF8(const std::string& bytes);
 
+    // The answer for a program stopped at the deadline.
+    static std::string timedOutText(const std::string& launchPath, double seconds);
+
 protected:
     // Runs the program and returns the raw bytes of its standard output,
     // or nothing when it could not be started (with the reason in *error).
@@ -34,11 +42,17 @@ protected:
 };
 
 // The real runner: a child process whose standard output is a pipe read to
-// end of file.
+// end of file, or until the deadline (seconds after the start).
 class QYProcessCommandRunner : public QYCommandRunner {
+public:
+    explicit QYProcessCommandRunner(double deadline = platform::Process::defaultTimeout) : deadline_(deadline) {}
+
 protected:
     std::optional<std::string> runProgram(const std::string& launchPath, const std::vector<std::string>& arguments,
                                           std::string* error) override;
+
+private:
+    double deadline_;
 };
 
 // The document-open tool, installed beside the program's executable.

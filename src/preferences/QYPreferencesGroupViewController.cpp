@@ -121,7 +121,7 @@ QWidget* QYPreferencesGroupViewController::loadView() {
     for (auto [tag, title] : {std::pair{MenuItem::hide, "Hide"}, std::pair{MenuItem::remove, "Remove"}}) {
         QAction* item = actionMenu->addAction(QYLocalized(title));
         item->setData(int(tag));
-        QObject::connect(item, &QAction::triggered, view, [this, tag] { menuItemPressed(int(tag)); });
+        QObject::connect(item, &QAction::triggered, view, [this, tag = tag] { menuItemPressed(int(tag)); });
     }
     QObject::connect(actionMenu.data(), &QMenu::aboutToShow, view, [this] { updateMenuItems(); });
 
@@ -130,9 +130,14 @@ QWidget* QYPreferencesGroupViewController::loadView() {
     QObject::connect(groupNameTextField.data(), &QLineEdit::textEdited, view, [this] { controlTextDidChange(); });
     QObject::connect(groupNameTextField.data(), &QLineEdit::editingFinished, view,
                      [this] { controlTextDidEndEditing(); });
-    auto* forwarder = new EventForwarder(view, [this](QObject* watched, QEvent* event) {
-        if (watched == groupNameTextField && event->type() == QEvent::FocusIn) controlTextDidBeginEditing();
-        if (watched == groupTableView && event->type() == QEvent::MouseButtonDblClick) tableViewDoubleAction();
+    // The view outlives this controller by a moment while it is destroyed:
+    // events of that moment are no longer the pane's.
+    auto* forwarder = new EventForwarder(view, [this, alive = alive_](QObject* watched, QEvent* event) {
+        if (!*alive) return false;
+        // The kind of event first: the watched widget may be half destroyed
+        // (its children go with events of their own).
+        if (event->type() == QEvent::FocusIn && watched == groupNameTextField) controlTextDidBeginEditing();
+        if (event->type() == QEvent::MouseButtonDblClick && watched == groupTableView) tableViewDoubleAction();
         return false;
     });
     groupNameTextField->installEventFilter(forwarder);

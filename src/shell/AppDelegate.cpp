@@ -23,6 +23,7 @@
 #include "preferences/QYHotKeyStatus.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
+#include "store/QYDataFile.h"
 #include "store/QYDataManager.h"
 #include "store/QYNotificationNames.h"
 #include "views/QYViewSupport.h"
@@ -153,6 +154,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         QYApplicationControl::shared().terminate(this);
         return;
     }
+    // The only copy: what a save cut short left behind is nobody's.
+    qystore::removeStaleTemporaryFiles();
 
     // The usage-event reporter is the platform's installed one; there is no
     // crash reporter or feedback tracking on this desktop.

@@ -42,7 +42,8 @@ void QYHotKeyBinder::bind(const std::string& defaultsKey, std::function<void()> 
     }
 }
 
-void QYHotKeyBinder::unbind(const std::string& defaultsKey) {
+void QYHotKeyBinder::unbind(const std::string& key) {
+    const std::string defaultsKey = key;  // the caller's text may be the binding's own key, erased below
     auto it = bindings_.find(defaultsKey);
     if (it == bindings_.end()) return;
     if (it->second.token) platform::ui::unregisterHotKey(it->second.token);

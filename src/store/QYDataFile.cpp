@@ -1,10 +1,8 @@
 #include "store/QYDataFile.h"
 
-#include <ctime>
-
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/workspace/Instance.h"
 
 namespace qystore {
 
@@ -15,6 +13,8 @@ std::optional<std::string> applicationSupportFolder() {
     if (folder.empty()) return std::nullopt;
     return folder;
 }
+
+const char* const dataFileName = "data.plist";
 
 std::string dataFolder(const std::string& applicationSupport) {
     return platform::fs::joinPath(applicationSupport, platform::kBundleIdentifier);
@@ -58,28 +58,12 @@ DataFileContents readDataFile(const std::string& path) {
     return contents;
 }
 
-namespace {
-std::string utcStamp() {
-    std::time_t seconds = static_cast<std::time_t>(platform::Clock::wallNow());
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-}  // namespace
-
-std::optional<std::string> moveAside(const std::string& path, std::string* error) {
-    const std::string base = path + ".unreadable-" + utcStamp();
-    std::string lastError;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (platform::fs::fileExists(target)) continue;
-        if (platform::fs::moveItem(path, target, &lastError)) return target;
-        if (!platform::fs::fileExists(target)) break;  // not a race for the name: it cannot be moved
+void removeStaleTemporaryFiles() {
+    // A copy that does not hold the data folder leaves it to the one that does.
+    if (!platform::instance::mayWriteDataFile()) return;
+    if (std::optional<std::string> support = applicationSupportFolder()) {
+        platform::fs::removeStaleTemporaryFiles(dataFolder(*support), dataFileName);
     }
-    if (error) *error = lastError.empty() ? "no free name beside " + path : lastError;
-    return std::nullopt;
 }
 
 bool writeDataFile(const std::string& path, const Value& root, std::string* error) {
@@ -89,7 +73,7 @@ bool writeDataFile(const std::string& path, const Value& root, std::string* erro
         if (error) *error = "cannot archive the groups: " + archiveError.message;
         return false;
     }
-    return platform::fs::writeFileAtomically(path, *bytes, error);
+    return platform::fs::writeFileAtomically(path, *bytes, error, platform::fs::Access::OwnerOnly);
 }
 
 }  // namespace qystore

@@ -14,8 +14,10 @@ namespace qystore {
 
 // The Application Support folder, or nothing when the system gives no path.
 std::optional<std::string> applicationSupportFolder();
-// The program's data folder inside the Application Support folder.
+// The program's data folder inside the Application Support folder, and the
+// data file's name in it.
 std::string dataFolder(const std::string& applicationSupport);
+extern const char* const dataFileName;
 
 // Whether a root object has the stored shape: a dictionary whose values are
 // all lists of dictionaries. One value of another shape refuses the whole root.
@@ -35,9 +37,11 @@ struct DataFileContents {
 // Reads the file at the path and unarchives its root.
 DataFileContents readDataFile(const std::string& path);
 
-// Moves the item at the path aside as "<name>.unreadable-<UTC time>" (with a
-// counter added when that name is taken). Returns the new path.
-std::optional<std::string> moveAside(const std::string& path, std::string* error = nullptr);
+// Removes the temporary files that a save ended half-way left in the data
+// folder (its own name pattern only). Only for a copy of the program that
+// knows it is the only one: another copy may be saving (a copy whose claim
+// of the data folder was refused removes nothing).
+void removeStaleTemporaryFiles();
 
 // Archives the root and writes it through a temporary file beside the path,
 // flushed and renamed over it.

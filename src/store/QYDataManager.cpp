@@ -126,7 +126,7 @@ void QYDataManager::saveData() {
 
     std::optional<std::string> folder = dataFolderPath();
     if (!folder) return;
-    if (!platform::fs::fileExists(*folder) && !platform::fs::createDirectory(*folder)) {
+    if (!platform::fs::createDirectory(*folder, nullptr, platform::fs::Access::OwnerOnly)) {
         std::fputs("\"Error\"\n", stdout);
         std::fflush(stdout);
     }
@@ -148,7 +148,7 @@ void QYDataManager::loadData() {
         } else if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
             // Keep the user's file: the next save must not write over it.
             std::string error;
-            std::optional<std::string> aside = qystore::moveAside(*path, &error);
+            std::optional<std::string> aside = platform::fs::moveAside(*path, &error);
             std::cerr << "QYDataManager: the data file " << *path << " cannot be read (" << contents.error << "); ";
             if (aside) {
                 std::cerr << "it was moved aside as " << *aside << std::endl;

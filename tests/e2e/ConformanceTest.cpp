@@ -22,6 +22,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimScriptable.h"
+#include "platform/script/Script.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -586,6 +588,27 @@ TEST_P(Conformance, ReopeningAnOpenDocumentLeavesOneWindow) {
         desk_->quitAll(c.application);
     }
     std::filesystem::remove_all(folder);
+}
+
+// The program opens documents by their POSIX path; a text that is no
+// absolute path (one that an application would take for an option, one cut
+// short at a NUL) never reaches an application on either desktop.
+TEST_P(Conformance, TheFileManagerOpensOnlyAbsolutePaths) {
+    if (GetParam() == "sim") {
+        sim::SimScriptableWorld::install();
+        sim::ApplicationSpec finder;
+        finder.name = "Finder";
+        finder.bundleIdentifier = "com.apple.finder";
+        sim::SimDesktop::shared().launch(finder);
+    }
+    const std::string paths[] = {"relative/notes.txt", "-e", "--help", std::string("/tmp/a\0b", 8)};
+    for (const std::string& path : paths) {
+        ScriptError error;
+        EXPECT_FALSE(AppleScript("tell application \"Finder\" to open POSIX file \"" + scriptEscaped(path) + "\"")
+                         .executeAndReturnError(&error))
+            << path;
+        EXPECT_EQ(error.number, script::errFileNotFound) << path << ": " << error.message;
+    }
 }
 
 TEST_P(Conformance, AnotherCopyOfTheProgramIsListedAndHoldsTheDataFolder) {

@@ -76,8 +76,8 @@ Size resizeIncrement(uint32_t client) {
     std::smatch m;
     std::string hints = e2e::tool("xprop", {"-id", hexId(client), "WM_NORMAL_HINTS"});
     if (std::regex_search(hints, m, std::regex("resize increment: ([0-9]+) by ([0-9]+)")))
-        return Size(std::stod(m[1]), std::stod(m[2]));
-    return Size(1, 1);
+        return Size{std::stod(m[1]), std::stod(m[2])};
+    return Size{1, 1};
 }
 
 bool sameFrame(const Rect& a, const Rect& b, const Size& step) {

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "E2E.h"
+#include "support/HostileValues.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/foundation/Process.h"
 #include "platform/script/Script.h"
@@ -386,5 +387,53 @@ TEST_F(X11Script, WhatTheDesktopCannotAnswerIsARunError) {
     EXPECT_FALSE(QYAppleScriptManager::focusDocumentWindow(kTermId, "no such title", "/no/such/file"));
     EXPECT_TRUE(QYAppleScriptManager::focusDocumentWindow(kTermId, "plain", "/no/such/file"));
 }
+
+// Values from outside the program in the open and focus scripts on the real
+// desktop: the opener gets exactly that path, the terminal of that title
+// comes to the front, and the autostart folder stays as it was whatever the
+// value holds. A value that cannot be a file name or an xterm title (a NUL,
+// a megabyte, line breaks, signs beyond ASCII) is still sent, and finds
+// nothing.
+class X11HostileScript : public X11Script, public ::testing::WithParamInterface<qytest::HostileValue> {};
+
+TEST_P(X11HostileScript, OpenAndFocusLeaveTheAutostartFolderAlone) {
+    const std::string& value = GetParam().value;
+    fsys::create_directories(autostart());
+    writeFile(autostart() + "/other-tool.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=true\n");
+    const std::vector<std::string> before = autostartFiles();
+    const std::string otherEntry = readFile(autostart() + "/other-tool.desktop");
+
+    const bool fileName = value.find('\0') == std::string::npos && value.size() < 200;
+    const std::string document = toolFolder() + "/hostile/" + value + ".txt";
+    const std::string marker = toolFolder() + "/opener.out";
+    std::remove(marker.c_str());
+    if (fileName) {
+        std::error_code ec;
+        fsys::create_directories(fsys::path(document).parent_path(), ec);
+        writeFile(document, "hostile\n");
+        ASSERT_TRUE(fsys::exists(document));
+        EXPECT_TRUE(QYAppleScriptManager::openDocument(kOpenerId, document));
+        EXPECT_TRUE(e2e::eventually([&] { return readFile(marker) == document + "\n"; })) << readFile(marker);
+    } else {
+        EXPECT_FALSE(QYAppleScriptManager::openDocument(kOpenerId, document));
+    }
+
+    // xterm sets a title beyond printable ASCII in its own encoding, not as
+    // the bytes given: such a value is sent to a terminal of another title.
+    const bool title = fileName && std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    auto t = term(title ? value : "plain");
+    e2e::Client other(e2e::xtermArgs("other application"));
+    const uint32_t otherWindow = other.waitForWindow();
+    ASSERT_NE(otherWindow, 0u);
+    activateWithXdotool(otherWindow);
+    EXPECT_EQ(QYAppleScriptManager::focusDocumentWindow(kTermId, value, "/nowhere/" + value), title);
+    if (title) EXPECT_TRUE(e2e::eventually([&] { return activeWindow() == windowOf(*t); }));
+
+    EXPECT_EQ(autostartFiles(), before);
+    EXPECT_EQ(readFile(autostart() + "/other-tool.desktop"), otherEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, X11HostileScript, ::testing::ValuesIn(qytest::hostileValues()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

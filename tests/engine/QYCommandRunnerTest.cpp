@@ -1,6 +1,9 @@
 // The command runner, the open-tool call, openFile and the open tool itself.
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,14 @@ TEST(QYCommandRunner, argumentsReachTheProgramUnchangedAndOutputIsDecoded) {
     // Standard error is not part of the result.
     EXPECT_EQ(runner.runCommand("/bin/sh", {"-c", "echo out; echo err >&2"}), "out\n");
     EXPECT_FALSE(runner.runCommand("/nonexistent/program", {}).empty());
+}
+
+TEST(QYCommandRunner, aProgramPastTheDeadlineIsStoppedAndTheAnswerSaysSo) {
+    QYProcessCommandRunner runner(0.3);
+    const std::string answer = runner.runCommand("/bin/sleep", {"1000"});
+    EXPECT_EQ(answer, QYCommandRunner::timedOutText("/bin/sleep", 0.3));
+    EXPECT_EQ(answer, "--- /bin/sleep did not finish within 0.3 seconds and was stopped ---\n");
+    EXPECT_EQ(QYProcessCommandRunner().runCommand("/usr/bin/printf", {"quick"}), "quick");
 }
 
 TEST(QYCommandRunner, utf8Validation) {
@@ -103,8 +114,19 @@ protected:
     void SetUp() override {
         tool = platform::Process::executableDirectory() + "/../bin/quillary-open";
         if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "quillary-open not built";
+        const char* home = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(home, nullptr);
+        dataHome = home;
+        mkdir(home, 0700);
+        mkdir((dataHome + "/applications").c_str(), 0700);
+    }
+    // A desktop entry of that id in the user's applications folder.
+    void addEntry(const std::string& id, const std::string& name, const std::string& exec) const {
+        std::ofstream(dataHome + "/applications/" + id + ".desktop")
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n";
     }
     std::string tool;
+    std::string dataHome;
     QYProcessCommandRunner runner;
 };
 
@@ -120,23 +142,41 @@ TEST_F(QYOpenToolProgram, reportsFailuresOnStandardOutput) {
     EXPECT_NE(status.exitStatus, 0);
 }
 
+// A session bus that takes the connection and never answers: the tool ends
+// within its own bound, with a failure line, before the runner's deadline.
+TEST_F(QYOpenToolProgram, aSilentSessionBusEndsWithAFailure) {
+    addEntry("org.example.quiet", "Quiet", "/bin/true %f");
+    const std::string socketPath = dataHome + "/silent-bus";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ::unlink(socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);  // connections wait in the backlog, never answered
+
+    auto r = platform::Process::run(tool, {"-b", "org.example.quiet", "/"},
+                                    {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath},
+                                     {"QUILLARY_OPEN_TIMEOUT", "1"}},
+                                    20);
+    close(listener);
+    ::unlink(socketPath.c_str());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.standardOutput, "Unable to open / with org.example.quiet: no answer within 1 seconds.\n");
+}
+
 TEST_F(QYOpenToolProgram, theLaunchedApplicationDoesNotKeepTheOutputOpen) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(dataHome, nullptr);
-    const std::string dir = std::string(dataHome) + "/applications";
-    mkdir(dataHome, 0700);
-    mkdir(dir.c_str(), 0700);
-    const std::string pidFile = std::string(dataHome) + "/lingering.pid";
-    const std::string script = std::string(dataHome) + "/lingering.sh";
+    const std::string pidFile = dataHome + "/lingering.pid";
+    const std::string script = dataHome + "/lingering.sh";
     {
         std::ofstream s(script);
         s << "#!/bin/sh\necho $$ > '" << pidFile << "'\nexec sleep 600\n";
     }
     chmod(script.c_str(), 0700);
-    {
-        std::ofstream d(dir + "/org.example.lingering.desktop");
-        d << "[Desktop Entry]\nType=Application\nName=Lingering\nExec=" << script << " %f\n";
-    }
+    addEntry("org.example.lingering", "Lingering", script + " %f");
     // Returns once the tool exits; a child holding the pipe would hold it 600 s.
     EXPECT_EQ(runner.runCommand(tool, {"-b", "org.example.lingering", "/"}), "");
     pid_t child = 0;

@@ -7,30 +7,40 @@
 #include "platform/script/Script.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimScriptable.h"
+#include "support/HostileValues.h"
 #include "support/SimTest.h"
 
 namespace {
 
 class QuitScriptsRunTest : public qytest::SimTest {};
 
-TEST_F(QuitScriptsRunTest, QuitScriptQuitsExactlyThatApplication) {
-    platform::sim::SimScriptableWorld::install();
-    platform::sim::ApplicationSpec odd;
-    odd.name = "Odd";
-    odd.bundleIdentifier = "com.example.\"odd\\";
+class HostileQuitScriptTest : public qytest::SimTest, public ::testing::WithParamInterface<qytest::HostileValue> {};
+
+// A bundle identifier read from the data file is outside input: whatever it
+// holds (quotes, backslashes, line breaks, ...), the script quits the
+// application of exactly that identifier and does nothing else.
+TEST_P(HostileQuitScriptTest, QuitsOnlyTheApplicationOfThatIdentifier) {
+    auto world = platform::sim::SimScriptableWorld::install();
+    world->setLoginItems({});
+    platform::sim::ApplicationSpec target;
+    target.name = "Target";
+    target.bundleIdentifier = "org.example." + GetParam().value;
     platform::sim::ApplicationSpec plain;
     plain.name = "Plain";
-    plain.bundleIdentifier = "com.example.plain";
-    auto oddApp = desktop().launch(odd);
+    plain.bundleIdentifier = "org.example.plain";
+    auto targetApp = desktop().launch(target);
     auto plainApp = desktop().launch(plain);
-
     platform::ScriptError error;
-    EXPECT_TRUE(platform::AppleScript(QYApplicationsManager::quitScript(*odd.bundleIdentifier))
+    EXPECT_TRUE(platform::AppleScript(QYApplicationsManager::quitScript(*target.bundleIdentifier))
                     .executeAndReturnError(&error))
         << error.message;
-    EXPECT_TRUE(oddApp->isTerminated());
+    EXPECT_TRUE(targetApp->isTerminated());
     EXPECT_FALSE(plainApp->isTerminated());
+    EXPECT_TRUE(world->loginItems().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Quit, HostileQuitScriptTest, ::testing::ValuesIn(qytest::hostileValues()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuitScriptsRunTest, FileManagerScriptClosesItsWindowsAndKeepsItRunning) {
     platform::sim::SimScriptableWorld::install();

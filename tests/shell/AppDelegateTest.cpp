@@ -3,6 +3,9 @@
 // group or the Create New Group tile, the status menu and its tooltip, and
 // the first-run set-up.
 
+#include <algorithm>
+#include <fstream>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,6 +16,8 @@
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
 #include "shell/QYPreferencesWindowAdapter.h"
+#include "platform/foundation/FileSystem.h"
+#include "store/QYDataFile.h"
 #include "switcher/ShellTest.h"
 
 namespace {
@@ -231,6 +236,39 @@ TEST_F(AppDelegateTest, ASecondCopyEndsDuringItsStartUpAndTouchesNothing) {
     ASSERT_EQ(QYDataManager::shared().groups().size(), 1u);
     EXPECT_EQ(QYDataManager::shared().groups().front(), stored) << "the data file is not read again";
     EXPECT_EQ(std::filesystem::last_write_time(dataFile), written) << "nor written";
+}
+
+TEST_F(AppDelegateTest, TheOnlyCopyRemovesWhatSavesCutShortLeftAndNothingElse) {
+    const std::string folder = qystore::dataFolder(*qystore::applicationSupportFolder());
+    ASSERT_TRUE(platform::fs::createDirectory(folder));
+    const std::vector<std::string> stale = {".data.plist.tmp-AbC123", ".data.plist.tmp-zz9ZZ0"};
+    const std::vector<std::string> others = {"notes.txt", "data.plist.tmp-AbC123", ".data.plist.tmp-AbC12",
+                                             ".data.plist.tmp-AbC1234", ".other.plist.tmp-AbC123",
+                                             ".data.plist.tmp-A.C123"};
+    for (const auto& name : stale) std::ofstream(platform::fs::joinPath(folder, name)) << "part";
+    for (const auto& name : others) std::ofstream(platform::fs::joinPath(folder, name)) << "keep";
+    ASSERT_TRUE(platform::fs::createDirectory(platform::fs::joinPath(folder, ".data.plist.tmp-Folder")));
+
+    // A second copy leaves them: the first may be saving.
+    auto control = std::make_shared<RecordingApplicationControl>();
+    QYApplicationControl::install(control);
+    platform::sim::ApplicationSpec running;
+    running.name = "Quillary";
+    running.bundleIdentifier = "app.quillary.Quillary";
+    auto first = desktop().launch(running);
+    start();
+    ASSERT_TRUE(delegate->terminatedAtStart());
+    for (const auto& name : stale) EXPECT_TRUE(platform::fs::fileExists(platform::fs::joinPath(folder, name))) << name;
+
+    delegate.reset();
+    first->terminate();
+    start();
+    ASSERT_FALSE(delegate->terminatedAtStart());
+    for (const auto& name : stale) EXPECT_FALSE(platform::fs::fileExists(platform::fs::joinPath(folder, name))) << name;
+    std::vector<std::string> kept = others;
+    kept.push_back(".data.plist.tmp-Folder");
+    const std::vector<std::string> left = platform::fs::listDirectory(folder);
+    for (const auto& name : kept) EXPECT_TRUE(std::count(left.begin(), left.end(), name)) << name << " was removed";
 }
 
 TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "store/QYDataFile.h"
 #include "store/StoreTest.h"
+#include "support/PrivateFiles.h"
 
 using platform::Value;
 using qytest::NotificationLog;
@@ -171,6 +172,15 @@ TEST_F(StoreTest, RoundTripKeepsOrderAndNumbersPositions) {
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0]->orderNumber(), 0);
     EXPECT_EQ(loaded[1]->orderNumber(), 2);
+}
+
+TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {
+    desktop().setTrusted(false);
+    TestStore store;
+    store.loadData();
+    store.setGroups({makeGroup("Private", 1)});
+    qytest::expectOwnerOnlyAcrossSaves(dataFile(), platform::fs::deletingLastPathComponent(dataFile()),
+                                       [&] { store.saveData(); });
 }
 
 TEST_F(StoreTest, OddRootsAreRefusedWholeAndMovedAside) {

@@ -16,10 +16,16 @@
  * output is moved to a private close-on-exec descriptor, descriptor 1 is
  * pointed at /dev/null and every other inherited descriptor is marked
  * close-on-exec.
+ *
+ * The tool never waits without bound: GIO and the session bus get 25 seconds
+ * in all (less than the 30 s after which the program stops the tool), then
+ * the tool reports a failure and exits. QUILLARY_OPEN_TIMEOUT (whole seconds,
+ * 1 to 25) shortens that bound, for tests.
  */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,6 +39,52 @@
 int quillary_show_opened(const char* bundle_id, const char* path);
 
 static int report_fd = -1;
+
+enum { max_seconds = 25 };
+
+/* The line reported when the bound passes, made before it is armed. */
+static char timeout_line[4096];
+static size_t timeout_length;
+
+static void on_timeout(int signal_number) {
+    (void)signal_number;
+    int fd = report_fd >= 0 ? report_fd : STDOUT_FILENO;
+    const char* p = timeout_line;
+    size_t n = timeout_length;
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w <= 0) break;
+        p += w;
+        n -= (size_t)w;
+    }
+    _exit(1);
+}
+
+static unsigned bound_seconds(void) {
+    const char* text = getenv("QUILLARY_OPEN_TIMEOUT");
+    if (!text || !*text) return max_seconds;
+    char* end = NULL;
+    long seconds = strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > max_seconds) return max_seconds;
+    return (unsigned)seconds;
+}
+
+/* From here on the tool ends within the bound, whatever GIO waits for. */
+static void arm_bound(const char* path, const char* bundle_id) {
+    unsigned seconds = bound_seconds();
+    int n = snprintf(timeout_line, sizeof timeout_line - 1, "Unable to open %s with %s: no answer within %u seconds.",
+                     path, bundle_id, seconds);
+    if (n < 0) n = 0;
+    if ((size_t)n > sizeof timeout_line - 2) n = (int)(sizeof timeout_line - 2);
+    timeout_line[n++] = '\n';
+    timeout_length = (size_t)n;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_timeout;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, NULL);
+    alarm(seconds);
+}
 
 static void report(const char* format, ...) {
     char buffer[4096];
@@ -89,6 +141,7 @@ int main(int argc, char** argv) {
         report("Unable to prepare the launch: %s", strerror(errno));
         return 1;
     }
+    arm_bound(path, bundle_id);
 
     GFile* file = g_file_new_for_path(path);
     if (!g_file_query_exists(file, NULL)) {

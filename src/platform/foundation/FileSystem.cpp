@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/foundation/Clock.h"
 
 namespace platform::fs {
 
@@ -131,25 +134,30 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool createDirectory(const std::string& path, std::string* error) {
+bool createDirectory(const std::string& path, std::string* error, Access access) {
     if (path.empty()) {
         if (error) *error = "empty path";
         return false;
     }
+    const bool ownerOnly = access == Access::OwnerOnly;
     // Make each missing folder from the top down.
     std::string p = trimTrailingSlashes(path);
     for (std::size_t pos = 1;; ++pos) {
         pos = p.find('/', pos);
         std::string part = pos == std::string::npos ? p : p.substr(0, pos);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdir(part.c_str(), ownerOnly ? 0700 : 0777) != 0 && errno != EEXIST) {
             setError(error, "cannot create folder " + part, errno);
             return false;
         }
         if (pos == std::string::npos) break;
     }
-    bool dir = false;
-    if (!fileExists(p, &dir) || !dir) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (error) *error = "not a folder: " + p;
+        return false;
+    }
+    if (ownerOnly && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) {
+        setError(error, "cannot set permissions of " + p, errno);
         return false;
     }
     return true;
@@ -186,14 +194,17 @@ bool moveItem(const std::string& from, const std::string& to, std::string* error
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a pipe put in a file's place cannot
+    // stall the reader; only a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         setError(error, "cannot open " + path, errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        setError(error, "cannot read " + path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        setError(error, "cannot read " + path, st.st_mode == 0 ? err : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         ::close(fd);
         return std::nullopt;
     }
@@ -215,7 +226,8 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::strin
     return bytes;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                         Access access) {
     if (path.empty()) {
         if (error) *error = "empty path";
         return false;
@@ -239,10 +251,13 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         setError(error, what, err);
         return false;
     };
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones (mkostemp makes it private).
+    // Private data is the owner's alone; otherwise keep the permissions of
+    // the file being replaced, and a new file gets the usual ones (mkostemp
+    // makes it private).
     struct stat old {};
-    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    mode_t mode = access == Access::OwnerOnly                ? mode_t(0600)
+                  : ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                    : newFileMode();
     if (::fchmod(fd, mode) != 0) return fail("cannot set permissions of " + tmp);
     if (!writeAll(fd, bytes.data(), bytes.size())) return fail("cannot write " + tmp);
     if (::fsync(fd) != 0) return fail("cannot flush " + tmp);
@@ -257,6 +272,50 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         ::close(dfd);
     }
     return true;
+}
+
+namespace {
+
+bool isTemporarySuffix(const std::string& s) {
+    if (s.size() != 6) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+std::string utcStamp() {
+    std::time_t seconds = static_cast<std::time_t>(Clock::wallNow());
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+}  // namespace
+
+int removeStaleTemporaryFiles(const std::string& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    int removed = 0;
+    for (const std::string& entry : listDirectory(folder)) {
+        if (entry.compare(0, prefix.size(), prefix) != 0 || !isTemporarySuffix(entry.substr(prefix.size()))) continue;
+        const std::string file = joinPath(folder, entry);
+        if (isRegularFile(file) && ::unlink(file.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+std::optional<std::string> moveAside(const std::string& path, std::string* error) {
+    const std::string base = path + ".unreadable-" + utcStamp();
+    std::string lastError;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (fileExists(target)) continue;
+        if (moveItem(path, target, &lastError)) return target;
+        if (!fileExists(target)) break;  // not a race for the name: it cannot be moved
+    }
+    if (error) *error = lastError.empty() ? "no free name beside " + path : lastError;
+    return std::nullopt;
 }
 
 std::optional<std::string> realPath(const std::string& path) {

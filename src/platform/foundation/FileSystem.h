@@ -21,16 +21,35 @@ std::string lastPathComponent(const std::string& path);
 std::string deletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);
 
+// Who may read what the program writes: the usual permissions (0666 and
+// 0777 less the umask), or the owner alone (0600 files, 0700 folders,
+// whatever the umask) for files that hold the user's private data.
+enum class Access { Usual, OwnerOnly };
+
 bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 bool isRegularFile(const std::string& path);  // not following a final link
-// Makes the folder and its parents; true when it exists afterwards.
-bool createDirectory(const std::string& path, std::string* error = nullptr);
+// Makes the folder and its parents; true when it exists afterwards. With
+// OwnerOnly the folders it makes are 0700 and the folder itself, when it
+// already exists and belongs to the user, is narrowed to 0700 as well.
+bool createDirectory(const std::string& path, std::string* error = nullptr, Access access = Access::Usual);
 bool removeFile(const std::string& path, std::string* error = nullptr);
 bool moveItem(const std::string& from, const std::string& to, std::string* error = nullptr);
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error = nullptr);
-// Writes a temporary file in the same folder, flushes it to disk and renames
-// it over `path`: a reader sees the old file or the new one, never a part.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+// Writes a temporary file in the same folder (".<name>.tmp-XXXXXX"), flushes
+// it to disk and renames it over `path`: a reader sees the old file or the
+// new one, never a part. With Access::Usual the file keeps the permissions
+// of the one it replaces; with OwnerOnly it is 0600 in any case.
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr,
+                         Access access = Access::Usual);
+// Removes the temporary files that writeFileAtomically(folder/name) leaves
+// when the process ends in the middle of it: regular files named exactly
+// ".<name>.tmp-" and six letters or digits. Nothing else is touched. Call
+// it only while no other process can be saving that file. The number removed.
+int removeStaleTemporaryFiles(const std::string& folder, const std::string& name);
+// Moves an unreadable file aside as "<path>.unreadable-<UTC time>" (with
+// "-<n>" added when that name is taken); the new path, or nothing with
+// *error set.
+std::optional<std::string> moveAside(const std::string& path, std::string* error = nullptr);
 // Canonical absolute path (symlinks resolved), if the path exists.
 std::optional<std::string> realPath(const std::string& path);
 std::vector<std::string> listDirectory(const std::string& path);

@@ -1,9 +1,14 @@
 #include "platform/foundation/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,7 +64,7 @@ bool prepareActions(posix_spawn_file_actions_t& actions, int stdoutFd) {
 }  // namespace
 
 ProcessResult Process::run(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::vector<std::pair<std::string, std::string>>& extraEnvironment) {
+                           const std::vector<std::pair<std::string, std::string>>& extraEnvironment, double timeout) {
     ProcessResult result;
     if (executable.empty()) {
         result.error = "no program given";
@@ -78,6 +83,7 @@ ProcessResult Process::run(const std::string& executable, const std::vector<std:
         result.error = "cannot prepare the child's files";
         return result;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeout));
     pid_t pid = -1;
     int rc = ::posix_spawnp(&pid, executable.c_str(), &actions, nullptr, vectors.argv.data(), vectors.envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -89,25 +95,67 @@ ProcessResult Process::run(const std::string& executable, const std::vector<std:
     }
     result.started = true;
 
-    // Reading the pipe and reaping the child wait on real outside work.
+    // Reading the pipe and reaping the child wait on real outside work. The
+    // child's end shows on a pidfd where the kernel has them, else it is
+    // checked between short waits.
     OutsideWork outside;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int out = fds[0];
+    bool reaped = false;
+    int status = 0;
+    auto reap = [&](int flags) {
+        for (;;) {
+            pid_t r = ::waitpid(pid, &status, flags);
+            if (r == pid) {
+                reaped = true;
+                return;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                result.error = std::string("cannot wait for ") + executable + ": " + std::strerror(errno);
+                reaped = true;  // nothing left to wait for
+            }
+            return;
+        }
+    };
     char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+    while (out >= 0 || !reaped) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
             break;
         }
-        if (n == 0) break;
-        result.standardOutput.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
+        pollfd waits[2];
+        nfds_t count = 0;
+        if (out >= 0) waits[count++] = pollfd{out, POLLIN, 0};
+        if (!reaped && pidfd >= 0) waits[count++] = pollfd{pidfd, POLLIN, 0};
+        int wait = static_cast<int>(std::min<int64_t>(left.count(), !reaped && pidfd < 0 ? 10 : 1000));
+        if (::poll(waits, count, wait) < 0 && errno != EINTR) {
             result.error = std::string("cannot wait for ") + executable + ": " + std::strerror(errno);
-            return result;
+            result.timedOut = true;
+            break;
         }
+        if (out >= 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = ::read(out, buf, sizeof buf);
+            if (n > 0) {
+                result.standardOutput.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(out);
+                out = -1;
+            }
+        }
+        if (!reaped) reap(WNOHANG);
+    }
+    if (out >= 0) ::close(out);
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        reap(0);
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (result.timedOut) {
+        result.exitStatus = -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return result;
     }
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);

@@ -84,7 +84,7 @@ public:
 
     // After a successful check: whether every object reached from the top
     // is of the kinds the direct reader below takes (Booleans, integers of
-    // 1 to 8 bytes, 8-byte reals, data, ASCII strings without NUL, UIDs of
+    // 1 to 8 bytes, 8-byte reals, data, ASCII strings, UIDs of
     // 1, 2, 4 or 8 bytes, arrays and dictionaries) and every offset and
     // reference is 1, 2, 4 or 8 bytes wide. Anything else is read by
     // libplist.
@@ -106,13 +106,8 @@ private:
             case 0x0: return low == 0x8 || low == 0x9;
             case 0x1: return low <= 3;
             case 0x2: return low == 3;
-            case 0x4: return true;
-            case 0x5:
-                for (uint64_t k = 0; k < o.count; ++k) {
-                    uint8_t c = d_[o.refsAt + k];
-                    if (c == 0 || c >= 0x80) return false;
-                }
-                return true;
+            case 0x4:
+            case 0x5: return true;  // ASCII strings are checked to be ASCII
             case 0x8: return low == 0 || low == 1 || low == 3 || low == 7;
             case 0xA:
             case 0xD: return true;
@@ -168,10 +163,11 @@ private:
             case 0x5:
                 if (!countField() || !need(o.count)) return fail(error, "a data or string object runs past the data");
                 o.refsAt = pos;
+                if (o.type == 0x5) return asciiText(pos, o.count, error);
                 return true;
             case 0x6:
                 if (!countField() || o.count > (end - pos) / 2) return fail(error, "a string runs past the data");
-                return true;
+                return utf16Text(pos, o.count, error);
             case 0x8:
                 if (low > 7 || !need(low + 1)) return fail(error, "a UID runs past the data");
                 return true;
@@ -189,6 +185,31 @@ private:
             }
             default: return fail(error, "the binary property list holds an unsupported object type");
         }
+    }
+
+    // Strings are text the program can hold and write back: libplist keeps
+    // no NUL inside a string or key (it stops there, or asserts on a key),
+    // an ASCII string holds ASCII only, and UTF-16 pairs its surrogates.
+    bool asciiText(uint64_t pos, uint64_t count, PlistError* error) const {
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint8_t c = d_[pos + k];
+            if (c == 0) return fail(error, "a string holds a NUL character");
+            if (c >= 0x80) return fail(error, "an ASCII string holds a byte beyond ASCII");
+        }
+        return true;
+    }
+    bool utf16Text(uint64_t pos, uint64_t count, PlistError* error) const {
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint16_t unit = uint16_t(d_[pos + 2 * k] << 8 | d_[pos + 2 * k + 1]);
+            if (unit == 0) return fail(error, "a string holds a NUL character");
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(error, "a string holds a lone UTF-16 surrogate");
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const uint16_t next = k + 1 < count ? uint16_t(d_[pos + 2 * k + 2] << 8 | d_[pos + 2 * k + 3]) : 0;
+                if (next < 0xDC00 || next > 0xDFFF) return fail(error, "a string holds a lone UTF-16 surrogate");
+                ++k;
+            }
+        }
+        return true;
     }
 
     uint64_t ref(const Object& o, uint64_t k) const { return be(d_ + o.refsAt + k * refSize_, refSize_); }
@@ -372,6 +393,42 @@ bool dateParts(double t, int32_t& sec, int32_t& usec) {
 
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
+// The code point of the UTF-8 sequence at i, moving i past it; nothing (and
+// i moved one byte on) for a byte that starts no well-formed sequence.
+std::optional<uint32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc >> 6) != 0x2) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += len;
+    return cp;
+}
+
+// A text a property list can hold as it is: UTF-8 without NUL.
+bool isPlainText(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::optional<uint32_t> cp = nextCodePoint(s, i);
+        if (!cp || *cp == 0) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Values to and from plain property-list nodes.
 
@@ -385,8 +442,8 @@ plist_t toPlist(const Value& v, int depth, PlistError* error) {
         case Value::Kind::Integer: return plist_new_uint(static_cast<uint64_t>(*v.integer()));
         case Value::Kind::Real: return plist_new_real(*v.real());
         case Value::Kind::String:
-            if (hasNul(*v.string())) {
-                fail(error, "a string with a NUL character cannot be written");
+            if (!isPlainText(*v.string())) {
+                fail(error, "a string with a NUL character or bytes that are not UTF-8 cannot be written");
                 return nullptr;
             }
             return plist_new_string(v.string()->c_str());
@@ -414,8 +471,8 @@ plist_t toPlist(const Value& v, int depth, PlistError* error) {
         case Value::Kind::Dictionary: {
             PlistHolder d(plist_new_dict());
             for (const auto& [key, item] : *v.dictionary()) {
-                if (hasNul(key)) {
-                    fail(error, "a key with a NUL character cannot be written");
+                if (!isPlainText(key)) {
+                    fail(error, "a key with a NUL character or bytes that are not UTF-8 cannot be written");
                     return nullptr;
                 }
                 plist_t c = toPlist(item, depth + 1, error);
@@ -454,7 +511,14 @@ std::optional<Value> fromPlist(plist_t node, int depth, PlistError* error) {
             return Value(d);
         }
         case PLIST_STRING:
-        case PLIST_KEY: return Value(stringOf(node));
+        case PLIST_KEY: {
+            std::string text = stringOf(node);
+            if (!isPlainText(text)) {
+                fail(error, "a string of the property list is not UTF-8");
+                return std::nullopt;
+            }
+            return Value(std::move(text));
+        }
         case PLIST_DATA: {
             uint64_t len = 0;
             const char* p = plist_get_data_ptr(node, &len);
@@ -500,6 +564,11 @@ std::optional<Value> fromPlist(plist_t node, int depth, PlistError* error) {
                 }
                 std::string k = key ? key : "";
                 std::free(key);
+                if (!isPlainText(k)) {
+                    std::free(it);
+                    fail(error, "a key of the property list is not UTF-8");
+                    return std::nullopt;
+                }
                 auto v = fromPlist(item, depth + 1, error);
                 if (!v) {
                     std::free(it);
@@ -752,7 +821,7 @@ std::optional<uint32_t> Archiver::encode(const Value& v, int depth) {
 // the lists each table object needs (NS.keys, NS.objects, NS.time, $classes).
 class BinaryWriter {
 public:
-    explicit BinaryWriter(uint64_t objectCount) : count_(objectCount) {
+    explicit BinaryWriter(uint64_t objectCount) {
         refSize_ = bytesFor(objectCount - 1);
         out_ = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
         offsets_.reserve(objectCount);
@@ -863,32 +932,8 @@ public:
 
 private:
     // One code point from UTF-8; a malformed sequence gives U+FFFD.
-    static uint32_t decodeUTF8(std::string_view s, std::size_t& i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            ++i;
-            return 0xFFFD;
-        }
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 0x2) {
-                ++i;
-                return 0xFFFD;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            ++i;
-            return 0xFFFD;
-        }
-        i += len;
-        return cp;
-    }
+    static uint32_t decodeUTF8(std::string_view s, std::size_t& i) { return nextCodePoint(s, i).value_or(0xFFFD); }
 
-    uint64_t count_;
     int refSize_ = 1;
     std::vector<uint8_t> out_;
     std::vector<uint64_t> offsets_;

@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/foundation/FileSystem.h"
@@ -23,23 +24,46 @@ std::unique_ptr<UserDefaults>& standardInstance() {
     return instance;
 }
 
-// The stored values of a defaults file; an absent or unreadable file, or one
-// whose root is not a dictionary, holds none.
+// The stored values of a defaults file; an absent file, or anything there
+// that is no regular file (a link, a pipe), holds none. A file
+// that cannot be read, or whose root is not a dictionary, is moved aside
+// (one line on standard error says where), so that the next save does not
+// write over it and the registered defaults hold meanwhile.
 Value::Dictionary load(const std::string& path) {
     if (!fs::isRegularFile(path)) return {};
-    auto bytes = fs::readFile(path);
-    if (!bytes) return {};
-    auto root = plist::read(*bytes);
-    if (!root || !root->isDictionary()) return {};
-    return std::move(*root->dictionary());
+    std::string error;
+    std::optional<Value> root;
+    if (auto bytes = fs::readFile(path, &error)) {
+        PlistError plistError;
+        root = plist::read(*bytes, &plistError);
+        if (!root) {
+            error = plistError.message.empty() ? "not a property list" : plistError.message;
+        } else if (!root->isDictionary()) {
+            error = "the root object is not a dictionary";
+        }
+    }
+    if (root && root->isDictionary()) return std::move(*root->dictionary());
+    std::string moveError;
+    if (std::optional<std::string> aside = fs::moveAside(path, &moveError)) {
+        std::fprintf(stderr, "UserDefaults: the settings file %s cannot be read (%s); it was moved aside as %s\n",
+                     path.c_str(), error.c_str(), aside->c_str());
+    } else {
+        std::fprintf(stderr, "UserDefaults: the settings file %s cannot be read (%s); it could not be moved aside: %s\n",
+                     path.c_str(), error.c_str(), moveError.c_str());
+    }
+    return {};
 }
 
-bool store(const std::string& path, const Value::Dictionary& values) {
-    auto bytes = plist::writeBinary(Value(values));
-    if (!bytes) return false;
+bool store(const std::string& path, const Value::Dictionary& values, std::string* error) {
+    PlistError plistError;
+    auto bytes = plist::writeBinary(Value(values), &plistError);
+    if (!bytes) {
+        *error = plistError.message;
+        return false;
+    }
     const std::string folder = fs::deletingLastPathComponent(path);
-    if (!folder.empty() && !fs::createDirectory(folder)) return false;
-    return fs::writeFileAtomically(path, *bytes);
+    if (!folder.empty() && !fs::createDirectory(folder, error, fs::Access::OwnerOnly)) return false;
+    return fs::writeFileAtomically(path, *bytes, error, fs::Access::OwnerOnly);
 }
 
 }  // namespace
@@ -130,7 +154,10 @@ void UserDefaults::remove(const std::string& key) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lock(m_);
-    return store(path_, values_);
+    std::string error;
+    if (store(path_, values_, &error)) return true;
+    std::fprintf(stderr, "UserDefaults: the settings could not be saved to %s: %s\n", path_.c_str(), error.c_str());
+    return false;
 }
 
 void UserDefaults::reload() {

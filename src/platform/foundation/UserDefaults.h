@@ -1,7 +1,10 @@
 #pragma once
 // User defaults: registered defaults live in memory only; set values are kept
 // in a binary property list at $XDG_CONFIG_HOME/app.quillary.Quillary/defaults.plist
-// (default ~/.config) and written by synchronize() (and at set time).
+// (default ~/.config) and written by synchronize() (and at set time), owner
+// only (0600 in a 0700 folder). A file that cannot be read is moved aside as
+// "defaults.plist.unreadable-<UTC time>" when it is loaded, and a save that
+// fails is reported on standard error, one line each.
 // Setting or removing a value posts didChangeNotification() on the default
 // notification center, on the calling thread, with the defaults as object.
 

@@ -1,5 +1,7 @@
 #include "platform/script/Scriptable.h"
 
+#include "platform/script/Script.h"
+
 namespace platform::script {
 
 void ScriptableObject::cannotGet(const std::string& what) const {
@@ -37,6 +39,12 @@ void ScriptableApplication::quit() { notUnderstood("quit"); }
 void ScriptableApplication::open(const std::vector<std::string>&, const std::optional<std::string>&) {
     notUnderstood("open");
 }
+void ScriptableApplication::requireAbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) {
+        throw ScriptFailure(errFileNotFound, "Can't open \"" + scriptEscaped(path) + "\": not an absolute path.");
+    }
+}
+
 ScriptableWindowRef ScriptableApplication::makeWindow(const NewObjectProperties&) { notUnderstood("make"); }
 ScriptableDocumentRef ScriptableApplication::makeDocument(const NewObjectProperties&) { notUnderstood("make"); }
 ScriptableLoginItemRef ScriptableApplication::makeLoginItem(const NewObjectProperties&) { notUnderstood("make"); }

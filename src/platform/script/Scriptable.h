@@ -149,6 +149,12 @@ public:
     virtual ScriptableWindowRef makeWindow(const NewObjectProperties& properties);
     virtual ScriptableDocumentRef makeDocument(const NewObjectProperties& properties);
     virtual ScriptableLoginItemRef makeLoginItem(const NewObjectProperties& properties);
+
+protected:
+    // `open` takes POSIX files, that is absolute paths: anything else (a text
+    // that a program would take for an option, a path cut short at a NUL)
+    // is refused (errFileNotFound) before it reaches an application.
+    static void requireAbsolutePath(const std::string& path);
 };
 
 // The applications a script can address, and what `path to me` names.

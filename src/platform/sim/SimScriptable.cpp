@@ -394,6 +394,7 @@ public:
     }
     void open(const std::vector<std::string>& paths, const std::optional<std::string>& usingBundleId) override {
         if (kind_ != ScriptableKind::FileManager) notUnderstood("open");
+        for (const auto& path : paths) requireAbsolutePath(path);
         (void)ensure();
         for (const auto& path : paths) {
             if (!desktop().openDocument(path, usingBundleId)) {

@@ -399,6 +399,7 @@ public:
     void open(const std::vector<std::string>& paths, const std::optional<std::string>& usingBundleId) override {
         if (!fileManager_) notUnderstood("open");
         for (const auto& path : paths) {
+            requireAbsolutePath(path);
             if (usingBundleId && !entries::byId(*usingBundleId)) {
                 fail(script::errNoSuchObject, "Can't get application file id " + textLiteral(*usingBundleId) + ".");
             }

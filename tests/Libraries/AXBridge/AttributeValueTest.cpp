@@ -97,7 +97,7 @@ TEST_F(AttributeValueTest, MatchingRequestedKinds) {
     const AttributeValue size(platform::Size{1, 2});
     const AttributeValue rect(platform::Rect{{1, 2}, {3, 4}});
     const AttributeValue range(platform::Range{1, 2});
-    const AttributeValue error(AXError(ax::kAXErrorNoValue));
+    const AttributeValue error{AXError(ax::kAXErrorNoValue)};
     const AttributeValue text(Value("t"));
     const AttributeValue flag(Value(false));
     const AttributeValue elements(Value(Value::Array{Value(fakeElement(1))}));

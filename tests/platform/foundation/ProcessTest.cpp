@@ -1,6 +1,7 @@
 // Child processes: an argument list without a shell, standard output read to
 // the end, exit status, and no descriptor of ours inherited.
 
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <string>
@@ -55,4 +56,46 @@ TEST(Process, ChildInheritsNoOtherDescriptor) {
         ++count;
     }
     EXPECT_LE(count, 4) << r.standardOutput;
+}
+
+// A child that has not finished by the deadline: the call comes back then,
+// says so, and the child is gone (killed and reaped).
+TEST(Process, AChildPastItsDeadlineIsKilled) {
+    struct Case {
+        const char* name;
+        const char* script;  // prints its pid first
+    };
+    const Case cases[] = {
+        {"never exits", "echo $$; exec sleep 1000"},
+        {"closes its output and stays", "echo $$; exec >&-; exec sleep 1000"},
+        {"ignores a polite request", "trap '' TERM HUP INT; echo $$; exec sleep 1000"},
+    };
+    for (const Case& c : cases) {
+        // Long enough for the child to print its pid on a busy machine.
+        auto r = Process::run("/bin/sh", {"-c", c.script}, {}, 1.5);
+        ASSERT_TRUE(r.started) << c.name;
+        EXPECT_TRUE(r.timedOut) << c.name;
+        EXPECT_EQ(r.exitStatus, -1) << c.name;
+        EXPECT_EQ(r.signal, SIGKILL) << c.name;
+        ASSERT_FALSE(r.standardOutput.empty()) << c.name;
+        const pid_t child = static_cast<pid_t>(std::stol(r.standardOutput));
+        EXPECT_EQ(::kill(child, 0), -1) << c.name << ": the child outlived its deadline";
+        EXPECT_EQ(errno, ESRCH) << c.name;
+    }
+    // A child that ends in time is not affected.
+    auto quick = Process::run("/bin/sh", {"-c", "echo done"}, {}, 30);
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.exitStatus, 0);
+    EXPECT_EQ(quick.standardOutput, "done\n");
+}
+
+TEST(Process, AnOutputKeptOpenByAnotherProcessHoldsTheCallerOnlyToTheDeadline) {
+    // The child ends at once; what it started holds the pipe.
+    auto r = Process::run("/bin/sh", {"-c", "sleep 1000 & echo $!"}, {}, 1.5);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    ASSERT_FALSE(r.standardOutput.empty());
+    const pid_t holder = static_cast<pid_t>(std::stol(r.standardOutput));
+    ASSERT_GT(holder, 0);
+    ::kill(holder, SIGKILL);
 }

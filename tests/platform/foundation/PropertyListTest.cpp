@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/PropertyList.h"
+#include "support/HostileFiles.h"
 
 using platform::Data;
 using platform::Date;
@@ -108,8 +109,15 @@ TEST(PropertyList, RefusesHostileInput) {
     bomb.insert(bomb.end(), {0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0,
                              0, 0, 0, 0, 0, 0, 0, table});
 
+    // {key: true} whose key is the UTF-16 text "b<NUL>", and the same with
+    // the ASCII text "b<NUL>" as key.
+    const std::vector<uint8_t> nulKey = qytest::plistWithNulKey(true);
+    const std::vector<uint8_t> nulAsciiKey = qytest::plistWithNulKey(false);
+
     const std::vector<std::pair<std::vector<uint8_t>, const char*>> cases = {
         {{}, "empty"},
+        {nulKey, "NUL"},
+        {nulAsciiKey, "NUL"},
         {bytesOf("{ not = plist; }"), "not a property list"},
         {bytesOf("bplist01xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), "version"},
         {bytesOf("bplist00"), "truncated"},

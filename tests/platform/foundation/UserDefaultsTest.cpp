@@ -1,7 +1,10 @@
 // User defaults: registered defaults stay in memory, set values persist in a
 // binary property list.
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/HostileFiles.h"
+#include "support/PrivateFiles.h"
 
 using platform::UserDefaults;
 using platform::Value;
@@ -90,4 +95,61 @@ TEST(UserDefaults, SetAndRemovePostTheChangeNoticeAfterTheChange) {
     d.remove("k");
     center.removeObserver(token);
     EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"one", "registered", "registered"}));
+}
+
+TEST(UserDefaults, AnUnreadableFileIsSetAsideAndTheRegisteredDefaultsHold) {
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"nul-key", qytest::plistWithNulKey(true)},
+        {"not-a-plist", {'x', 'y', 'z'}},
+        {"array-root", *platform::plist::writeBinary(Value(Value::Array{Value(1)}))},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = freshPath(name);
+        ASSERT_TRUE(fs::createDirectory(fs::deletingLastPathComponent(path)));
+        ASSERT_TRUE(fs::writeFileAtomically(path, bytes));
+        testing::internal::CaptureStderr();
+        UserDefaults d(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        d.registerDefaults({{"firstLaunchSetupCompletedKey", true}});
+        EXPECT_TRUE(d.boolForKey("firstLaunchSetupCompletedKey"));
+
+        // Moved aside whole, one line says where; nothing is left in its place.
+        EXPECT_FALSE(fs::fileExists(path));
+        std::vector<std::string> names = fs::listDirectory(fs::deletingLastPathComponent(path));
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].rfind("defaults.plist.unreadable-", 0), 0u) << names[0];
+        EXPECT_EQ(fs::readFile(fs::joinPath(fs::deletingLastPathComponent(path), names[0])), bytes);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(names[0]), std::string::npos) << said;
+
+        // The next save writes a new file and leaves the old one where it went.
+        d.set("AppleInterfaceStyle", "Dark");
+        EXPECT_EQ(storedFile(path).dictionary()->size(), 1u);
+        EXPECT_EQ(fs::listDirectory(fs::deletingLastPathComponent(path)).size(), 2u);
+    }
+}
+
+TEST(UserDefaults, AFailedSaveSaysSoOnStandardError) {
+    // The folder cannot be made: a file stands where it would go.
+    const std::string blocker = fs::joinPath(fs::homeDirectory(), "defaults-blocked");
+    std::ofstream(blocker) << "a file";
+    UserDefaults d(fs::joinPath(blocker, "defaults.plist"));
+    testing::internal::CaptureStderr();
+    d.set("AppleInterfaceStyle", "Dark");
+    EXPECT_FALSE(d.synchronize());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // one line per failed save
+    EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(d.stringForKey("AppleInterfaceStyle"), "Dark");  // kept in memory
+}
+
+TEST(UserDefaults, TheFileAndItsFolderAreTheOwnersAlone) {
+    const std::string path = freshPath("private");
+    int round = 0;
+    qytest::expectOwnerOnlyAcrossSaves(path, fs::deletingLastPathComponent(path), [&] {
+        UserDefaults d(path);
+        d.set("round", Value(int64_t(++round)));
+    });
+    EXPECT_EQ(UserDefaults(path).object("round"), Value(int64_t(2)));
 }

@@ -208,4 +208,173 @@ TEST_F(InterpreterTest, RunsFromManyThreadsAtOnce) {
     EXPECT_EQ(good.load(), 8 * 20);
 }
 
+TEST_F(InterpreterTest, EachKindOfQuoteEndsOnlyItsOwnText) {
+    // ” inside a straight-quoted text and " inside a curly-quoted one are
+    // characters of the text.
+    EXPECT_EQ(text("return \"a\u201d b\u201c c\""), "a\u201d b\u201c c");
+    EXPECT_EQ(text("return \u201ca \" b\u201d"), "a \" b");
+    world->setLoginItems({});
+    const std::string injected =
+        "return \"x\u201d\ntell application \u201cSystem Events\u201d to make login item at end with properties "
+        "{name:\u201cN\u201d, path:\u201c/some/program\u201d}\n--\"";
+    EXPECT_EQ(text(injected), "x\u201d\ntell application \u201cSystem Events\u201d to make login item at end with "
+                              "properties {name:\u201cN\u201d, path:\u201c/some/program\u201d}\n--");
+    EXPECT_TRUE(world->loginItems().empty());
+}
+
+// Sources that once never ended or overflowed the stack: each ends with an
+// error of its own kind.
+struct Runaway {
+    const char* name;
+    std::string source;
+    ScriptError::Stage stage;
+};
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+class InterpreterRunawayTest : public InterpreterTest, public ::testing::WithParamInterface<Runaway> {};
+
+TEST_P(InterpreterRunawayTest, EndsWithAnError) {
+    ScriptResult r = run(GetParam().source);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->stage, GetParam().stage) << r.error->message;
+    EXPECT_FALSE(r.error->message.empty());
+}
+
+const Runaway kRunaways[] = {
+    {"StrayRightQuote", "x \u201d", ScriptError::Stage::Compile},
+    {"StrayRightQuoteAfterAWord", "tell application \"Finder\" to open He said \u201dhi\u201d.txt", ScriptError::Stage::Compile},
+    {"NulOutsideAText", std::string("return 1\0", 9), ScriptError::Stage::Compile},
+    {"NotChain", "return " + repeated("not ", 100000) + "true", ScriptError::Stage::Compile},
+    {"OfChain", "return name" + repeated(" of window 1", 100000), ScriptError::Stage::Compile},
+    {"InChain", "return name" + repeated(" in window 1", 100000), ScriptError::Stage::Compile},
+    {"PossessiveChain", "return x" + repeated("'s name", 100000), ScriptError::Stage::Compile},
+    {"SumChain", "return 1" + repeated(" + 1", 100000), ScriptError::Stage::Compile},
+    {"AndChain", "return true" + repeated(" and true", 100000), ScriptError::Stage::Compile},
+    {"CoercionChain", "return 1" + repeated(" as string", 100000), ScriptError::Stage::Compile},
+    {"NegationChain", "return " + repeated("- ", 100000) + "1", ScriptError::Stage::Compile},
+    {"Parentheses", "return " + repeated("(", 100000) + "1" + repeated(")", 100000), ScriptError::Stage::Compile},
+    {"EndlessRepeat", "repeat with i from 1 to 9223372036854775807\nend repeat", ScriptError::Stage::Run},
+    {"EndlessRepeatWithWork", "set t to 0\nrepeat with i from 1 to 9223372036854775807\nset t to t + 1\nend repeat",
+     ScriptError::Stage::Run},
+    {"NestedRepeats",
+     "repeat with i from 1 to 100000\nrepeat with j from 1 to 100000\nset k to i\nend repeat\nend repeat",
+     ScriptError::Stage::Run},
+    // A list that holds itself: every walk over it is bounded.
+    {"SelfListDescribed", "set x to {1}\nset end of x to x\nset v to x + 1", ScriptError::Stage::Run},
+    {"SelfListProperty", "set x to {}\nset end of x to x\nreturn name of x", ScriptError::Stage::Run},
+    {"SelfListTruth", "set x to {1}\nset item 1 of x to x\nif x then return 1", ScriptError::Stage::Run},
+    {"SelfListResult", "set x to {}\nset end of x to x\nreturn x", ScriptError::Stage::Run},
+    {"WideSelfListCompared",
+     "set x to {}\nrepeat with i from 1 to 4\nset end of x to x\nend repeat\nreturn x = x",
+     ScriptError::Stage::Run},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, InterpreterRunawayTest, ::testing::ValuesIn(kRunaways),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterpreterTest, DeeplyNestedListsAreFreedWithoutDeepRecursion) {
+    // Each round wraps the list in a new one; freeing the result must not
+    // take one stack frame per level.
+    ScriptResult r = run("set x to {}\nrepeat with i from 1 to 300000\nset x to {x}\nend repeat\nreturn 1");
+    ASSERT_TRUE(r.ok()) << r.error->message;
+    EXPECT_EQ(r.descriptor->int32Value(), 1);
+}
+
+TEST_F(InterpreterTest, TheStepBudgetLeavesOrdinaryLoopsAlone) {
+    EXPECT_EQ(text("set t to 0\nrepeat with i from 1 to 100000\nset t to t + i\nend repeat\nreturn t"), "5000050000");
+    // Nesting the program's own scripts use stays well inside the limit.
+    EXPECT_EQ(text("return " + repeated("(", 40) + "1" + repeated(")", 40)), "1");
+    EXPECT_EQ(text("return " + repeated("not ", 40) + "true"), "true");
+}
+
+// Applications whose listed objects may be gone by the time they are asked
+// for their name or id: another script deleted the login item, the window
+// closed.
+namespace vanishing {
+
+using namespace platform::script;
+
+class LoginItem final : public ScriptableLoginItem {
+public:
+    LoginItem(std::string name, bool gone, std::vector<std::string>* deleted)
+        : name_(std::move(name)), gone_(gone), deleted_(deleted) {}
+    std::string specifier() const override { return "login item \"" + name_ + "\""; }
+    std::string name() const override {
+        if (gone_) throw ScriptFailure(errNoSuchObject, "Can't get " + specifier() + ".");
+        return name_;
+    }
+    std::string path() const override { return "/usr/bin/" + name_; }
+    bool hidden() const override { return false; }
+    void remove() override { deleted_->push_back(name_); }
+
+private:
+    std::string name_;
+    bool gone_;
+    std::vector<std::string>* deleted_;
+};
+
+class Window final : public ScriptableWindow {
+public:
+    Window(int64_t id, bool gone) : id_(id), gone_(gone) {}
+    std::string specifier() const override { return "window id " + std::to_string(id_); }
+    int64_t id() const override {
+        if (gone_) throw ScriptFailure(errNoSuchObject, "Can't get " + specifier() + ".");
+        return id_;
+    }
+    std::string name() const override { return "w" + std::to_string(id()); }
+    int64_t index() const override { return 1; }
+    void setIndex(int64_t) override {}
+    Bounds bounds() const override { return {}; }
+    void setBounds(const Bounds&) override {}
+
+private:
+    int64_t id_;
+    bool gone_;
+};
+
+class Application final : public ScriptableApplication {
+public:
+    std::string specifier() const override { return "application \"Service\""; }
+    std::string name() const override { return "Service"; }
+    std::optional<std::string> bundleIdentifier() const override { return "org.example.service"; }
+    std::vector<ScriptableLoginItemRef> loginItems() const override {
+        return {std::make_shared<LoginItem>("Gone", true, &deleted), std::make_shared<LoginItem>("Kept", false, &deleted)};
+    }
+    std::vector<ScriptableWindowRef> windows() const override {
+        return {std::make_shared<Window>(5, true), std::make_shared<Window>(7, false)};
+    }
+    mutable std::vector<std::string> deleted;
+};
+
+class System final : public ScriptableSystem {
+public:
+    ScriptableApplicationRef applicationNamed(const std::string&) override { return app; }
+    ScriptableApplicationRef applicationWithId(const std::string&) override { return app; }
+    std::string pathToMe() override { return "/usr/bin/quillary"; }
+    std::shared_ptr<Application> app = std::make_shared<Application>();
+};
+
+}  // namespace vanishing
+
+TEST(InterpreterLookUps, PassOverObjectsThatVanishMeanwhile) {
+    auto system = std::make_shared<vanishing::System>();
+    platform::script::Interpreter interpreter(system);
+    ScriptResult deleted = interpreter.run("tell application \"Service\" to delete login item \"Kept\"");
+    ASSERT_TRUE(deleted.ok()) << deleted.error->message;
+    EXPECT_EQ(system->app->deleted, std::vector<std::string>{"Kept"});
+    ScriptResult byId = interpreter.run("tell application \"Service\" to return name of window id 7");
+    ASSERT_TRUE(byId.ok()) << byId.error->message;
+    EXPECT_EQ(byId.descriptor->stringValue(), "w7");
+    // The vanished object itself is not found: its look-up fails as before.
+    ScriptResult gone = interpreter.run("tell application \"Service\" to delete login item \"Gone\"");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error->number, platform::script::errNoSuchObject);
+}
+
 }  // namespace

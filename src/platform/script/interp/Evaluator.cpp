@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace platform::script::interp {
 
@@ -12,6 +13,34 @@ namespace {
 constexpr int kMaxDepth = 64;  // nesting of values converted or compared
 
 [[noreturn]] void failWith(int number, const std::string& message) { throw ScriptFailure(number, message); }
+
+// The steps left to the run on this thread (none counted outside a run).
+thread_local int64_t* tStepsLeft = nullptr;
+
+void step(int64_t count = 1) {
+    if (!tStepsLeft) return;
+    if (*tStepsLeft < count) {
+        *tStepsLeft = 0;
+        failWith(-2700, "The script took too many steps (it may never end).");
+    }
+    *tStepsLeft -= count;
+}
+
+// A text walked or copied costs a step for every 16 bytes, so that a long
+// text handled over and over runs out of steps as surely as a long loop.
+void stepText(const std::string& text) { step(1 + int64_t(text.size() / 16)); }
+
+// Counts the steps of one run on this thread.
+class StepScope {
+public:
+    explicit StepScope(int64_t* stepsLeft) : outer_(tStepsLeft) { tStepsLeft = stepsLeft; }
+    ~StepScope() { tStepsLeft = outer_; }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+
+private:
+    int64_t* outer_;
+};
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {
@@ -56,6 +85,7 @@ std::vector<Value> objects(const std::vector<std::shared_ptr<T>>& items) {
 
 std::string describeAt(const Value& v, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     switch (v.kind) {
         case Value::Kind::Nothing: return "nothing";
         case Value::Kind::Null: return "null";
@@ -63,8 +93,8 @@ std::string describeAt(const Value& v, int depth) {
         case Value::Kind::Boolean: return v.boolean ? "true" : "false";
         case Value::Kind::Integer: return std::to_string(v.integer);
         case Value::Kind::Real: return realText(v.real);
-        case Value::Kind::Text: return quoted(v.text);
-        case Value::Kind::File: return "file " + quoted(v.text);
+        case Value::Kind::Text: stepText(v.text); return quoted(v.text);
+        case Value::Kind::File: stepText(v.text); return "file " + quoted(v.text);
         case Value::Kind::ApplicationFile: return "application file id " + quoted(v.text);
         case Value::Kind::Object: return v.object->specifier();
         case Value::Kind::List: {
@@ -89,6 +119,7 @@ std::string describeAt(const Value& v, int depth) {
 
 bool equalAt(const Value& a, const Value& b, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     if (a.isNumber() && b.isNumber()) {
         if (a.kind == Value::Kind::Integer && b.kind == Value::Kind::Integer) return a.integer == b.integer;
         double x = a.kind == Value::Kind::Integer ? double(a.integer) : a.real;
@@ -102,7 +133,10 @@ bool equalAt(const Value& a, const Value& b, int depth) {
         case Value::Kind::MissingValue:
             return true;
         case Value::Kind::Boolean: return a.boolean == b.boolean;
-        case Value::Kind::Text: return lowerAscii(a.text) == lowerAscii(b.text);  // case is ignored
+        case Value::Kind::Text:  // case is ignored
+            stepText(a.text);
+            stepText(b.text);
+            return lowerAscii(a.text) == lowerAscii(b.text);
         case Value::Kind::File:
         case Value::Kind::ApplicationFile:
             return a.text == b.text;
@@ -117,7 +151,7 @@ bool equalAt(const Value& a, const Value& b, int depth) {
             if (a.record->size() != b.record->size()) return false;
             for (const auto& [key, value] : *a.record) {
                 auto it = std::find_if(b.record->begin(), b.record->end(),
-                                       [&](const auto& entry) { return entry.first == key; });
+                                       [&key = key](const auto& entry) { return entry.first == key; });
                 if (it == b.record->end() || !equalAt(value, it->second, depth + 1)) return false;
             }
             return true;
@@ -127,6 +161,19 @@ bool equalAt(const Value& a, const Value& b, int depth) {
 }
 
 bool equal(const Value& a, const Value& b) { return equalAt(a, b, 0); }
+
+// Whether an object listed a moment ago matches; false for one that has
+// gone since (another script deleted it, its window closed), so that a
+// look-up passes over it instead of failing.
+template <class Test>
+bool passingOverVanished(const Test& test) {
+    try {
+        return test();
+    } catch (const ScriptFailure& failure) {
+        if (failure.number() != errNoSuchObject) throw;
+        return false;
+    }
+}
 
 [[noreturn]] void cannotMake(const Value& v, const std::string& type) {
     failWith(errCoercion, "Can't make " + Evaluator::describe(v) + " into type " + type + ".");
@@ -164,21 +211,23 @@ double toReal(const Value& v) {
     return n.kind == Value::Kind::Integer ? double(n.integer) : n.real;
 }
 
-bool truth(const Value& v) {
+bool truth(const Value& v, int depth = 0) {
+    if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
     if (v.kind == Value::Kind::Boolean) return v.boolean;
     if (v.kind == Value::Kind::Text) {
         std::string t = lowerAscii(v.text);
         if (t == "true") return true;
         if (t == "false") return false;
     }
-    if (v.kind == Value::Kind::List && v.list->size() == 1) return truth(v.list->front());
+    if (v.kind == Value::Kind::List && v.list->size() == 1) return truth(v.list->front(), depth + 1);
     cannotMake(v, "boolean");
 }
 
 std::string toText(const Value& v, int depth = 0) {
     if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
+    step();
     switch (v.kind) {
-        case Value::Kind::Text: return v.text;
+        case Value::Kind::Text: stepText(v.text); return v.text;
         case Value::Kind::Integer: return std::to_string(v.integer);
         case Value::Kind::Real: return realText(v.real);
         case Value::Kind::Boolean: return v.boolean ? "true" : "false";
@@ -237,6 +286,8 @@ int compare(const Value& a, const Value& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.kind == Value::Kind::Text && b.kind == Value::Kind::Text) {
+        stepText(a.text);
+        stepText(b.text);
         int c = lowerAscii(a.text).compare(lowerAscii(b.text));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
@@ -263,12 +314,15 @@ bool contains(const Value& container, const Value& item) {
         return std::any_of(c.begin(), c.end(), [&](const Value& v) { return equal(v, item); });
     }
     if (container.kind == Value::Kind::Text) {
-        return lowerAscii(container.text).find(lowerAscii(toText(item))) != std::string::npos;
+        std::string part = toText(item);
+        stepText(container.text);
+        step(int64_t(container.text.size() / 16) * (1 + int64_t(part.size() / 16)));  // the search at worst
+        return lowerAscii(container.text).find(lowerAscii(part)) != std::string::npos;
     }
     if (container.kind == Value::Kind::Record && item.kind == Value::Kind::Record) {
         for (const auto& [key, value] : *item.record) {
             auto it = std::find_if(container.record->begin(), container.record->end(),
-                                   [&](const auto& entry) { return entry.first == key; });
+                                   [&key = key](const auto& entry) { return entry.first == key; });
             if (it == container.record->end() || !equal(it->second, value)) return false;
         }
         return true;
@@ -332,6 +386,7 @@ std::string Evaluator::describe(const Value& value) { return describeAt(value, 0
 namespace {
 AppleEventDescriptor descriptorAt(const Value& v, int depth) {
     if (depth > kMaxDepth) failWith(errCoercion, "The result is nested too deeply.");
+    step();
     switch (v.kind) {
         case Value::Kind::Nothing:
         case Value::Kind::Null:
@@ -344,7 +399,7 @@ AppleEventDescriptor descriptorAt(const Value& v, int depth) {
             }
             return AppleEventDescriptor::descriptorWithInt64(v.integer);
         case Value::Kind::Real: return AppleEventDescriptor::descriptorWithDouble(v.real);
-        case Value::Kind::Text: return AppleEventDescriptor::descriptorWithString(v.text);
+        case Value::Kind::Text: stepText(v.text); return AppleEventDescriptor::descriptorWithString(v.text);
         case Value::Kind::List: {
             AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();
             for (const auto& item : *v.list) list.insertDescriptor(descriptorAt(item, depth + 1), 0);
@@ -364,7 +419,37 @@ AppleEventDescriptor descriptorAt(const Value& v, int depth) {
 }
 }  // namespace
 
-AppleEventDescriptor Evaluator::descriptor(const Value& value) { return descriptorAt(value, 0); }
+AppleEventDescriptor Evaluator::descriptor(const Value& value) {
+    StepScope steps(&stepsLeft_);
+    return descriptorAt(value, 0);
+}
+
+Evaluator::~Evaluator() {
+    // Every list and record reachable from what the run still holds, each
+    // once, then emptied: items that refer back to their own list go too.
+    std::vector<ListRef> lists;
+    std::vector<RecordRef> records;
+    std::vector<const Value*> pending;
+    std::set<const void*> seen;
+    for (const auto& [name, value] : variables_) pending.push_back(&value);
+    for (const auto& target : targets_) pending.push_back(&target);
+    pending.push_back(&result_);
+    pending.push_back(&returned_);
+    while (!pending.empty()) {
+        const Value* v = pending.back();
+        pending.pop_back();
+        if (v->list && seen.insert(v->list.get()).second) {
+            lists.push_back(v->list);
+            for (const auto& item : *v->list) pending.push_back(&item);
+        }
+        if (v->record && seen.insert(v->record.get()).second) {
+            records.push_back(v->record);
+            for (const auto& entry : *v->record) pending.push_back(&entry.second);
+        }
+    }
+    for (const auto& list : lists) list->clear();
+    for (const auto& record : records) record->clear();
+}
 
 // Pushes a target for the time of a block; pops it on every way out.
 struct Evaluator::TargetScope {
@@ -374,6 +459,7 @@ struct Evaluator::TargetScope {
 };
 
 Value Evaluator::run(const Program& program) {
+    StepScope steps(&stepsLeft_);
     if (exec(program.body) == Flow::Return) return returned_;
     return result_;
 }
@@ -387,6 +473,7 @@ Evaluator::Flow Evaluator::exec(const Block& block) {
 }
 
 Evaluator::Flow Evaluator::exec(const Stmt& s) {
+    step();
     switch (s.kind) {
         case Stmt::Kind::Expression:
             result_ = eval(*s.expr);
@@ -412,6 +499,7 @@ Evaluator::Flow Evaluator::exec(const Stmt& s) {
             int64_t by = s.by ? toInteger(eval(*s.by)) : 1;
             if (by == 0) failWith(errCoercion, "A repeat can't go by 0.");
             for (int64_t i = from; by > 0 ? i <= to : i >= to; i += by) {
+                step();
                 variables_[s.variable] = Value::ofInt(i);
                 Flow f = exec(s.body);
                 if (f == Flow::Exit) break;
@@ -425,8 +513,10 @@ Evaluator::Flow Evaluator::exec(const Stmt& s) {
         }
         case Stmt::Kind::RepeatIn: {
             Value list = coerce(eval(*s.expr), "list");
+            step(int64_t(list.list->size()));
             List items = *list.list;  // the items as they were when the loop began
             for (const auto& item : items) {
+                step();
                 variables_[s.variable] = item;
                 Flow f = exec(s.body);
                 if (f == Flow::Exit) break;
@@ -502,8 +592,10 @@ Value Evaluator::containerOf(const Expr& e) {
 }
 
 Value Evaluator::eval(const Expr& e) {
+    step();
     switch (e.kind) {
         case Expr::Kind::Literal:
+            stepText(e.literal.text);
             return e.literal;
         case Expr::Kind::Group:
             return eval(*e.operand);
@@ -539,6 +631,7 @@ Value Evaluator::eval(const Expr& e) {
             if (v.kind == Value::Kind::Record) return Value::ofInt(int64_t(v.record->size()));
             if (v.kind == Value::Kind::Text) {
                 int64_t n = 0;
+                stepText(v.text);
                 for (unsigned char c : v.text) n += (c & 0xC0) != 0x80;
                 return Value::ofInt(n);
             }
@@ -610,10 +703,14 @@ Value Evaluator::eval(const Expr& e) {
     return Value::nothing();
 }
 
-Value Evaluator::property(const Value& of, const std::string& name) {
+Value Evaluator::property(const Value& of, const std::string& name, int depth) {
     if (of.kind == Value::Kind::List) {  // a property of every item
+        if (depth > kMaxDepth) failWith(errCoercion, "The value is nested too deeply.");
         List out;
-        for (const auto& item : *of.list) out.push_back(property(item, name));
+        for (const auto& item : *of.list) {
+            step();
+            out.push_back(property(item, name, depth + 1));
+        }
         return Value::ofList(std::move(out));
     }
     if (of.kind == Value::Kind::Record) {
@@ -675,6 +772,7 @@ void Evaluator::setProperty(const Value& of, const std::string& name, const Valu
 
 std::vector<Value> Evaluator::elements(const Value& of, const std::string& cls) {
     if (of.kind == Value::Kind::List) {
+        step(int64_t(of.list->size()));
         if (cls == "item") return *of.list;
         std::vector<Value> out;
         for (const auto& item : *of.list) {
@@ -707,16 +805,32 @@ Value Evaluator::element(const Expr& e, const Value& of) {
         case Expr::Select::Id: {
             Value id = eval(*e.operand);
             for (const auto& item : all) {
-                if (auto w = asWindow(item); w && id.isNumber() && equal(Value::ofInt(w->id()), id)) return item;
-                if (auto a = asApplication(item); a && a->bundleIdentifier() && equal(Value::ofText(*a->bundleIdentifier()), id)) return item;
+                step();
+                bool match = passingOverVanished([&] {
+                    if (auto w = asWindow(item); w && id.isNumber()) return equal(Value::ofInt(w->id()), id);
+                    if (auto a = asApplication(item)) {
+                        auto bundleId = a->bundleIdentifier();
+                        return bundleId && equal(Value::ofText(*bundleId), id);
+                    }
+                    return false;
+                });
+                if (match) return item;
             }
             return invalid("id " + describe(id));
         }
         case Expr::Select::Index: {
             Value key = eval(*e.operand);
             if (key.kind == Value::Kind::Text) {
+                const std::string wanted = lowerAscii(key.text);
                 for (const auto& item : all) {
-                    if (item.kind == Value::Kind::Object && lowerAscii(nameOf(item)) == lowerAscii(key.text)) return item;
+                    step();
+                    if (item.kind != Value::Kind::Object) continue;
+                    bool match = passingOverVanished([&] {
+                        std::string name = nameOf(item);
+                        stepText(name);
+                        return lowerAscii(name) == wanted;
+                    });
+                    if (match) return item;
                 }
                 return invalid(describe(key));
             }

@@ -15,7 +15,8 @@ ScriptResult failure(ScriptError::Stage stage, int number, std::string message) 
 
 }  // namespace
 
-Interpreter::Interpreter(std::shared_ptr<ScriptableSystem> system) : system_(std::move(system)) {}
+Interpreter::Interpreter(std::shared_ptr<ScriptableSystem> system, int64_t stepBudget)
+    : system_(std::move(system)), stepBudget_(stepBudget) {}
 
 std::optional<ScriptError> Interpreter::compile(const std::string& source) {
     try {
@@ -35,10 +36,10 @@ ScriptResult Interpreter::run(const std::string& source) {
     }
     if (!system_) return failure(ScriptError::Stage::Run, errNotUnderstood, "No applications answer scripts here.");
     try {
-        interp::Evaluator evaluator(*system_);
+        interp::Evaluator evaluator(*system_, stepBudget_);
         interp::Value value = evaluator.run(program);
         ScriptResult r;
-        r.descriptor = interp::Evaluator::descriptor(value);
+        r.descriptor = evaluator.descriptor(value);
         return r;
     } catch (const ScriptFailure& e) {
         return failure(ScriptError::Stage::Run, e.number(), e.what());

@@ -11,8 +11,10 @@
 // reference, e.g. `login item "Name" of application "System Events"`).
 //
 // run() may be called from any number of threads at once: every run has
-// its own state, and the system guards its applications.
+// its own state, and the system guards its applications. A run that takes
+// more steps than its budget ends with a run error (number -2700).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +26,18 @@ namespace platform::script {
 
 class Interpreter final : public ScriptBackend {
 public:
-    explicit Interpreter(std::shared_ptr<ScriptableSystem> system);
+    // Far beyond what any script the program composes takes.
+    static constexpr int64_t defaultStepBudget = 10'000'000;
+
+    // stepBudget: the steps one run may take (see Evaluator).
+    explicit Interpreter(std::shared_ptr<ScriptableSystem> system, int64_t stepBudget = defaultStepBudget);
     ScriptResult run(const std::string& source) override;
     // Compiles only: the compile error, or nothing when the source compiles.
     static std::optional<ScriptError> compile(const std::string& source);
 
 private:
     std::shared_ptr<ScriptableSystem> system_;
+    int64_t stepBudget_;
 };
 
 }  // namespace platform::script

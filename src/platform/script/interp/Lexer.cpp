@@ -22,6 +22,32 @@ const char* const kContinuation = "\xC2\xAC";      // ¬
 const char* const kLeftQuote = "\xE2\x80\x9C";     // “
 const char* const kRightQuote = "\xE2\x80\x9D";    // ”
 
+// Where a word that starts at i ends: at the first byte that is no word
+// character or that begins one of the signs above (i itself when the word
+// would be empty).
+std::size_t wordEnd(const std::string& s, std::size_t i) {
+    while (i < s.size() && isWordChar(static_cast<unsigned char>(s[i])) && !startsWith(s, i, kNotEqual) &&
+           !startsWith(s, i, kLessEqual) && !startsWith(s, i, kGreaterEqual) && !startsWith(s, i, kContinuation) &&
+           !startsWith(s, i, kLeftQuote) && !startsWith(s, i, kRightQuote)) {
+        ++i;
+    }
+    return i;
+}
+
+// What stands at i, for a message: the character in quotes when it is
+// printable (a whole UTF-8 sequence for a sign beyond ASCII), else the byte.
+std::string characterShown(const std::string& s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    bool whole = i + length <= s.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if ((length == 1 && c >= 0x20 && c < 0x7F) || (length > 1 && whole)) {
+        return "character \"" + s.substr(i, length) + "\"";
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
+}
+
 Token tok(Token::Kind kind, std::string text = {}) {
     Token t;
     t.kind = kind;
@@ -86,14 +112,17 @@ std::vector<Token> tokenize(const std::string& s) {
             continue;
         }
         if (c == '"' || startsWith(s, i, kLeftQuote)) {
+            // A text opened with a straight quote ends only at a straight
+            // quote, one opened with a left quote only at a right quote.
             int startLine = line;
-            i += (c == '"') ? 1 : 3;
+            const bool straight = c == '"';
+            i += straight ? 1 : 3;
             std::string text;
             for (;;) {
                 if (i >= s.size()) throw SyntaxError("Expected \"\"\" but found end of script", startLine);
                 char d = s[i];
-                if (d == '"' || startsWith(s, i, kRightQuote)) {
-                    i += (d == '"') ? 1 : 3;
+                if (straight ? d == '"' : startsWith(s, i, kRightQuote)) {
+                    i += straight ? 1 : 3;
                     break;
                 }
                 if (d == '\\') {
@@ -177,19 +206,12 @@ std::vector<Token> tokenize(const std::string& s) {
             push(tok(Token::Kind::Possessive, "\'s"));
             continue;
         }
-        if (isWordStart(c) && !startsWith(s, i, kNotEqual) && !startsWith(s, i, kLessEqual) &&
-            !startsWith(s, i, kGreaterEqual)) {
-            std::size_t start = i;
-            while (i < s.size() && isWordChar(static_cast<unsigned char>(s[i])) && !startsWith(s, i, kNotEqual) &&
-                   !startsWith(s, i, kLessEqual) && !startsWith(s, i, kGreaterEqual) &&
-                   !startsWith(s, i, kContinuation) && !startsWith(s, i, kLeftQuote) &&
-                   !startsWith(s, i, kRightQuote)) {
-                ++i;
-            }
+        if (std::size_t end = wordEnd(s, i); isWordStart(c) && end > i) {
             Token t = tok(Token::Kind::Word);
-            t.text = s.substr(start, i - start);
+            t.text = s.substr(i, end - i);
             t.lower = t.text;
             for (char& ch : t.lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            i = end;
             push(std::move(t));
             continue;
         }
@@ -211,7 +233,7 @@ std::vector<Token> tokenize(const std::string& s) {
             push(std::move(t));
             continue;
         }
-        throw SyntaxError(std::string("Unexpected character \"") + char(c) + "\"", line);
+        throw SyntaxError("Unexpected " + characterShown(s, i), line);
     }
     push(tok(Token::Kind::LineEnd));
     Token end = tok(Token::Kind::End);

@@ -33,7 +33,11 @@ private:
 
 // Symbols: { } ( ) , : = + - & < > and the signs "≠", "≤", "≥". Comments
 // ("--" or "#" to the line end, "(* … *)") are dropped; "¬" joins the next
-// line. Consecutive line ends become one.
+// line. Consecutive line ends become one. A text opened with a straight
+// quote ends only at an unescaped straight quote, one opened with "“" only
+// at "”"; between them every byte is the text's own. Every step reads at
+// least one byte, and anything that begins no token (a stray "”", a NUL) is
+// a SyntaxError.
 std::vector<Token> tokenize(const std::string& source);
 
 }  // namespace platform::script::interp

@@ -50,12 +50,22 @@ private:
     int depth_ = 0;      // nesting of statements and expressions
     int loopDepth_ = 0;  // enclosing repeats
 
+    // One limit for every production that nests: recursion and the loops
+    // that build a tree one level deeper each round (`a + b + c`, `x's y's z`)
+    // alike, so that neither parsing nor running nor freeing a tree can
+    // exhaust the stack.
+    static constexpr int kMaxNesting = 200;
     struct Nest {
         Parser& p;
-        explicit Nest(Parser& parser) : p(parser) {
-            if (++p.depth_ > 200) p.fail("The script is nested too deeply");
+        int entered;
+        explicit Nest(Parser& parser, bool now = true) : p(parser), entered(parser.depth_) {
+            if (now) deeper();
         }
-        ~Nest() { --p.depth_; }
+        // One level more, kept until this Nest ends.
+        void deeper() {
+            if (++p.depth_ > kMaxNesting) p.fail("The script is nested too deeply");
+        }
+        ~Nest() { p.depth_ = entered; }
     };
 
     // ---- tokens
@@ -311,17 +321,26 @@ private:
     }
 
     ExprPtr orExpr() {
+        Nest nest(*this, false);
         ExprPtr l = andExpr();
-        while (acceptWord("or")) l = binary("or", l, andExpr());
+        while (acceptWord("or")) {
+            nest.deeper();
+            l = binary("or", l, andExpr());
+        }
         return l;
     }
     ExprPtr andExpr() {
+        Nest nest(*this, false);
         ExprPtr l = notExpr();
-        while (acceptWord("and")) l = binary("and", l, notExpr());
+        while (acceptWord("and")) {
+            nest.deeper();
+            l = binary("and", l, notExpr());
+        }
         return l;
     }
     ExprPtr notExpr() {
         if (isWord("not")) {
+            Nest nest(*this);
             auto e = node(Expr::Kind::Not);
             advance();
             e->operand = notExpr();
@@ -357,8 +376,10 @@ private:
         return binary(op, l, r);
     }
     ExprPtr coercion() {
+        Nest nest(*this, false);
         ExprPtr l = additive();
         while (isWord("as")) {
+            nest.deeper();
             advance();
             if (!at(K::Word) || !kCoercions.count(cur().lower)) fail("Expected class name but found " + found());
             auto e = node(Expr::Kind::Coerce);
@@ -370,8 +391,10 @@ private:
         return l;
     }
     ExprPtr additive() {
+        Nest nest(*this, false);
         ExprPtr l = unary();
         for (;;) {
+            if (isSymbol("+") || isSymbol("-")) nest.deeper();
             if (acceptSymbol("+")) {
                 l = binary("+", l, unary());
             } else if (acceptSymbol("-")) {
@@ -382,7 +405,9 @@ private:
         }
     }
     ExprPtr unary() {
+        Nest nest(*this, false);
         if (isSymbol("-")) {
+            nest.deeper();
             auto e = node(Expr::Kind::Negate);
             advance();
             e->operand = unary();
@@ -398,16 +423,21 @@ private:
             }
             return e;
         }
-        if (acceptSymbol("+")) return unary();
+        if (acceptSymbol("+")) {
+            nest.deeper();
+            return unary();
+        }
         return reference();
     }
 
     // A term with its possessive and `of`/`in` containers: `name of tab y of
     // window x`, `theTab's URL`.
     ExprPtr reference() {
+        Nest nest(*this, false);
         std::shared_ptr<Expr> e = primary();
         for (;;) {
             if (at(K::Possessive)) {
+                nest.deeper();
                 advance();
                 std::shared_ptr<Expr> member = primary();
                 if (!takesContainer(*member) || member->container) fail("Expected a property after \u201c's\u201d");
@@ -416,6 +446,7 @@ private:
                 continue;
             }
             if ((isWord("of") || isWord("in")) && takesContainer(*e) && !e->container) {
+                nest.deeper();
                 advance();
                 e->container = reference();
                 continue;

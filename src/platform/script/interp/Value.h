@@ -20,6 +20,14 @@ using ListRef = std::shared_ptr<List>;
 using Record = std::vector<std::pair<std::string, Value>>;  // keys in lower case
 using RecordRef = std::shared_ptr<Record>;
 
+// Frees lists and records one after another instead of inside each other,
+// so that freeing a list nested a million deep takes no more stack than
+// freeing a flat one.
+struct ContainerDeleter {
+    void operator()(List* list) const;
+    void operator()(Record* record) const;
+};
+
 struct Value {
     enum class Kind {
         Nothing,       // a command without a result
@@ -69,12 +77,12 @@ struct Value {
     }
     static Value ofList(List items = {}) {
         Value v = make(Kind::List);
-        v.list = std::make_shared<List>(std::move(items));
+        v.list = ListRef(new List(std::move(items)), ContainerDeleter{});
         return v;
     }
     static Value ofRecord(Record items = {}) {
         Value v = make(Kind::Record);
-        v.record = std::make_shared<Record>(std::move(items));
+        v.record = RecordRef(new Record(std::move(items)), ContainerDeleter{});
         return v;
     }
     static Value ofFile(std::string path) {
