@@ -234,7 +234,7 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& sess
             const SessionWindow& s = session.windows[k];
             if (taken[k]) continue;
             const bool clientSize = s.width == x.clientWidth && s.height == x.clientHeight;
-            const bool outerSize = Size(s.width, s.height) == frame.size;
+            const bool outerSize = Size{double(s.width), double(s.height)} == frame.size;
             const bool state = (s.showState == 3 && x.maximizedHorz && x.maximizedVert) ||
                                (s.showState == 2 && x.minimized) || (s.showState == 5 && x.fullScreen);
             if (clientSize || outerSize || state) {

@@ -165,7 +165,7 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<S
             if (taken[k]) continue;
             const SessionWindow& s = session[k];
             const bool geometry = Rect(double(s.x), double(s.y), double(s.width), double(s.height)) == frame;
-            const bool size = Size(double(s.width), double(s.height)) == frame.size;
+            const bool size = Size{double(s.width), double(s.height)} == frame.size;
             const bool mode = sizeModeAgrees(s, x);
             // A move alone is not written until something else changes: the
             // size must agree. Where the manager, not the window, decides the
