@@ -196,7 +196,7 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
                 auto windows = windowsOf(b->id);
                 if (windows.size() != b->windows.size()) return false;
                 std::vector<Rect> frames;
-                for (const auto& w : windows) frames.push_back(*e2e::xwininfoFrame(w.id));
+                for (const auto& w : windows) frames.push_back(e2e::frameOf(w.id).value_or(Rect()));
                 for (const auto& f : b->frames)
                     if (std::find(frames.begin(), frames.end(), f) == frames.end()) return false;
                 return true;
@@ -253,7 +253,7 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
             [&] {
                 auto windows = windowsOf(b->id);
                 std::vector<Rect> frames;
-                for (const auto& w : windows) frames.push_back(*e2e::xwininfoFrame(w.id));
+                for (const auto& w : windows) frames.push_back(e2e::frameOf(w.id).value_or(Rect()));
                 for (const auto& f : b->frames)
                     if (std::find(frames.begin(), frames.end(), f) == frames.end()) return false;
                 return true;

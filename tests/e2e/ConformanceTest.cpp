@@ -69,6 +69,8 @@ public:
     // Another copy of this program, running on this desktop with the same
     // data folder; its pid, 0 when none could be started.
     virtual pid_t startCopy() = 0;
+    // Why the desktop cannot do that by its nature (its window manager's), or empty.
+    virtual std::string cannot(e2e::Ability) { return {}; }
 };
 
 class SimDesk final : public Desk {
@@ -253,6 +255,8 @@ public:
         return copy_->pid();
     }
 
+    std::string cannot(e2e::Ability ability) override { return e2e::cannot(ability); }
+
 private:
     std::vector<std::unique_ptr<e2e::Client>> clients_;
     e2e::ProgramHome home_;
@@ -316,6 +320,13 @@ TEST_P(Conformance, RolesTitleAndWindowListOfAnApplication) {
 TEST_P(Conformance, FrameWritesReadBack) {
     const Point position{210, 130};
     const Size size{640, 420};
+    if (auto why = desk_->cannot(e2e::Ability::Place); !why.empty()) {
+        // A write the manager does not carry out is an error, not a success.
+        EXPECT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint(position)), kAXErrorCannotComplete)
+            << why;
+        EXPECT_EQ(setAttributeValue(subject_.window, "AXSize", AXValue::ofSize(size)), kAXErrorCannotComplete) << why;
+        return;
+    }
     ASSERT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint(position)), kAXErrorSuccess);
     ASSERT_EQ(setAttributeValue(subject_.window, "AXSize", AXValue::ofSize(size)), kAXErrorSuccess);
     Value pv = read(subject_.window, "AXPosition"), sv = read(subject_.window, "AXSize");
@@ -333,6 +344,10 @@ TEST_P(Conformance, FrameWritesReadBack) {
 
 TEST_P(Conformance, BooleanStatesWriteAndReadBack) {
     for (const char* attribute : {"AXMinimized", "AXFullScreen"}) {
+        if (auto why = desk_->cannot(e2e::Ability::Minimise); !why.empty() && attribute == std::string("AXMinimized")) {
+            e2e::leaveOut("AXMinimized", why);
+            continue;
+        }
         for (bool state : {true, false}) {
             ASSERT_EQ(setAttributeValue(subject_.window, attribute, state), kAXErrorSuccess) << attribute;
             EXPECT_EQ(read(subject_.window, attribute), Value(state)) << attribute << " " << state;
@@ -380,6 +395,7 @@ TEST_P(Conformance, AVanishedWindowAnswersInvalidElement) {
 }
 
 TEST_P(Conformance, ObserverDeliversMinimiseRestoreAndActivationOnItsOwnThread) {
+    if (auto why = desk_->cannot(e2e::Ability::Minimise); !why.empty()) GTEST_SKIP() << why;
     struct Notice {
         std::string name;
         AXUIElementRef element;
@@ -494,6 +510,7 @@ TEST_P(Conformance, WorkspaceReportsANewApplicationAndItsEnd) {
 }
 
 TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresItsFrontWindow) {
+    if (auto why = desk_->cannot(e2e::Ability::Minimise); !why.empty()) GTEST_SKIP() << why;
     auto frontmostIs = [](pid_t pid) {
         return e2e::eventually([pid] {
             auto front = workspace::frontmostApplication();

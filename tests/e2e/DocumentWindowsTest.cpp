@@ -139,7 +139,7 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
             e2e::placeFrame(documents[i].window, Rect(Point{away[i].x + 10.0 * round, away[i].y}, documents[i].frame.size));
         QYApplicationsManager::shared().showGroup(group);
         for (const auto& d : documents) {
-            EXPECT_TRUE(e2e::eventually([&] { return e2e::xwininfoFrame(d.window) == std::optional<Rect>(d.frame); }, 60))
+            EXPECT_TRUE(e2e::eventually([&] { return e2e::frameOf(d.window) == std::optional<Rect>(d.frame); }, 60))
                 << d.path << " is not back at its frame";
         }
         // The engine's own pauses are over once its queue is empty.

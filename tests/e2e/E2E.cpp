@@ -162,8 +162,12 @@ uint32_t Client::waitForWindow(double timeout) {
     eventually(
         [&] {
             auto windows = platform::x11::applicationWindows(c, pid_, platform::x11::kGeometry);
+            // Managed (listed by the manager), mapped and in the Normal state;
+            // frame extents are not waited for: not every manager publishes them.
             for (const auto& w : windows)
-                if (w.viewable && w.extTop + w.extLeft > 0) found = w.id;  // mapped and framed
+                if (w.viewable && tool("xprop", {"-id", hexId(w.id), "WM_STATE"}).find("window state: Normal") !=
+                                      std::string::npos)
+                    found = w.id;
             return found != 0;
         },
         timeout);
@@ -207,7 +211,8 @@ std::string Program::privateDisplay() {
 #endif
 }
 
-Program::Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher) {
+Program::Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher,
+                 bool withErrors) {
     int fds[2];
     if (path().empty() || pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<std::string> env;
@@ -229,6 +234,7 @@ Program::Program(const std::vector<std::string>& environment, const std::vector<
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -278,8 +284,8 @@ bool Program::waitUntilRunning(double timeout) {
     return output().find("Quillary is running") != std::string::npos && !exited();
 }
 
-std::vector<std::string> xtermArgs(const std::string& title, double delay) {
-    std::vector<std::string> xterm{"xterm", "-T", title, "-geometry", "80x24+40+40", "-e", "sleep", "600"};
+std::vector<std::string> xtermArgs(const std::string& title, double delay, const std::string& geometry) {
+    std::vector<std::string> xterm{"xterm", "-T", title, "-geometry", geometry, "-e", "sleep", "600"};
     if (delay <= 0) return xterm;
     std::string cmd = "sleep " + std::to_string(delay) + "; exec";
     for (const auto& a : xterm) cmd += " '" + a + "'";
@@ -332,26 +338,147 @@ void placeFrame(uint32_t window, const platform::Rect& frame) {
     }
 }
 
-std::optional<platform::Rect> xwininfoFrame(uint32_t client) {
-    auto* c = platform::x11::Connection::shared();
-    if (!c) return std::nullopt;
-    uint32_t frame = c->topLevelAncestor(client);
+std::string hexId(uint32_t window) {
     char id[32];
-    std::snprintf(id, sizeof id, "0x%x", frame);
-    std::string out = tool("xwininfo", {"-id", id});
+    std::snprintf(id, sizeof id, "0x%x", window);
+    return id;
+}
+
+namespace {
+
+// The integer after "name:" in the text.
+std::optional<int> field(const std::string& text, const std::string& name) {
     std::smatch m;
-    double x, y, w, h;
-    auto field = [&](const char* name, double* v) {
-        std::regex re(std::string(name) + ":\\s*(-?[0-9]+)");
-        if (!std::regex_search(out, m, re)) return false;
-        *v = std::stod(m[1]);
-        return true;
-    };
-    if (!field("Absolute upper-left X", &x) || !field("Absolute upper-left Y", &y) || !field("Width", &w) ||
-        !field("Height", &h))
-        return std::nullopt;
-    // xwininfo leaves out the frame window's border; openbox draws none.
-    return platform::Rect(x, y, w, h);
+    if (!std::regex_search(text, m, std::regex(name + ":\\s*(-?[0-9]+)"))) return std::nullopt;
+    return std::stoi(m[1]);
+}
+
+// xwininfo on a window id; never on 0, where xwininfo waits for a click.
+std::string xwininfo(uint32_t window) { return window ? tool("xwininfo", {"-id", hexId(window)}) : std::string(); }
+
+std::string xprop(uint32_t window, const std::vector<std::string>& properties) {
+    if (!window) return {};
+    std::vector<std::string> args{"-id", hexId(window)};
+    args.insert(args.end(), properties.begin(), properties.end());
+    return tool("xprop", args);
+}
+
+}  // namespace
+
+std::optional<platform::Rect> frameOf(uint32_t client) {
+    std::string info = xwininfo(client);
+    auto x = field(info, "Absolute upper-left X"), y = field(info, "Absolute upper-left Y");
+    auto w = field(info, "Width"), h = field(info, "Height"), border = field(info, "Border width");
+    if (!x || !y || !w || !h || !border) return std::nullopt;
+    // xwininfo's absolute position is the client's outer corner (its border
+    // included: ICCCM's reference point); its size leaves the border out.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    std::smatch m;
+    std::string extents = xprop(client, {"_NET_FRAME_EXTENTS"});
+    if (std::regex_search(extents, m, std::regex("= (-?[0-9]+), (-?[0-9]+), (-?[0-9]+), (-?[0-9]+)"))) {
+        left = std::stoi(m[1]);
+        right = std::stoi(m[2]);
+        top = std::stoi(m[3]);
+        bottom = std::stoi(m[4]);
+    }
+    return platform::Rect(*x - left, *y - top, *w + 2 * *border + left + right,
+                          *h + 2 * *border + top + bottom);
+}
+
+bool minimised(uint32_t client) {
+    std::string state = xprop(client, {"WM_STATE", "_NET_WM_STATE"});
+    return state.find("window state: Iconic") != std::string::npos ||
+           state.find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+bool onScreen(uint32_t client) {
+    return xwininfo(client).find("Map State: IsViewable") != std::string::npos && !minimised(client);
+}
+
+bool takesInput(uint32_t client) {
+    std::string hints = xprop(client, {"WM_HINTS", "WM_PROTOCOLS"});
+    return hints.find("accepts input or input focus: False") == std::string::npos ||
+           hints.find("WM_TAKE_FOCUS") != std::string::npos;
+}
+
+bool hasState(uint32_t client, const std::string& atom) {
+    std::string state = xprop(client, {"_NET_WM_STATE"});
+    std::smatch m;
+    return std::regex_search(state, m, std::regex("[ ,]" + atom + "(,|$|\n)"));
+}
+
+std::string report(uint32_t client) {
+    return xprop(client, {"WM_STATE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS"}) + xwininfo(client);
+}
+
+std::string windowManager() {
+    if (const char* name = std::getenv("QY_E2E_WM"); name && *name) return name;
+    std::smatch m;
+    std::string check = tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    if (!std::regex_search(check, m, std::regex("# (0x[0-9a-f]+)"))) return {};
+    std::string name = tool("xprop", {"-id", m[1], "_NET_WM_NAME"});
+    if (!std::regex_search(name, m, std::regex("= \"(.*)\""))) return {};
+    return m[1];
+}
+
+std::optional<platform::Rect> decoratedArea(uint32_t client) {
+    // Up the tree with xwininfo until the parent is the root.
+    uint32_t window = client;
+    for (int depth = 0; window && depth < 16; ++depth) {
+        std::string tree = tool("xwininfo", {"-tree", "-id", hexId(window)});
+        std::smatch m;
+        if (!std::regex_search(tree, m, std::regex("Parent window id: (0x[0-9a-f]+)"))) return std::nullopt;
+        if (tree.find("Parent window id: " + std::string(m[1]) + " (the root window)") != std::string::npos) break;
+        window = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
+    std::string info = xwininfo(window);
+    auto x = field(info, "Absolute upper-left X"), y = field(info, "Absolute upper-left Y");
+    auto w = field(info, "Width"), h = field(info, "Height"), border = field(info, "Border width");
+    if (!x || !y || !w || !h || !border) return std::nullopt;
+    return platform::Rect(*x, *y, *w + 2 * *border, *h + 2 * *border);
+}
+
+std::optional<platform::Rect> workArea() {
+    std::smatch m;
+    std::string area = tool("xprop", {"-root", "_NET_WORKAREA"});
+    if (!std::regex_search(area, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) return std::nullopt;
+    return platform::Rect(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]));
+}
+
+std::string compositingManager() {
+    auto* c = platform::x11::Connection::shared();
+    if (!c) return {};
+    const std::string name = "_NET_WM_CM_S" + std::to_string(c->screenNumber());
+    xcb_atom_t atom = c->atom(name.c_str());
+    auto* reply = xcb_get_selection_owner_reply(c->xcb(), xcb_get_selection_owner(c->xcb(), atom), nullptr);
+    bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    if (!owned) return {};
+    std::string wm = windowManager();
+    return wm.empty() ? "a compositing manager" : wm;
+}
+
+std::string cannot(Ability ability) {
+    const std::string wm = windowManager();
+    const bool i3 = wm == "i3" || wm == "i3-tiling";
+    switch (ability) {
+        case Ability::Minimise:
+            if (i3) return "i3 has no minimised windows (it ignores WM_CHANGE_STATE)";
+            break;
+        case Ability::MinimiseWithoutInput:
+            if (i3) return "i3 has no minimised windows (it ignores WM_CHANGE_STATE)";
+            if (wm == "kwin" || wm == "KWin") return "KWin does not minimise a window that takes no input";
+            break;
+        case Ability::Place:
+            if (wm == "i3-tiling") return "i3 tiles every window: it does not move or resize one on request";
+            break;
+    }
+    return {};
+}
+
+void leaveOut(const std::string& step, const std::string& why) {
+    std::printf("[  LEFT OUT ] %s: %s\n", step.c_str(), why.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace e2e

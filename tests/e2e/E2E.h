@@ -66,7 +66,8 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     pid_t pid() const { return pid_; }
-    // The client's first managed window (waits for it); 0 when none came.
+    // The client's first managed window (waits until the manager lists it,
+    // it is viewable and its WM_STATE is Normal); 0 when none came.
     uint32_t waitForWindow(double timeout = 10.0);
     void kill();
 
@@ -89,9 +90,10 @@ struct ProgramHome {
 };
 
 // The whole program as a child: its own environment ("NAME=value", in place
-// of a variable of the same name), standard output on a pipe, standard input
-// from /dev/null, in a process group of its own (ended with it). `launcher`
-// runs before it (for example run-under-xvfb, for a display of its own).
+// of a variable of the same name), standard output on a pipe (standard error
+// too with `withErrors`), standard input from /dev/null, in a process group
+// of its own (ended with it). `launcher` runs before it (for example
+// run-under-xvfb, for a display of its own).
 class Program {
 public:
     // The program that the tests start; "" when it was not built.
@@ -99,12 +101,13 @@ public:
     // run-under-xvfb: the command after it runs on a private display.
     static std::string privateDisplay();
 
-    explicit Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher = {});
+    explicit Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher = {},
+                     bool withErrors = false);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     pid_t pid() const { return pid_; }
-    // What it wrote to standard output so far.
+    // What it wrote to standard output (and error, with `withErrors`) so far.
     const std::string& output();
     // The exit status once it ended, else nothing (does not wait).
     std::optional<int> exited();
@@ -120,8 +123,10 @@ private:
 };
 
 // An xterm with a title (started with `sh -c "sleep DELAY; exec xterm"` when
-// a delay is given, so that its window comes after the process).
-std::vector<std::string> xtermArgs(const std::string& title, double delay = 0);
+// a delay is given, so that its window comes after the process), at the
+// geometry it asks for.
+std::vector<std::string> xtermArgs(const std::string& title, double delay = 0,
+                                   const std::string& geometry = "80x24+40+40");
 
 // An xclock at a place on the screen (its desktop entry is kClockEntryId).
 std::vector<std::string> xclockArgs(int x, int y);
@@ -134,7 +139,53 @@ void placeFrame(uint32_t window, const platform::Rect& frame);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);
-// The frame window's outer rectangle as xwininfo reports it.
-std::optional<platform::Rect> xwininfoFrame(uint32_t client);
+
+// What the X server shows of a client window, by EWMH and ICCCM alone (never
+// by one window manager's habits), read with the X tools (xwininfo, xprop)
+// rather than through the backend under test.
+// The frame: the client's rectangle, its own border included, grown by
+// _NET_FRAME_EXTENTS (none when the manager publishes none); nothing when
+// the window is gone.
+std::optional<platform::Rect> frameOf(uint32_t client);
+// Minimised: WM_STATE Iconic or _NET_WM_STATE_HIDDEN, mapped or not.
+bool minimised(uint32_t client);
+// On screen: viewable and not minimised.
+bool onScreen(uint32_t client);
+// The client takes input (ICCCM: WM_HINTS input, or WM_TAKE_FOCUS).
+bool takesInput(uint32_t client);
+// _NET_WM_STATE holds the atom (for instance "_NET_WM_STATE_FULLSCREEN").
+bool hasState(uint32_t client, const std::string& atom);
+// The client's properties and geometry as the tools print them, for
+// failure messages.
+std::string report(uint32_t client);
+// The window manager the tests run under: QY_E2E_WM (set by
+// run-under-xvfb), else the name the manager gives itself.
+std::string windowManager();
+// What the manager draws for a client: the rectangle of the root's child
+// that holds it (its frame window: decorations, and invisible borders where
+// the manager has them), for checks of pixels; frames are frameOf's.
+std::optional<platform::Rect> decoratedArea(uint32_t client);
+// The part of the screen the manager leaves to windows (_NET_WORKAREA);
+// outside it are its own panels.
+std::optional<platform::Rect> workArea();
+// The name of the compositing manager that runs (_NET_WM_CM_S0 owned), or
+// empty.
+std::string compositingManager();
+
+// What some window managers cannot do by their nature, and why: the tests
+// that need it are skipped there (GTEST_SKIP with the reason), or leave that
+// step out and say so.
+enum class Ability {
+    Minimise,              // keep a window minimised (i3 has no such state)
+    MinimiseWithoutInput,  // minimise a window that takes no input (KWin refuses)
+    Place,                 // move and resize windows (a tiling manager places them itself)
+};
+// Empty when the manager can; else the reason, naming the manager.
+std::string cannot(Ability ability);
+// Prints that a step is left out under this manager, and why.
+void leaveOut(const std::string& step, const std::string& why);
+
+// "0x..." as the X tools take a window id.
+std::string hexId(uint32_t window);
 
 }  // namespace e2e

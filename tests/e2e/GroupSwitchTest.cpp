@@ -1,7 +1,7 @@
 // Groups of real applications captured through the store, scattered and
 // minimised by another client (xdotool, as a user would), then switched to
 // through the engine: every window comes back to its captured frame and is
-// on screen, as the X server itself reports (xwininfo, xprop).
+// on screen, as the X server itself reports by EWMH (xwininfo, xprop).
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 
 #include "E2E.h"
 #include "engine/QYApplicationsManager.h"
-#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 #include "store/QYDataManager.h"
 
@@ -27,20 +26,6 @@ struct Member {
     QYApplicationModelRef record;
     Rect captured;
 };
-
-std::string hexId(uint32_t window) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%x", window);
-    return id;
-}
-
-bool onScreen(uint32_t client) {
-    auto* c = x11::Connection::shared();
-    std::string frame = e2e::tool("xwininfo", {"-id", hexId(c->topLevelAncestor(client))});
-    std::string state = e2e::tool("xprop", {"-id", hexId(client), "_NET_WM_STATE"});
-    return frame.find("Map State: IsViewable") != std::string::npos &&
-           state.find("_NET_WM_STATE_HIDDEN") == std::string::npos;
-}
 
 // The members' records once the store lists them all (their windows on screen).
 bool listAll(std::vector<Member>& members) {
@@ -78,7 +63,7 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
         EXPECT_TRUE(position && size) << m.bundleId << ": no frame captured";
         if (!position || !size) return group;
         m.captured = Rect(*position, *size);
-        EXPECT_EQ(e2e::xwininfoFrame(m.window), std::optional<Rect>(m.captured))
+        EXPECT_EQ(e2e::frameOf(m.window), std::optional<Rect>(m.captured))
             << m.bundleId << ": the capture is not what the server shows";
     }
 
@@ -88,11 +73,17 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
         e2e::tool("xdotool", {"windowmove", std::to_string(m.window), std::to_string(int(away[i].x)),
                               std::to_string(int(away[i].y))});
         EXPECT_TRUE(e2e::eventually([&] {
-            auto f = e2e::xwininfoFrame(m.window);
+            auto f = e2e::frameOf(m.window);
             return f && f->origin != m.captured.origin;
         })) << m.bundleId << " did not move";
+        const e2e::Ability minimise =
+            e2e::takesInput(m.window) ? e2e::Ability::Minimise : e2e::Ability::MinimiseWithoutInput;
+        if (auto why = e2e::cannot(minimise); !why.empty()) {
+            e2e::leaveOut("minimising " + m.bundleId, why);
+            continue;
+        }
         e2e::tool("xdotool", {"windowminimize", std::to_string(m.window)});
-        EXPECT_TRUE(e2e::eventually([&] { return !onScreen(m.window); })) << m.bundleId << " was not minimised";
+        EXPECT_TRUE(e2e::eventually([&] { return !e2e::onScreen(m.window); })) << m.bundleId << " was not minimised";
     }
 
     QYApplicationsManager::shared().showGroup(group);
@@ -100,14 +91,13 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
         // Bounded by the engine's own waits for windows (tens of seconds at most).
         EXPECT_TRUE(e2e::eventually(
             [&] {
-                auto f = e2e::xwininfoFrame(m.window);
+                auto f = e2e::frameOf(m.window);
                 return f && f->origin == m.captured.origin && std::fabs(f->size.width - m.captured.size.width) < 1 &&
-                       std::fabs(f->size.height - m.captured.size.height) < 1 && onScreen(m.window);
+                       std::fabs(f->size.height - m.captured.size.height) < 1 && e2e::onScreen(m.window);
             },
             60))
             << m.bundleId << " is not back at its captured frame on screen:\n"
-            << e2e::tool("xprop", {"-id", hexId(m.window), "_NET_WM_STATE", "WM_STATE"})
-            << e2e::tool("xwininfo", {"-id", hexId(x11::Connection::shared()->topLevelAncestor(m.window))});
+            << e2e::report(m.window);
     }
     QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
     return group;
@@ -128,6 +118,7 @@ std::vector<Member> start(std::vector<std::pair<std::string, std::vector<std::st
 
 TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     std::vector<Member> members =
         start({{"debian-xterm", e2e::xtermArgs("group member")}, {e2e::kClockEntryId, e2e::xclockArgs(900, 500)}});
@@ -140,6 +131,7 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
 // window), comes back to its own frame, and quits with the group.
 TEST(GroupSwitch, ProgramsWithoutAnEntryAreEachAnApplicationOfItsOwn) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     const std::string calc = *workspace::programIdentifier("/usr/bin/xcalc");
     const std::string eyes = *workspace::programIdentifier("/usr/bin/xeyes");

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -18,62 +15,16 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "E2E.h"
-#include "platform/foundation/Process.h"
-#include "platform/foundation/UserDefaults.h"
 #include "store/QYDataManager.h"
-
-extern char** environ;
 
 using namespace platform;
 
 #if defined(QY_E2E_PROGRAM) && defined(QY_E2E_WITH_PREFERENCES)
 
 namespace {
-
-// The program started with a private home; its standard error goes to a file.
-class StartedProgram {
-public:
-    StartedProgram(const std::string& home, const std::string& errors) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "XDG_DATA_HOME=", 14) && std::strncmp(*e, "XDG_CONFIG_HOME=", 16)) env.emplace_back(*e);
-        env.push_back("XDG_DATA_HOME=" + home + "/data");
-        env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = QY_E2E_PROGRAM;
-        char* argv[] = {path.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~StartedProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Another client holding a key with a modifier on the root window, as a
 // window manager holding its own Alt+Tab does.
@@ -128,23 +79,12 @@ std::vector<uint32_t> shownPanels(pid_t pid) {
     return panels;
 }
 
-struct Home {
-    std::string path;
-    Home() {
-        char pattern[] = "/tmp/quillary-e2e-interface.XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
-        mkdir((path + "/data").c_str(), 0700);
-        mkdir((path + "/config").c_str(), 0700);
-    }
-    ~Home() { platform::Process::run("/bin/rm", {"-rf", path}); }
-};
-
 TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();
-    Home home;
-    ASSERT_FALSE(home.path.empty());
-    setenv("XDG_DATA_HOME", (home.path + "/data").c_str(), 1);
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+    setenv("XDG_DATA_HOME", home.dataHome.c_str(), 1);
 
     // Eighteen groups of one xterm.
     e2e::Client xterm(e2e::xtermArgs("interface member"));
@@ -162,29 +102,21 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     for (int i = 0; i < 18; ++i) store.createGroup({record});
     store.saveData();
 
-    {
-        UserDefaults defaults(home.path + "/config/app.quillary.Quillary/defaults.plist");
-        defaults.setBool("firstLaunchSetupCompletedKey", true);
-        ASSERT_TRUE(defaults.synchronize());
-    }
-
     // Another client holds Alt+Tab: the program says so, once, and runs on.
     {
         KeyHolder holder(XK_Tab, XCB_MOD_MASK_1);
-        const std::string errors = home.path + "/held.err";
-        StartedProgram program(home.path, errors);
+        e2e::Program program(home.environment(), {}, true);
         ASSERT_GT(program.pid(), 0);
-        EXPECT_TRUE(e2e::eventually([&] { return contents(errors).find("Alt+Tab") != std::string::npos; }, 30))
-            << "nothing said of the held key:\n" << contents(errors);
-        const std::string said = contents(errors);
+        EXPECT_TRUE(e2e::eventually([&] { return program.output().find("Alt+Tab") != std::string::npos; }, 30))
+            << "nothing said of the held key:\n" << program.output();
+        const std::string said = program.output();
         EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
-        EXPECT_EQ(waitpid(program.pid(), nullptr, WNOHANG), 0) << "the program ended";
+        EXPECT_FALSE(program.exited()) << "the program ended";
     }
 
     // With Alt+Tab free, the group switcher comes up on it; no compositing
     // manager runs here, so its window must be the box alone.
-    const std::string errors = home.path + "/free.err";
-    StartedProgram program(home.path, errors);
+    e2e::Program program(home.environment(), {}, true);
     ASSERT_GT(program.pid(), 0);
     int width = 0, height = 0;
     // The program is up once its tray item's window or its panels exist; wait
@@ -193,22 +125,45 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
         [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
     e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
     std::vector<uint32_t> before = rootPixels(&width, &height);
-    e2e::tool("xdotool", {"keydown", "alt"});
-    e2e::tool("xdotool", {"key", "Tab"});
-    std::vector<uint32_t> panels;
-    bool shown = e2e::eventually([&] { return !(panels = shownPanels(program.pid())).empty(); }, 10);
+    // The first-run tooltip, when it is still up on a slow machine, is a
+    // utility window too: the switcher is the one that comes with the key.
+    const std::vector<uint32_t> already = shownPanels(program.pid());
+    auto newPanels = [&] {
+        std::vector<uint32_t> fresh;
+        for (uint32_t panel : shownPanels(program.pid()))
+            if (std::find(already.begin(), already.end(), panel) == already.end()) fresh.push_back(panel);
+        return fresh;
+    };
+    // The switcher stays while Alt is held; a tooltip that came late goes
+    // with the key press. On a slow machine the program may take its keys
+    // only after the first press: a user presses again.
     std::optional<Rect> box;
-    std::vector<uint32_t> during;
-    if (shown) {
-        e2e::eventually([] { return false; }, 0.5);  // drawn
-        box = e2e::xwininfoFrame(panels.front());
-        during = rootPixels(&width, &height);
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
+        e2e::tool("xdotool", {"keydown", "alt"});
+        e2e::tool("xdotool", {"key", "Tab"});
+        shown = e2e::eventually(
+            [&] {
+                if (newPanels().empty()) return false;
+                e2e::eventually([] { return false; }, 0.5);  // drawn
+                for (uint32_t panel : newPanels())
+                    if (auto f = e2e::frameOf(panel))
+                        if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
+                return box.has_value();
+            },
+            5);
     }
+    std::vector<uint32_t> during;
+    if (shown) during = rootPixels(&width, &height);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
-    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << program.output();
+    EXPECT_EQ(program.output().find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
+        e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
+        return;
+    }
 
     // Inside the screen, three rows of 7 tiles for 19 tiles on 1600 px.
     EXPECT_GE(box->origin.x, 0);
@@ -218,17 +173,24 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     EXPECT_EQ(box->size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
     EXPECT_LT(box->size.width, width);
 
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
+        return;
+    }
     // Nothing outside the box changed. The xterm is left out: its window
-    // manager draws its frame anew when the panel takes the focus from it.
+    // manager draws its frame anew when the panel takes the focus from it;
+    // and so are the manager's own panels outside the work area (a task bar
+    // naming the focused window).
     ASSERT_EQ(before.size(), during.size());
-    const Rect other = e2e::xwininfoFrame(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect other = e2e::decoratedArea(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect work = e2e::workArea().value_or(Rect{0, 0, double(width), double(height)});
     auto inside = [](const Rect& r, int x, int y) {
         return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
     };
     size_t changed = 0, outside = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (inside(*box, x, y) || inside(other, x, y)) continue;
+            if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
             ++outside;
             if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
         }

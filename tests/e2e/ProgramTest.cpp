@@ -28,11 +28,6 @@ using namespace platform;
 
 namespace {
 
-std::string hexId(uint32_t window) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%x", window);
-    return id;
-}
 
 // The program's viewable utility windows (its switcher panels are the only ones).
 std::vector<std::string> visiblePanels(pid_t pid) {
@@ -63,18 +58,10 @@ bool keyboardHeldByAnother() {
     return refused;
 }
 
-bool minimised(uint32_t client) {
-    auto* c = x11::Connection::shared();
-    std::string frame = e2e::tool("xwininfo", {"-id", hexId(c->topLevelAncestor(client))});
-    std::string state = e2e::tool("xprop", {"-id", hexId(client), "_NET_WM_STATE"});
-    return frame.find("Map State: IsViewable") == std::string::npos ||
-           state.find("_NET_WM_STATE_HIDDEN") != std::string::npos;
-}
-
 // The resize increment the client asks for (one character cell of an xterm).
 Size resizeIncrement(uint32_t client) {
     std::smatch m;
-    std::string hints = e2e::tool("xprop", {"-id", hexId(client), "WM_NORMAL_HINTS"});
+    std::string hints = e2e::tool("xprop", {"-id", e2e::hexId(client), "WM_NORMAL_HINTS"});
     if (std::regex_search(hints, m, std::regex("resize increment: ([0-9]+) by ([0-9]+)")))
         return Size{std::stod(m[1]), std::stod(m[2])};
     return Size{1, 1};
@@ -94,6 +81,7 @@ std::string describe(const std::optional<Rect>& r) {
 
 TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
 
     // A private home for the program: the data folder the store below writes to.
@@ -136,11 +124,15 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     e2e::tool("xdotool", {"windowmove", std::to_string(window), "700", "450"});
     e2e::tool("xdotool", {"windowsize", std::to_string(window), "360", "200"});
     ASSERT_TRUE(e2e::eventually([&] {
-        auto f = e2e::xwininfoFrame(window);
+        auto f = e2e::frameOf(window);
         return f && f->origin != captured.origin && std::fabs(f->size.width - captured.size.width) >= step.width;
-    })) << "the xterm did not move: " << describe(e2e::xwininfoFrame(window));
-    e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
-    ASSERT_TRUE(e2e::eventually([&] { return minimised(window); })) << "the xterm was not minimised";
+    })) << "the xterm did not move: " << describe(e2e::frameOf(window));
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
+        e2e::leaveOut("minimising the xterm", why);
+    } else {
+        e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
+        ASSERT_TRUE(e2e::eventually([&] { return e2e::minimised(window); })) << "the xterm was not minimised";
+    }
 
     e2e::Program program(home.environment());
     ASSERT_GT(program.pid(), 0) << "quillary did not start";
@@ -162,12 +154,13 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
         << "the group switcher stays after Alt was released";
     EXPECT_TRUE(e2e::eventually(
         [&] {
-            auto f = e2e::xwininfoFrame(window);
-            return f && sameFrame(*f, captured, step) && !minimised(window);
+            auto f = e2e::frameOf(window);
+            return f && sameFrame(*f, captured, step) && e2e::onScreen(window);
         },
         60))
         << "the xterm is not back at " << describe(captured) << " on screen: "
-        << describe(e2e::xwininfoFrame(window)) << (minimised(window) ? ", minimised" : "");
+        << describe(e2e::frameOf(window)) << (e2e::minimised(window) ? ", minimised" : "") << "\nquillary's output:\n"
+        << program.output();
 
     // SIGTERM: the normal shutdown, status 0.
     program.signal(SIGTERM);

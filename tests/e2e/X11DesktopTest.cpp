@@ -35,9 +35,9 @@ protected:
         uint32_t id = 0;
         AXUIElementRef app, window;
     };
-    Term term(const std::string& title) {
+    Term term(const std::string& title, const std::string& geometry = "80x24+40+40") {
         Term t;
-        t.client = std::make_unique<e2e::Client>(e2e::xtermArgs(title));
+        t.client = std::make_unique<e2e::Client>(e2e::xtermArgs(title, 0, geometry));
         t.id = t.client->waitForWindow();
         t.app = createApplication(t.client->pid());
         Value main;
@@ -56,20 +56,10 @@ protected:
         std::string out = e2e::tool("xdotool", {"getactivewindow"});
         return static_cast<uint32_t>(std::strtoul(out.c_str(), nullptr, 10));
     }
-    static std::string netState(uint32_t client) {
-        return e2e::tool("xprop", {"-id", std::to_string(client), "_NET_WM_STATE"});
-    }
-    static std::string mapState(uint32_t client) {
-        auto* c = x11::Connection::shared();
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%x", c->topLevelAncestor(client));
-        std::string out = e2e::tool("xwininfo", {"-id", id});
-        auto at = out.find("Map State: ");
-        return at == std::string::npos ? "" : out.substr(at + 11, out.find('\n', at) - at - 11);
-    }
 };
 
 TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     Term t = term("frames");
     ASSERT_TRUE(t.window);
     struct Case {
@@ -79,7 +69,7 @@ TEST_F(X11Desktop, FramesWrittenAreTheFramesTheServerShows) {
         ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint(c.frame.origin)), kAXErrorSuccess);
         ASSERT_EQ(setAttributeValue(t.window, "AXSize", AXValue::ofSize(c.frame.size)), kAXErrorSuccess);
         Rect read = frameOf(t.window);
-        auto server = e2e::xwininfoFrame(t.id);
+        auto server = e2e::frameOf(t.id);
         ASSERT_TRUE(server);
         EXPECT_EQ(read, *server) << "the program's read and the X server disagree";
         EXPECT_EQ(read.origin, c.frame.origin);
@@ -101,19 +91,21 @@ TEST_F(X11Desktop, MinimiseRestoreFullScreenAndActivate) {
     copyAttributeValue(a.app, "AXFrontmost", &frontmost);
     EXPECT_EQ(frontmost, Value(true));
 
-    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
-    EXPECT_NE(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
-    EXPECT_EQ(mapState(a.id), "IsUnMapped");
-    Value hidden;
-    copyAttributeValue(a.app, "AXHidden", &hidden);
-    EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
-    ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
-    EXPECT_EQ(netState(a.id).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
-    EXPECT_EQ(mapState(a.id), "IsViewable");
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
+        e2e::leaveOut("minimise and restore", why);
+    } else {
+        ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", true), kAXErrorSuccess);
+        EXPECT_TRUE(e2e::minimised(a.id)) << e2e::report(a.id);
+        Value hidden;
+        copyAttributeValue(a.app, "AXHidden", &hidden);
+        EXPECT_EQ(hidden, Value(true)) << "its only window is minimised";
+        ASSERT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess);
+        EXPECT_TRUE(e2e::onScreen(a.id)) << e2e::report(a.id);
+    }
 
     Rect before = frameOf(a.window);
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", true), kAXErrorSuccess);
-    EXPECT_EQ(e2e::xwininfoFrame(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
+    EXPECT_EQ(e2e::frameOf(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", false), kAXErrorSuccess);
     EXPECT_EQ(frameOf(a.window), before);
 }
@@ -149,6 +141,7 @@ TEST_F(X11Desktop, ObserversSeeAWindowComeAndGo) {
 }
 
 TEST_F(X11Desktop, AnApplicationIsHiddenWhenItsLastWindowIsMinimised) {
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) GTEST_SKIP() << why;
     Term t = term("hidden");
     ASSERT_TRUE(t.window);
     std::vector<std::string> seen;
@@ -200,7 +193,10 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     AXUIElementRef app = createApplication(launched->processIdentifier());
     Value window;
     ASSERT_TRUE(e2e::eventually([&] { return copyAttributeValue(app, "AXMainWindow", &window) == kAXErrorSuccess; }));
-    ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty())
+        e2e::leaveOut("minimising the window before launching again", why);
+    else
+        ASSERT_EQ(setAttributeValue(window.element(), "AXMinimized", true), kAXErrorSuccess);
     RunningApplicationRef again;
     ASSERT_TRUE(e2e::openApplication(entry, &again));
     EXPECT_EQ(again, launched);
@@ -209,7 +205,7 @@ TEST_F(X11Desktop, LaunchingADesktopEntryGivesARunningApplication) {
     EXPECT_EQ(minimized, Value(false));
     auto* element = dynamic_cast<const x11::X11Element*>(window.element().get());
     ASSERT_TRUE(element);
-    EXPECT_EQ(netState(element->window()).find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+    EXPECT_FALSE(e2e::minimised(element->window())) << e2e::report(element->window());
     EXPECT_EQ(activeWindow(), element->window());
 
     EXPECT_TRUE(launched->terminate());
@@ -272,6 +268,13 @@ TEST(X11DesktopEntries, AProcessFindsItsEntryInTheOrderOfItsClues) {
 }
 
 TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    // A window on each monitor-to-be, placed by its own geometry (some
+    // managers misplace windows moved between monitors that have no output,
+    // the only kind Xvfb's second monitor can be).
+    Term left = term("left");
+    Term right = term("right", "80x24+900+50");
+    ASSERT_TRUE(left.window && right.window);
     // RandR lists the right monitor first; the primary one is at the origin.
     e2e::tool("xrandr", {"--setmonitor", "R", "800/211x600/158+800+0", "none"});
     e2e::tool("xrandr", {"--setmonitor", "L", "800/211x1000/264+0+0", "screen"});
@@ -280,13 +283,24 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     EXPECT_EQ(screens[0].frame, Rect(0, 0, 800, 1000));
     EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
 
-    Term t = term("right");
-    ASSERT_TRUE(t.window);
-    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({900, 50})), kAXErrorSuccess);
-    ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
-    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1]));
-    ASSERT_EQ(setAttributeValue(t.window, "AXPosition", AXValue::ofPoint({50, 50})), kAXErrorSuccess);
-    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0]));
+    // Each window on its monitor again where the manager moved it when the
+    // monitors changed; then the main screen holds the centre of the active one.
+    struct Placed {
+        const Term& term;
+        Rect monitor;  // root coordinates
+        Point at;
+    } placed[] = {{left, Rect(0, 0, 800, 1000), {50, 50}}, {right, Rect(800, 0, 800, 600), {900, 50}}};
+    for (const auto& p : placed) {
+        auto f = e2e::frameOf(p.term.id);
+        ASSERT_TRUE(f);
+        if (!rectContainsPoint(p.monitor, Point{f->midX(), f->midY()}))
+            ASSERT_EQ(setAttributeValue(p.term.window, "AXPosition", AXValue::ofPoint(p.at)), kAXErrorSuccess)
+                << e2e::report(p.term.id);
+    }
+    ASSERT_EQ(setAttributeValue(right.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1])) << e2e::report(right.id);
+    ASSERT_EQ(setAttributeValue(left.window, "AXMain", true), kAXErrorSuccess);
+    EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[0])) << e2e::report(left.id);
 
     e2e::tool("xrandr", {"--delmonitor", "R"});
     e2e::tool("xrandr", {"--delmonitor", "L"});

@@ -305,7 +305,7 @@ TEST_F(X11Script, WindowsAreTheApplicationsXWindowsFrontToBack) {
 
     // Bounds are the frame's outer rectangle, the one the X server shows.
     auto bounds = run(tellTerm("return bounds of window 1"));
-    auto frame = e2e::xwininfoFrame(windowOf(*front));
+    auto frame = e2e::frameOf(windowOf(*front));
     ASSERT_TRUE(bounds && frame);
     ASSERT_EQ(bounds->numberOfItems(), 4);
     std::vector<int> got, want{int(frame->origin.x), int(frame->origin.y), int(frame->origin.x + frame->size.width),
@@ -314,23 +314,33 @@ TEST_F(X11Script, WindowsAreTheApplicationsXWindowsFrontToBack) {
     EXPECT_EQ(got, want);
 
     ScriptError error;
-    ASSERT_TRUE(run(tellTerm("set bounds of window 2 to {100, 120, 700, 520}"), &error)) << error.message;
-    // The terminal keeps its size to whole character cells: the place is
-    // exact, the size as near as the cells allow, and bounds read it back.
-    auto moved = e2e::xwininfoFrame(windowOf(*back));
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->origin, (Point{100, 120}));
-    EXPECT_NEAR(moved->size.width, 600, 20);
-    EXPECT_NEAR(moved->size.height, 400, 20);
-    auto reread = run(tellTerm("return bounds of window 2"));
-    ASSERT_TRUE(reread && reread->numberOfItems() == 4);
-    EXPECT_EQ(reread->descriptorAtIndex(3)->int32Value(), int(moved->origin.x + moved->size.width));
-    EXPECT_EQ(reread->descriptorAtIndex(4)->int32Value(), int(moved->origin.y + moved->size.height));
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
+        // The manager keeps the window where it is: the script hears so.
+        EXPECT_FALSE(run(tellTerm("set bounds of window 2 to {100, 120, 700, 520}"), &error)) << why;
+        EXPECT_NE(error.message.find("Can't set bounds"), std::string::npos) << error.message;
+    } else {
+        ASSERT_TRUE(run(tellTerm("set bounds of window 2 to {100, 120, 700, 520}"), &error)) << error.message;
+        // The terminal keeps its size to whole character cells: the place is
+        // exact, the size as near as the cells allow, and bounds read it back.
+        auto moved = e2e::frameOf(windowOf(*back));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->origin, (Point{100, 120}));
+        EXPECT_NEAR(moved->size.width, 600, 20);
+        EXPECT_NEAR(moved->size.height, 400, 20);
+        auto reread = run(tellTerm("return bounds of window 2"));
+        ASSERT_TRUE(reread && reread->numberOfItems() == 4);
+        EXPECT_EQ(reread->descriptorAtIndex(3)->int32Value(), int(moved->origin.x + moved->size.width));
+        EXPECT_EQ(reread->descriptorAtIndex(4)->int32Value(), int(moved->origin.y + moved->size.height));
+    }
 
-    // Index 1 is the front: setting it raises that window.
+    // Index 1 is the front: setting it raises that window (tiled windows
+    // lie side by side: none is in front of another).
     ASSERT_TRUE(run(tellTerm("set index of window 2 to 1"), &error)) << error.message;
     EXPECT_EQ(activeWindow(), windowOf(*back));
-    EXPECT_EQ(text(tellTerm("return name of window 1")), "script back");
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty())
+        e2e::leaveOut("the front window after a raise", why);
+    else
+        EXPECT_EQ(text(tellTerm("return name of window 1")), "script back");
 }
 
 TEST_F(X11Script, ActivateBringsTheTerminalToTheFront) {

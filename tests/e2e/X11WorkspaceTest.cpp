@@ -158,10 +158,18 @@ TEST_F(X11Workspace, AMinimisedApplicationIsListedAgainOnceRestored) {
             return listed();
         })) << "the store does not list it";
 
+        if (auto why = e2e::cannot(e2e::takesInput(window) ? e2e::Ability::Minimise
+                                                            : e2e::Ability::MinimiseWithoutInput);
+            !why.empty()) {
+            e2e::leaveOut(std::string("minimising ") + c.name, why);
+            continue;
+        }
         // Its only window down: the record leaves the list once the report comes.
         e2e::tool("xdotool", {"windowminimize", std::to_string(window)});
         ASSERT_TRUE(e2e::eventually([&] { return !listed(); }, 10)) << "still listed while minimised";
 
+        // Back as ICCCM has it (mapped), and activated.
+        e2e::tool("xdotool", {"windowmap", std::to_string(window)});
         e2e::tool("xdotool", {"windowactivate", std::to_string(window)});
         EXPECT_TRUE(e2e::eventually(listed, 10)) << "not listed again";
     }

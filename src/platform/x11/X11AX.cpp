@@ -88,6 +88,17 @@ std::string processName(pid_t pid) {
     return name;
 }
 
+// A write's outcome as the platform's code: a write the manager did not
+// carry out is an error, not a success.
+AXErrorCode codeOf(WriteResult r) {
+    switch (r) {
+        case WriteResult::Done: return kAXErrorSuccess;
+        case WriteResult::Gone: return kAXErrorInvalidUIElement;
+        case WriteResult::Refused: return kAXErrorCannotComplete;
+    }
+    return kAXErrorFailure;
+}
+
 AXUIElementRef closeButtonElement(pid_t pid, xcb_window_t window) {
     return std::make_shared<X11Element>(X11Element::Kind::CloseButton, pid, window);
 }
@@ -347,19 +358,19 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
         if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
             return kAXErrorIllegalArgument;
         const WindowSnapshot* known = followed ? nullptr : &s;
-        bool ok = isPosition ? setFrame(c_, w, ax->point, std::nullopt, known)
-                             : setFrame(c_, w, std::nullopt, ax->size, known);
-        return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+        return codeOf(isPosition ? setFrame(c_, w, ax->point, std::nullopt, known)
+                                 : setFrame(c_, w, std::nullopt, ax->size, known));
     }
     std::optional<bool> flag = value.numberAsBool();
     if (!flag) return kAXErrorIllegalArgument;
+    if (attribute == "AXMinimized") return codeOf(setMinimized(c_, w, *flag));
+    if (attribute == "AXFullScreen") return codeOf(setFullScreen(c_, w, *flag));
+    if (attribute == "AXMain" || attribute == "AXFocused") return *flag ? codeOf(activateWindow(c_, w)) : kAXErrorSuccess;
     bool ok = true;
-    if (attribute == "AXMinimized") ok = setMinimized(c_, w, *flag);
-    else if (attribute == "AXFullScreen") ok = setFullScreen(c_, w, *flag);
-    else if (attribute == "AXMain" || attribute == "AXFocused") ok = !*flag || activateWindow(c_, w);
-    else if (attribute == "AXFrontmost") ok = !*flag || activateApplication(c_, pid, false);
+    if (attribute == "AXFrontmost") ok = !*flag || activateApplication(c_, pid, false);
     else if (attribute == "AXHidden") ok = *flag ? hideApplication(c_, pid) : unhideApplication(c_, pid);
-    return ok ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+    if (ok) return kAXErrorSuccess;
+    return processAlive(pid) ? kAXErrorCannotComplete : kAXErrorInvalidUIElement;
 }
 
 AXErrorCode X11AXBackend::copyParameterizedAttributeNames(const AXUIElementRef& element,
@@ -403,7 +414,7 @@ AXErrorCode X11AXBackend::performAction(const AXUIElementRef& element, const std
     if (AXErrorCode code = copyActionNames(element, &names)) return code;
     if (std::find(names.begin(), names.end(), action) == names.end()) return kAXErrorActionUnsupported;
     const X11Element* e = asX11(element);
-    if (action == "AXRaise") return activateWindow(c_, e->window()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+    if (action == "AXRaise") return codeOf(activateWindow(c_, e->window()));
     // AXPress on the close button: the window manager asks the client to close.
     return c_->close(e->window()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
 }

@@ -219,7 +219,7 @@ xcb_window_t openNewWindow(Connection* c, const DesktopEntry& entry, pid_t pid, 
 }
 
 bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::string>& argv, std::string* error) {
-    if (c->activeWindow() != window && !activateWindow(c, window)) {
+    if (c->activeWindow() != window && activateWindow(c, window) != WriteResult::Done) {
         if (error) *error = "the window is gone";
         return false;
     }
@@ -235,7 +235,7 @@ bool chooseTab(Connection* c, xcb_window_t window, int64_t index) {
     xcb_connection_t* x = c->xcb();
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x, &xcb_test_id);
     if (!xtest || !xtest->present) return false;
-    if (c->activeWindow() != window && !activateWindow(c, window)) return false;
+    if (c->activeWindow() != window && activateWindow(c, window) != WriteResult::Done) return false;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
     if (!symbols) return false;
     auto code = [&](xcb_keysym_t sym) {

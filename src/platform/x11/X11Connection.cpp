@@ -133,13 +133,81 @@ bool Connection::windowManagerPresent(std::string* reason) {
     return true;
 }
 
-std::optional<std::vector<xcb_window_t>> Connection::clientsBottomToTop() {
-    auto stacking = replyItems32(
-        c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536));
+std::optional<std::vector<xcb_window_t>> Connection::managedClients() {
+    auto stackingCookie =
+        xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536);
+    auto listCookie = xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
+    auto stacking = replyItems32(c_, stackingCookie);
+    auto list = replyItems32(c_, listCookie);
     if (stacking) return stacking;
-    auto list = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536));
     if (list) return list;
     return std::nullopt;
+}
+
+std::optional<std::vector<xcb_window_t>> Connection::clientsBottomToTop() {
+    auto treeCookie = xcb_query_tree(c_, root_);
+    auto clients = managedClients();
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, treeCookie, &error));
+    std::free(error);
+    if (!clients || !tree) return clients;
+    // The child of the root that holds each client (its frame, or the client
+    // itself), one round trip per level for all of them.
+    const std::size_t n = clients->size();
+    std::vector<xcb_window_t> at(*clients), top(n, 0);
+    std::vector<std::size_t> open(n);
+    for (std::size_t i = 0; i < n; ++i) open[i] = i;
+    for (int depth = 0; depth < 16 && !open.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(open.size());
+        for (std::size_t i : open) cookies.push_back(xcb_query_tree(c_, at[i]));
+        std::vector<std::size_t> next;
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            std::size_t i = open[k];
+            Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c_, cookies[k], &error));
+            std::free(error);
+            error = nullptr;
+            if (!up) continue;  // gone: left out
+            if (up->parent == root_ || up->parent == XCB_WINDOW_NONE) {
+                top[i] = at[i];
+            } else {
+                at[i] = up->parent;
+                next.push_back(i);
+            }
+        }
+        open = std::move(next);
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<std::pair<long, xcb_window_t>> order;  // (place among the root's children, client)
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!top[i]) continue;
+        const xcb_window_t* found = std::find(children, children + count, top[i]);
+        order.emplace_back(found == children + count ? -1 : found - children, (*clients)[i]);
+    }
+    // Stable: clients that share a frame keep the manager's order.
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<xcb_window_t> out;
+    out.reserve(order.size());
+    for (const auto& o : order) out.push_back(o.second);
+    return out;
+}
+
+bool Connection::supports(xcb_atom_t atom) {
+    std::lock_guard<std::mutex> lock(supportedMutex_);
+    if (!supported_) {
+        auto items =
+            replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096));
+        if (!items) return false;  // read again next time
+        supported_ = std::move(items);
+    }
+    return std::find(supported_->begin(), supported_->end(), atom) != supported_->end();
+}
+
+void Connection::forgetSupported() {
+    std::lock_guard<std::mutex> lock(supportedMutex_);
+    supported_.reset();
 }
 
 xcb_window_t Connection::activeWindow() {
@@ -164,8 +232,8 @@ std::optional<Rect> Connection::workArea() {
 namespace {
 
 struct Cookies {
-    xcb_get_property_cookie_t pid{}, type{}, state{}, netName{}, name{}, extents{}, desktop{}, actions{}, protocols{},
-        wmClass{}, gtkId{}, hints{};
+    xcb_get_property_cookie_t pid{}, type{}, state{}, wmState{}, netName{}, name{}, extents{}, desktop{}, actions{},
+        protocols{}, wmClass{}, gtkId{}, hints{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t translate{};
     xcb_get_window_attributes_cookie_t attributes{};
@@ -198,6 +266,7 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
     xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : xcb_atom_t(XCB_ATOM_NONE);
     xcb_atom_t protocolsAtom = (fields & kActions) ? atom("WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
     xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t wmStateAtom = (fields & kState) ? atom("WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
     bool needType = fields & kType;
     std::vector<Cookies> cookies(windows.size());
     std::vector<xcb_get_property_cookie_t> transient(windows.size());
@@ -215,7 +284,10 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             k.type = xcb_get_property(c_, 0, w, e->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
             transient[i] = xcb_get_property(c_, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
         }
-        if (fields & kState) k.state = xcb_get_property(c_, 0, w, e->_NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+        if (fields & kState) {
+            k.state = xcb_get_property(c_, 0, w, e->_NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+            k.wmState = xcb_get_property(c_, 0, w, wmStateAtom, wmStateAtom, 0, 2);
+        }
         if (fields & kTitle) {
             k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, e->UTF8_STRING, 0, 4096);
             k.name = xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
@@ -272,8 +344,11 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             s.type = typeFromAtoms(e, types.value_or(std::vector<uint32_t>{}), tr && !tr->empty() && (*tr)[0] != 0);
         }
         if (fields & kState) {
+            auto wmState = replyItems32(c_, k.wmState);
+            s.iconic = wmState && !wmState->empty() && (*wmState)[0] == XCB_ICCCM_WM_STATE_ICONIC;
+            s.minimized = s.iconic;
             for (uint32_t a : replyItems32(c_, k.state).value_or(std::vector<uint32_t>{})) {
-                if (a == e->_NET_WM_STATE_HIDDEN) s.minimized = true;
+                if (a == e->_NET_WM_STATE_HIDDEN) s.hidden = s.minimized = true;
                 if (a == e->_NET_WM_STATE_FULLSCREEN) s.fullScreen = true;
                 if (a == e->_NET_WM_STATE_MAXIMIZED_VERT) s.maximizedVert = true;
                 if (a == e->_NET_WM_STATE_MAXIMIZED_HORZ) s.maximizedHorz = true;
@@ -300,9 +375,11 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
                 s.clientY = tr->dst_y;
                 s.clientWidth = geometry->width;
                 s.clientHeight = geometry->height;
+                s.border = geometry->border_width;
             }
             auto ext = replyItems32(c_, k.extents);
             if (ext && ext->size() >= 4) {
+                s.hasExtents = true;
                 s.extLeft = static_cast<int>((*ext)[0]);
                 s.extRight = static_cast<int>((*ext)[1]);
                 s.extTop = static_cast<int>((*ext)[2]);
@@ -351,6 +428,9 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
                     s.widthInc = std::max(1, static_cast<int>(h[9]));
                     s.heightInc = std::max(1, static_cast<int>(h[10]));
                 }
+                if ((flags & XCB_ICCCM_SIZE_HINT_P_WIN_GRAVITY) && h[17] >= XCB_GRAVITY_NORTH_WEST &&
+                    h[17] <= XCB_GRAVITY_STATIC)
+                    s.gravity = h[17];
             }
         }
         s.valid = ok;
@@ -364,7 +444,7 @@ WindowSnapshot Connection::snapshot(xcb_window_t window, unsigned fields) {
 }
 
 bool Connection::isManaged(xcb_window_t window) {
-    auto clients = clientsBottomToTop();
+    auto clients = managedClients();
     if (!clients) return false;
     if (std::find(clients->begin(), clients->end(), window) == clients->end()) return false;
     return true;
@@ -430,22 +510,68 @@ bool Connection::setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_a
     return sendRootMessage(window, ewmh_._NET_WM_STATE, add ? 1 : 0, first, second, 2);
 }
 
-bool Connection::moveResize(xcb_window_t window, std::optional<Point> outerTopLeft, std::optional<Size> clientSize) {
-    uint32_t flags = 0;
-    uint32_t x = 0, y = 0, w = 0, h = 0;
-    if (outerTopLeft) {
-        flags |= (1u << 8) | (1u << 9);
-        x = static_cast<uint32_t>(static_cast<int32_t>(std::lround(outerTopLeft->x)));
-        y = static_cast<uint32_t>(static_cast<int32_t>(std::lround(outerTopLeft->y)));
+bool Connection::restore(xcb_window_t window) {
+    xcb_map_window(c_, window);
+    return activate(window);
+}
+
+namespace {
+
+// Where a gravity puts the reference point on a rectangle: 0, 1/2 or 1 of
+// its width and height (ICCCM 4.1.2.3).
+Point gravityFactors(uint32_t gravity) {
+    switch (gravity) {
+        case XCB_GRAVITY_NORTH: return {0.5, 0};
+        case XCB_GRAVITY_NORTH_EAST: return {1, 0};
+        case XCB_GRAVITY_WEST: return {0, 0.5};
+        case XCB_GRAVITY_CENTER: return {0.5, 0.5};
+        case XCB_GRAVITY_EAST: return {1, 0.5};
+        case XCB_GRAVITY_SOUTH_WEST: return {0, 1};
+        case XCB_GRAVITY_SOUTH: return {0.5, 1};
+        case XCB_GRAVITY_SOUTH_EAST: return {1, 1};
+        default: return {0, 0};
     }
-    if (clientSize) {
-        flags |= (1u << 10) | (1u << 11);
-        w = static_cast<uint32_t>(std::max<long>(1, std::lround(clientSize->width)));
-        h = static_cast<uint32_t>(std::max<long>(1, std::lround(clientSize->height)));
+}
+
+}  // namespace
+
+bool Connection::moveResize(xcb_window_t window, const Rect& frame, const WindowSnapshot& s) {
+    const auto x = static_cast<int32_t>(std::lround(frame.origin.x));
+    const auto y = static_cast<int32_t>(std::lround(frame.origin.y));
+    const Size client = s.clientSizeFor(frame.size);
+    const auto w = static_cast<uint32_t>(std::lround(client.width));
+    const auto h = static_cast<uint32_t>(std::lround(client.height));
+    if (supports(ewmh_._NET_MOVERESIZE_WINDOW)) {
+        // Every field, always: a manager may apply a request without a size
+        // by keeping a size of its own (the frame's, say). North-west
+        // gravity: x and y place the frame's outer top-left corner. Source 2:
+        // a pager.
+        const uint32_t d0 = XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12);
+        return sendRootMessage(window, ewmh_._NET_MOVERESIZE_WINDOW, d0, static_cast<uint32_t>(x),
+                               static_cast<uint32_t>(y), w, h);
     }
-    // North-west gravity: x and y place the frame's outer top-left corner.
-    uint32_t d0 = XCB_GRAVITY_NORTH_WEST | flags | (2u << 12);
-    return sendRootMessage(window, ewmh_._NET_MOVERESIZE_WINDOW, d0, x, y, w, h);
+    // A configure request of the client (ICCCM 4.1.5): its position is the
+    // one that, framed by the manager by the window's gravity, puts the frame
+    // at the rectangle.
+    int32_t cx = x, cy = y;
+    if (s.gravity == XCB_GRAVITY_STATIC) {
+        cx = x + s.extLeft;
+        cy = y + s.extTop;
+    } else {
+        const Point g = gravityFactors(s.gravity);
+        cx = x + static_cast<int32_t>(std::lround((s.extLeft + s.extRight) * g.x));
+        cy = y + static_cast<int32_t>(std::lround((s.extTop + s.extBottom) * g.y));
+    }
+    const uint32_t values[] = {static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), w, h};
+    xcb_configure_window(c_, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    return xcb_flush(c_) > 0;
+}
+
+void Connection::requestFrameExtents(xcb_window_t window) {
+    if (supports(ewmh_._NET_REQUEST_FRAME_EXTENTS)) sendRootMessage(window, ewmh_._NET_REQUEST_FRAME_EXTENTS, 0);
 }
 
 void Connection::noteChange() {

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -26,14 +27,14 @@ namespace platform::x11 {
 enum SnapshotField : unsigned {
     kPid = 1u << 0,
     kType = 1u << 1,
-    kState = 1u << 2,
+    kState = 1u << 2,     // _NET_WM_STATE and WM_STATE
     kTitle = 1u << 3,
-    kGeometry = 1u << 4,  // client rectangle on the root and the frame extents
+    kGeometry = 1u << 4,  // client rectangle on the root, its border and the frame extents
     kMapState = 1u << 5,
     kDesktop = 1u << 6,
     kActions = 1u << 7,  // allowed actions and WM_PROTOCOLS
     kClass = 1u << 8,    // WM_CLASS and _GTK_APPLICATION_ID
-    kSizeHints = 1u << 9,
+    kSizeHints = 1u << 9,  // WM_NORMAL_HINTS: size limits, steps and gravity
     kAll = 0x3ffu,
 };
 
@@ -44,25 +45,41 @@ struct WindowSnapshot {
     bool valid = false;  // the window exists and answered every request
     pid_t pid = 0;       // 0: unknown
     WindowType type = WindowType::Normal;
-    bool minimized = false;   // _NET_WM_STATE_HIDDEN
+    // WM_STATE Iconic or _NET_WM_STATE_HIDDEN, whether or not the manager
+    // keeps the window mapped.
+    bool minimized = false;
+    bool iconic = false;      // WM_STATE Iconic
+    bool hidden = false;      // _NET_WM_STATE_HIDDEN
     bool fullScreen = false;  // _NET_WM_STATE_FULLSCREEN
     bool maximizedVert = false;
     bool maximizedHorz = false;
     bool above = false;
     std::string title;
-    // Client rectangle in root coordinates and the frame extents around it.
-    int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0;
+    // Client rectangle in root coordinates (inside its border), its border
+    // width and the frame extents around it (none when the manager
+    // publishes none).
+    int clientX = 0, clientY = 0, clientWidth = 0, clientHeight = 0, border = 0;
     int extLeft = 0, extRight = 0, extTop = 0, extBottom = 0;
+    bool hasExtents = false;
     bool viewable = false;
     uint32_t desktop = 0xFFFFFFFFu;
     bool closable = false;
     std::string wmInstance, wmClass, gtkApplicationId;
     int widthInc = 1, heightInc = 1, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    uint32_t gravity = XCB_GRAVITY_NORTH_WEST;  // the client's win_gravity
 
-    // The frame's outer rectangle, top-left coordinates.
+    // The frame's outer rectangle as EWMH defines it, top-left coordinates:
+    // the client's rectangle with its border (ICCCM's reference) grown by
+    // the frame extents. Never the frame window's own geometry, which under
+    // some managers holds invisible borders.
     Rect frame() const {
-        return Rect(clientX - extLeft, clientY - extTop, clientWidth + extLeft + extRight,
-                    clientHeight + extTop + extBottom);
+        return Rect(clientX - border - extLeft, clientY - border - extTop,
+                    clientWidth + 2 * border + extLeft + extRight, clientHeight + 2 * border + extTop + extBottom);
+    }
+    // The client size (without its border) that gives a frame of that size.
+    Size clientSizeFor(const Size& frameSize) const {
+        return Size{std::max(1.0, frameSize.width - extLeft - extRight - 2 * border),
+                    std::max(1.0, frameSize.height - extTop - extBottom - 2 * border)};
     }
     // Normal and dialog windows: the ones an application's window list and
     // the layer-0 entries of the window list hold.
@@ -87,9 +104,18 @@ public:
     // names itself); otherwise the reason.
     bool windowManagerPresent(std::string* reason);
 
-    // _NET_CLIENT_LIST_STACKING, bottom to top (_NET_CLIENT_LIST when the
-    // manager keeps no stacking list). Nothing when neither can be read.
+    // The managed clients, bottom to top as the server stacks them: the
+    // root's children (QueryTree) mapped to the clients they hold, clients
+    // in one frame ordered by _NET_CLIENT_LIST_STACKING, a hint only (some
+    // managers never update it on a raise, others a step late). Nothing
+    // when the manager lists no clients.
     std::optional<std::vector<xcb_window_t>> clientsBottomToTop();
+    // The managed clients in the manager's own order (_NET_CLIENT_LIST_STACKING,
+    // else _NET_CLIENT_LIST), for membership: the list the event monitor follows.
+    std::optional<std::vector<xcb_window_t>> managedClients();
+    // _NET_SUPPORTED lists the atom (read once, again after forgetSupported()).
+    bool supports(xcb_atom_t atom);
+    void forgetSupported();
     xcb_window_t activeWindow();
     uint32_t currentDesktop();
     std::optional<Rect> workArea();
@@ -106,9 +132,17 @@ public:
                          uint32_t d3 = 0, uint32_t d4 = 0);
     bool activate(xcb_window_t window);
     bool minimize(xcb_window_t window);
+    // Iconic to Normal: the client's window mapped (ICCCM), then activated.
+    bool restore(xcb_window_t window);
     bool close(xcb_window_t window);
     bool setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second = XCB_ATOM_NONE);
-    bool moveResize(xcb_window_t window, std::optional<Point> outerTopLeft, std::optional<Size> clientSize);
+    // Places the window's EWMH frame at the rectangle: _NET_MOVERESIZE_WINDOW
+    // with every field where the manager supports it, else a ConfigureWindow
+    // of the client placed by its gravity (ICCCM). `s`: the window's
+    // geometry and size hints as last read.
+    bool moveResize(xcb_window_t window, const Rect& frame, const WindowSnapshot& s);
+    // Asks the manager to publish the window's frame extents, where it can.
+    void requestFrameExtents(xcb_window_t window);
 
     // A counter that the event thread advances on every configure or
     // property change it sees; writers wait on it for the server's answer.
@@ -135,6 +169,8 @@ private:
     std::vector<std::pair<std::string, xcb_atom_t>> atoms_;
     std::atomic<uint64_t> serial_{0};
     std::mutex changeMutex_;
+    std::mutex supportedMutex_;
+    std::optional<std::vector<xcb_atom_t>> supported_;
 };
 
 // Reads a property as 32-bit items (nothing when absent or on an error).

@@ -107,101 +107,152 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
 
 namespace {
 
+// The window as the event monitor's record of it knows it: the client's
+// place on the root follows from the frame window's configure notices and
+// the client's place inside that frame window.
+WindowSnapshot fromRecord(const ClientRecord& r) {
+    WindowSnapshot s;
+    s.id = r.id;
+    s.valid = true;
+    s.clientX = r.frameX + r.frameBorder + r.offsetX;
+    s.clientY = r.frameY + r.frameBorder + r.offsetY;
+    s.clientWidth = r.width;
+    s.clientHeight = r.height;
+    s.border = r.border;
+    s.extLeft = r.extLeft;
+    s.extRight = r.extRight;
+    s.extTop = r.extTop;
+    s.extBottom = r.extBottom;
+    s.widthInc = r.widthInc;
+    s.heightInc = r.heightInc;
+    s.minWidth = r.minWidth;
+    s.minHeight = r.minHeight;
+    s.maxWidth = r.maxWidth;
+    s.maxHeight = r.maxHeight;
+    s.gravity = r.gravity;
+    return s;
+}
+
+// The frame asked for: the parts given, the rest as the window has it.
+Rect targetFrame(const WindowSnapshot& s, std::optional<Point> position, std::optional<Size> size) {
+    Rect f = s.frame();
+    return Rect(position ? *position : f.origin, size ? *size : f.size);
+}
+
+std::optional<Size> clientTarget(const WindowSnapshot& s, std::optional<Size> size) {
+    if (!size) return std::nullopt;
+    return s.clientSizeFor(*size);
+}
+
 // A move or resize confirmed from the event monitor's record of the client:
 // the server's configure notices of the frame and the client say when the
 // window is where it was asked to be, without reading it again. Nothing when
 // the record cannot decide (no record, a maximised window): the caller reads.
-std::optional<bool> setFrameFromRecord(Connection* c, xcb_window_t window, std::optional<Point> position,
-                                       std::optional<Size> size) {
+std::optional<WriteResult> setFrameFromRecord(Connection* c, xcb_window_t window, std::optional<Point> position,
+                                              std::optional<Size> size) {
     EventMonitor* monitor = EventMonitor::shared();
     if (!monitor) return std::nullopt;
     std::optional<ClientRecord> r = monitor->client(window);
     if (!r || !r->frame || r->maximized) return std::nullopt;
-    std::optional<Size> client;
-    if (size)
-        client = Size{std::max(1.0, size->width - r->extLeft - r->extRight),
-                      std::max(1.0, size->height - r->extTop - r->extBottom)};
-    // The frame's outer rectangle as reads give it starts inside the frame
-    // window's border.
-    auto there = [&](const ClientRecord& w) {
-        bool posOk = !position || (w.frameX + w.frameBorder == std::lround(position->x) &&
-                                   w.frameY + w.frameBorder == std::lround(position->y));
-        bool sizeOk = !client || (sizeClose(w.width, client->width, w.widthInc, w.minWidth, w.maxWidth) &&
-                                  sizeClose(w.height, client->height, w.heightInc, w.minHeight, w.maxHeight));
-        return posOk && sizeOk;
-    };
+    const WindowSnapshot known = fromRecord(*r);
+    const std::optional<Size> client = clientTarget(known, size);
+    auto there = [&](const ClientRecord& w) { return frameMatches(fromRecord(w), position, client); };
     if (there(*r)) return std::nullopt;  // nothing to do, or a notice not yet seen: the caller reads
     uint64_t seen = c->changeSerial();
     uint64_t frameChanges = r->frameChanges;
-    c->moveResize(window, position, client);
+    c->moveResize(window, targetFrame(known, position, size), known);
     const Seconds deadline = Clock::now() + kWriteTimeout;
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
         r = monitor->client(window);
-        if (r && there(*r)) return true;
+        if (r && there(*r)) return WriteResult::Done;
         if (!changed || !r || r->frameChanges != frameChanges) {
             // Timed out, gone from the client list, or the frame moved
-            // elsewhere than the record expects (a manager that frames
-            // windows differently): the server decides.
+            // elsewhere than the record expects: the server decides.
             if (r) frameChanges = r->frameChanges;
             WindowSnapshot s = c->snapshot(window, kGeometry | kSizeHints);
-            if (!s.valid) return false;
-            if (frameMatches(s, position, client) || !changed) return true;
-            if (!r && !c->isManaged(window)) return false;
+            if (!s.valid) return WriteResult::Gone;
+            if (frameMatches(s, position, client)) return WriteResult::Done;
+            if (!changed) return WriteResult::Refused;
+            if (!r && !c->isManaged(window)) return WriteResult::Gone;
         }
     }
 }
 
 }  // namespace
 
-bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
-              const WindowSnapshot* known) {
+WriteResult setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
+                     const WindowSnapshot* known) {
     if (!known)
-        if (std::optional<bool> done = setFrameFromRecord(c, window, position, size)) return *done;
+        if (std::optional<WriteResult> done = setFrameFromRecord(c, window, position, size)) return *done;
     const unsigned fields = kGeometry | kState | kSizeHints;
     WindowSnapshot s = known ? *known : c->snapshot(window, fields);
-    if (!s.valid) return false;
+    if (!s.valid) return WriteResult::Gone;
+    const Seconds deadline = Clock::now() + kWriteTimeout;
     if (s.maximizedHorz || s.maximizedVert) {
         c->setState(window, false, c->ewmh()->_NET_WM_STATE_MAXIMIZED_VERT, c->ewmh()->_NET_WM_STATE_MAXIMIZED_HORZ);
         s = waitForWindow(c, window, fields, [](const WindowSnapshot& w) { return !w.maximizedHorz && !w.maximizedVert; });
-        if (!s.valid) return false;
+        if (!s.valid) return WriteResult::Gone;
+        if (s.maximizedHorz || s.maximizedVert) return WriteResult::Refused;
     }
-    std::optional<Size> client;
-    if (size)
-        client = Size{std::max(1.0, size->width - s.extLeft - s.extRight),
-                      std::max(1.0, size->height - s.extTop - s.extBottom)};
+    const std::optional<Size> client = clientTarget(s, size);
     auto done = [&](const WindowSnapshot& w) { return frameMatches(w, position, client); };
-    if (done(s)) return true;
+    if (done(s)) return WriteResult::Done;
     // Wait for the server's notice first and read only then: the window
     // cannot have moved before the manager handled the request.
     uint64_t seen = c->changeSerial();
-    c->moveResize(window, position, client);
-    Seconds deadline = Clock::now() + kWriteTimeout;
+    c->moveResize(window, targetFrame(s, position, size), s);
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
         s = c->snapshot(window, fields);
-        if (!s.valid) return false;
-        if (done(s) || !changed) return true;
+        if (!s.valid) return WriteResult::Gone;
+        if (done(s)) return WriteResult::Done;
+        if (!changed) return WriteResult::Refused;
     }
 }
 
+namespace {
+
 // Window managers write the new state before they carry it out (unmap the
-// frame, move and resize it); a write waits for that too, briefly.
+// frame, move and resize it); a write waits for that too, briefly, within
+// its one timeout.
 constexpr double kFollowUpTimeout = 1.0;
 
-bool setMinimized(Connection* c, xcb_window_t window, bool minimized) {
+// Waits for the state, then (bounded) for its follow-up: Done when the state
+// came, whether or not the follow-up did; Refused when it did not come
+// within the timeout.
+WriteResult waitForState(Connection* c, xcb_window_t window, unsigned fields,
+                         const std::function<bool(const WindowSnapshot&)>& state,
+                         const std::function<bool(const WindowSnapshot&)>& followUp) {
+    const Seconds start = Clock::now();
+    WindowSnapshot s = waitForWindow(c, window, fields, state);
+    if (!s.valid) return WriteResult::Gone;
+    if (!state(s)) return WriteResult::Refused;
+    const double left = kWriteTimeout - (Clock::now() - start);
+    s = waitForWindow(c, window, fields, followUp, std::max(0.0, std::min(kFollowUpTimeout, left)));
+    return s.valid ? WriteResult::Done : WriteResult::Gone;
+}
+
+}  // namespace
+
+WriteResult setMinimized(Connection* c, xcb_window_t window, bool minimized) {
+    // Minimised: WM_STATE Iconic or _NET_WM_STATE_HIDDEN; carried out once
+    // the window is iconic or unmapped (some managers keep it mapped and
+    // say Iconic). Restored: Normal again and mapped.
+    auto state = [minimized](const WindowSnapshot& w) { return w.minimized == minimized; };
+    auto followUp = [minimized](const WindowSnapshot& w) {
+        return minimized ? w.iconic || !w.viewable : w.viewable;
+    };
     WindowSnapshot s = c->snapshot(window, kState);
-    if (!s.valid) return false;
-    if (s.minimized == minimized && s.viewable != minimized) return true;
+    if (!s.valid) return WriteResult::Gone;
+    if (state(s) && followUp(s)) return WriteResult::Done;
+    // Iconic to Normal is done by mapping the window (ICCCM), with an
+    // activation for the managers that wait for one.
     if (minimized) c->minimize(window);
-    else c->activate(window);
-    s = waitForWindow(c, window, kState, [&](const WindowSnapshot& w) { return w.minimized == minimized; });
-    if (!s.valid) return false;
-    s = waitForWindow(c, window, kState, [&](const WindowSnapshot& w) { return w.viewable != minimized; },
-                      kFollowUpTimeout);
-    return s.valid;
+    else c->restore(window);
+    return waitForState(c, window, kState, state, followUp);
 }
 
 namespace {
@@ -216,11 +267,11 @@ std::map<xcb_window_t, Rect>& framesBeforeFullScreen() {
 
 }  // namespace
 
-bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
+WriteResult setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
     const unsigned fields = kState | kGeometry;
     WindowSnapshot s = c->snapshot(window, fields);
-    if (!s.valid) return false;
-    if (s.fullScreen == fullScreen) return true;
+    if (!s.valid) return WriteResult::Gone;
+    if (s.fullScreen == fullScreen) return WriteResult::Done;
     const Rect before = s.frame();
     std::optional<Rect> restored;
     {
@@ -246,45 +297,59 @@ bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
         return restored ? f == *restored : f != before;
     };
     c->setState(window, fullScreen, c->ewmh()->_NET_WM_STATE_FULLSCREEN);
-    s = waitForWindow(c, window, fields, [&](const WindowSnapshot& w) { return w.fullScreen == fullScreen; });
-    if (!s.valid) return false;
-    s = waitForWindow(c, window, fields, settled, kFollowUpTimeout);
-    return s.valid;
+    WriteResult result = waitForState(
+        c, window, fields, [&](const WindowSnapshot& w) { return w.fullScreen == fullScreen; }, settled);
+    if (result == WriteResult::Refused && fullScreen) {
+        std::lock_guard<std::mutex> lock(gFullScreenMutex);
+        framesBeforeFullScreen().erase(window);
+    }
+    return result;
 }
 
-bool activateWindow(Connection* c, xcb_window_t window) {
-    if (!c->snapshot(window, 0).valid) return false;
-    if (c->activeWindow() == window) return true;
+WriteResult activateWindow(Connection* c, xcb_window_t window) {
+    if (!c->snapshot(window, 0).valid) return WriteResult::Gone;
+    if (c->activeWindow() == window) return WriteResult::Done;
     c->activate(window);
-    waitUntil(c, [&] { return c->activeWindow() == window || !c->snapshot(window, 0).valid; }, kWriteTimeout);
-    return c->snapshot(window, 0).valid;
+    bool gone = false;
+    bool active = waitUntil(
+        c,
+        [&] {
+            if (c->activeWindow() == window) return true;
+            gone = !c->snapshot(window, 0).valid;
+            return gone;
+        },
+        kWriteTimeout);
+    if (gone || !c->snapshot(window, 0).valid) return WriteResult::Gone;
+    return active ? WriteResult::Done : WriteResult::Refused;
 }
 
 bool activateApplication(Connection* c, pid_t pid, bool allWindows) {
-    auto windows = applicationWindows(c, pid, kState);
+    xcb_window_t main = mainWindowOf(c, pid);
     if (allWindows) {
         // Back to front, so the main window ends on top.
-        xcb_window_t main = mainWindowOf(c, pid);
+        auto windows = applicationWindows(c, pid, kState);
         for (auto it = windows.rbegin(); it != windows.rend(); ++it)
             if (!it->minimized && it->id != main) activateWindow(c, it->id);
-        if (main) return activateWindow(c, main);
-        return processAlive(pid);
     }
-    xcb_window_t main = mainWindowOf(c, pid);
-    if (main) return activateWindow(c, main);
+    if (main && activateWindow(c, main) == WriteResult::Refused) return false;
     return processAlive(pid);
 }
 
 bool hideApplication(Connection* c, pid_t pid) {
     auto windows = applicationWindows(c, pid, kState);
     std::set<xcb_window_t> minimisedNow;
+    bool refused = false;
     for (const auto& w : windows) {
         if (w.minimized) continue;
-        if (setMinimized(c, w.id, true)) minimisedNow.insert(w.id);
+        WriteResult r = setMinimized(c, w.id, true);
+        if (r == WriteResult::Done) minimisedNow.insert(w.id);
+        refused = refused || r == WriteResult::Refused;
     }
-    std::lock_guard<std::mutex> lock(gHiddenMutex);
-    hiddenByUs()[pid].insert(minimisedNow.begin(), minimisedNow.end());
-    return processAlive(pid);
+    {
+        std::lock_guard<std::mutex> lock(gHiddenMutex);
+        hiddenByUs()[pid].insert(minimisedNow.begin(), minimisedNow.end());
+    }
+    return !refused && processAlive(pid);
 }
 
 bool unhideApplication(Connection* c, pid_t pid) {
@@ -295,10 +360,12 @@ bool unhideApplication(Connection* c, pid_t pid) {
         hiddenByUs().erase(pid);
     }
     auto windows = applicationWindows(c, pid, kState);
+    bool refused = false;
     // Front to back, restoring back to front so the stacking order stays.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (it->minimized && (restore.count(it->id) || restore.empty())) setMinimized(c, it->id, false);
-    return processAlive(pid);
+        if (it->minimized && (restore.count(it->id) || restore.empty()))
+            refused = setMinimized(c, it->id, false) == WriteResult::Refused || refused;
+    return !refused && processAlive(pid);
 }
 
 bool applicationHidden(Connection* c, pid_t pid) {

@@ -33,18 +33,25 @@ xcb_window_t mainWindowOf(Connection* c, pid_t pid);
 WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields,
                              const std::function<bool(const WindowSnapshot&)>& done, double timeout = kWriteTimeout);
 
-// Writes; each returns once the server shows the change (or the timeout
-// passed). False: the window is gone.
-// `known`: a snapshot (geometry, state, size hints) the caller just read.
-bool setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
-              const WindowSnapshot* known = nullptr);
-bool setMinimized(Connection* c, xcb_window_t window, bool minimized);
-bool setFullScreen(Connection* c, xcb_window_t window, bool fullScreen);
-bool activateWindow(Connection* c, xcb_window_t window);
+// What a write came to: the server shows the window as asked, the window
+// is gone, or the manager did not carry the request out within the timeout
+// (a tiling manager that places windows itself, say). A refused write costs
+// one timeout, whatever it waited for.
+enum class WriteResult { Done, Gone, Refused };
+
+// Writes; each returns once the server shows the change, or the timeout
+// passed. `known`: a snapshot (geometry, state, size hints) the caller just
+// read. Position and size are the frame's (EWMH); the one left out stays.
+WriteResult setFrame(Connection* c, xcb_window_t window, std::optional<Point> position, std::optional<Size> size,
+                     const WindowSnapshot* known = nullptr);
+WriteResult setMinimized(Connection* c, xcb_window_t window, bool minimized);
+WriteResult setFullScreen(Connection* c, xcb_window_t window, bool fullScreen);
+WriteResult activateWindow(Connection* c, xcb_window_t window);
 
 // Applications: activation raises the main window (all windows with
 // `allWindows`); hiding minimises the application's windows and showing
-// restores the ones hiding minimised.
+// restores the ones hiding minimised. False: the process ended, or the
+// manager refused a write.
 bool activateApplication(Connection* c, pid_t pid, bool allWindows);
 bool hideApplication(Connection* c, pid_t pid);
 bool unhideApplication(Connection* c, pid_t pid);

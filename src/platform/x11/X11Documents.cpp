@@ -334,7 +334,9 @@ bool showOpened(Connection* c, const std::string& pathOrURL, const std::optional
             // Activation restores a minimised window too.
             if (!confirm) return c->activate(shown);
             if (c->snapshot(shown, kState).minimized) setMinimized(c, shown, false);
-            if (activateWindow(c, shown)) return true;
+            // A window the manager keeps from the front still shows the
+            // document: another one would be a second copy.
+            if (activateWindow(c, shown) != WriteResult::Gone) return true;
         }
     }
     return isFolder && !fileManager.empty() && asciiLowercase(*app) == asciiLowercase(fileManager) &&

@@ -38,8 +38,10 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-// The frame extents and size hints of a snapshot, into a record.
+// The frame extents, border and size hints of a snapshot, into a record.
 void takeExtentsAndHints(ClientRecord* r, const WindowSnapshot& s) {
+    r->border = s.border;
+    r->gravity = s.gravity;
     r->extLeft = s.extLeft;
     r->extRight = s.extRight;
     r->extTop = s.extTop;
@@ -52,14 +54,49 @@ void takeExtentsAndHints(ClientRecord* r, const WindowSnapshot& s) {
     r->maxHeight = s.maxHeight;
 }
 
-// A frame window and its geometry, into a record.
-void takeFrame(ClientRecord* r, xcb_window_t frame, const xcb_get_geometry_reply_t& g) {
+// A frame window, its geometry and the client's origin in it, into a record.
+void takeFrame(ClientRecord* r, xcb_window_t frame, const xcb_get_geometry_reply_t& g,
+               const xcb_translate_coordinates_reply_t& inFrame) {
     r->frame = frame;
     r->frameX = g.x;
     r->frameY = g.y;
     r->frameWidth = g.width;
     r->frameHeight = g.height;
     r->frameBorder = g.border_width;
+    r->offsetX = inFrame.dst_x;
+    r->offsetY = inFrame.dst_y;
+}
+
+// The frame window of a client, its geometry and the client's place in it,
+// asked for together; the replies are taken by takeFrameReplies.
+struct FrameCookies {
+    xcb_window_t frame = 0;
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_translate_coordinates_cookie_t inFrame{};
+};
+
+FrameCookies askFrame(Connection* c, xcb_window_t client) {
+    FrameCookies k;
+    k.frame = c->topLevelAncestor(client);
+    xcb_window_t frame = k.frame ? k.frame : client;
+    k.geometry = xcb_get_geometry(c->xcb(), frame);
+    k.inFrame = xcb_translate_coordinates(c->xcb(), client, frame, 0, 0);
+    return k;
+}
+
+// False when the frame could not be read (the client is gone, or between frames).
+bool takeFrameReplies(Connection* c, const FrameCookies& k, ClientRecord* r) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c->xcb(), k.geometry, &error);
+    std::free(error);
+    error = nullptr;
+    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(c->xcb(), k.inFrame, &error);
+    std::free(error);
+    bool ok = k.frame && g && t && t->same_screen;
+    if (ok) takeFrame(r, k.frame, *g, *t);
+    std::free(g);
+    std::free(t);
+    return ok;
 }
 
 }  // namespace
@@ -99,6 +136,8 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     extentsAtom_ = intern(events_, "_NET_FRAME_EXTENTS");
     maxVertAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_VERT");
     maxHorzAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    wmStateAtom_ = intern(events_, "WM_STATE");
+    supportedAtom_ = intern(events_, "_NET_SUPPORTED");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         xcb_disconnect(events_);
@@ -206,11 +245,8 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
     for (xcb_window_t id : added) select(id);
     xcb_flush(events_);
     std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kPid | kType | kState | kGeometry | kSizeHints);
-    std::vector<std::pair<xcb_window_t, xcb_get_geometry_cookie_t>> frames;
-    for (xcb_window_t id : added) {
-        xcb_window_t frame = requests_->topLevelAncestor(id);
-        frames.emplace_back(frame, xcb_get_geometry(requests_->xcb(), frame ? frame : id));
-    }
+    std::vector<FrameCookies> frames;
+    for (xcb_window_t id : added) frames.push_back(askFrame(requests_, id));
     std::vector<ClientRecord> next;
     next.reserve(ids.size());
     for (xcb_window_t id : ids) {
@@ -221,7 +257,11 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         }
         auto s = std::find_if(snaps.begin(), snaps.end(), [&](const WindowSnapshot& w) { return w.id == id; });
         if (s == snaps.end() || !s->valid) {  // gone again before we looked
-            if (s != snaps.end()) xcb_discard_reply(requests_->xcb(), frames[static_cast<std::size_t>(s - snaps.begin())].second.sequence);
+            if (s != snaps.end()) {
+                const FrameCookies& k = frames[static_cast<std::size_t>(s - snaps.begin())];
+                xcb_discard_reply(requests_->xcb(), k.geometry.sequence);
+                xcb_discard_reply(requests_->xcb(), k.inFrame.sequence);
+            }
             continue;
         }
         ClientRecord r;
@@ -229,18 +269,17 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         r.pid = s->pid;
         r.standard = s->isStandard();
         r.minimized = s->minimized;
+        r.iconic = s->iconic;
+        r.hidden = s->hidden;
         r.x = s->clientX;
         r.y = s->clientY;
         r.width = s->clientWidth;
         r.height = s->clientHeight;
         r.maximized = s->maximizedHorz || s->maximizedVert;
         takeExtentsAndHints(&r, *s);
-        auto& [frame, cookie] = frames[static_cast<std::size_t>(s - snaps.begin())];
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(requests_->xcb(), cookie, &error);
-        std::free(error);
-        if (frame && g) takeFrame(&r, frame, *g);
-        std::free(g);
+        takeFrameReplies(requests_, frames[static_cast<std::size_t>(s - snaps.begin())], &r);
+        // A manager that can tell the extents but has not yet: ask it.
+        if (!s->hasExtents) requests_->requestFrameExtents(id);
         next.push_back(r);
         out->push_back({DesktopEvent::Kind::WindowCreated, id, r.pid, 0, r.standard});
     }
@@ -284,19 +323,32 @@ void EventMonitor::refreshActive(std::vector<DesktopEvent>* out) {
     activePid_ = pid;
 }
 
-void EventMonitor::refreshState(xcb_window_t window, std::vector<DesktopEvent>* out) {
-    auto atoms = replyItems32(events_, xcb_get_property(events_, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
-    auto has = [&](xcb_atom_t a) { return atoms && std::find(atoms->begin(), atoms->end(), a) != atoms->end(); };
-    bool hidden = has(hiddenAtom_);
+void EventMonitor::refreshState(xcb_window_t window, bool wmState, std::vector<DesktopEvent>* out) {
+    bool hidden = false, iconic = false, maximized = false;
+    if (wmState) {
+        auto items = replyItems32(events_, xcb_get_property(events_, 0, window, wmStateAtom_, wmStateAtom_, 0, 2));
+        iconic = items && !items->empty() && (*items)[0] == 3;  // IconicState
+    } else {
+        auto atoms = replyItems32(events_, xcb_get_property(events_, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
+        auto has = [&](xcb_atom_t a) { return atoms && std::find(atoms->begin(), atoms->end(), a) != atoms->end(); };
+        hidden = has(hiddenAtom_);
+        maximized = has(maxVertAtom_) || has(maxHorzAtom_);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; });
     if (it == clients_.end()) return;
-    it->maximized = has(maxVertAtom_) || has(maxHorzAtom_);
-    if (it->minimized == hidden) return;
+    if (wmState) {
+        it->iconic = iconic;
+    } else {
+        it->hidden = hidden;
+        it->maximized = maximized;
+    }
+    const bool minimized = it->hidden || it->iconic;
+    if (it->minimized == minimized) return;
     pid_t pid = it->pid;
     bool wasAll = allMinimizedLocked(pid);
-    it->minimized = hidden;
-    out->push_back({hidden ? DesktopEvent::Kind::Minimized : DesktopEvent::Kind::Restored, window, pid, 0,
+    it->minimized = minimized;
+    out->push_back({minimized ? DesktopEvent::Kind::Minimized : DesktopEvent::Kind::Restored, window, pid, 0,
                     it->standard});
     bool nowAll = allMinimizedLocked(pid);
     if (nowAll && !wasAll) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, pid, 0, true});
@@ -310,21 +362,25 @@ void EventMonitor::refreshFrame(xcb_window_t window) {
             return;
     }
     WindowSnapshot s = requests_->snapshot(window, kGeometry | kSizeHints);
-    xcb_window_t frame = requests_->topLevelAncestor(window);
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_geometry_reply_t* g =
-        frame ? xcb_get_geometry_reply(requests_->xcb(), xcb_get_geometry(requests_->xcb(), frame), &error) : nullptr;
-    std::free(error);
+    FrameCookies k = askFrame(requests_, window);
+    ClientRecord fresh;
+    bool framed = takeFrameReplies(requests_, k, &fresh);
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& c : clients_) {
         if (c.id != window) continue;
         if (s.valid) takeExtentsAndHints(&c, s);
-        if (g) {
-            takeFrame(&c, frame, *g);
+        if (framed) {
+            c.frame = fresh.frame;
+            c.frameX = fresh.frameX;
+            c.frameY = fresh.frameY;
+            c.frameWidth = fresh.frameWidth;
+            c.frameHeight = fresh.frameHeight;
+            c.frameBorder = fresh.frameBorder;
+            c.offsetX = fresh.offsetX;
+            c.offsetY = fresh.offsetY;
             ++c.frameChanges;
         }
     }
-    std::free(g);
 }
 
 void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out) {
@@ -335,10 +391,11 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
         if (e->window == root_) {
             if (e->atom == clientListStacking_ || e->atom == clientList_) refreshClientList(out);
             else if (e->atom == activeAtom_) refreshActive(out);
+            else if (e->atom == supportedAtom_) requests_->forgetSupported();
             return;
         }
-        if (e->atom == stateAtom_) {
-            refreshState(e->window, out);
+        if (e->atom == stateAtom_ || e->atom == wmStateAtom_) {
+            refreshState(e->window, e->atom == wmStateAtom_, out);
         } else if (e->atom == extentsAtom_ || e->atom == XCB_ATOM_WM_NORMAL_HINTS) {
             refreshFrame(e->window);
         } else if (e->atom == netNameAtom_ || e->atom == XCB_ATOM_WM_NAME) {
@@ -356,6 +413,8 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
     if (type == XCB_CONFIGURE_NOTIFY) {
         auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         bool synthetic = (event->response_type & 0x80) != 0;
+        bool movedInParent = false;
+        {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& c : clients_) {
             // The frame as the server configured it (a real notice to the root).
@@ -368,6 +427,13 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
                 ++c.frameChanges;
             }
             if (c.id != e->window || e->event != e->window) continue;
+            // A real notice gives the client's place in its parent: when that
+            // changes, the manager moved it inside its frame.
+            if (!synthetic && (e->x != c.parentX || e->y != c.parentY || e->border_width != c.border)) {
+                c.parentX = e->x;
+                c.parentY = e->y;
+                movedInParent = true;
+            }
             bool resized = e->width != c.width || e->height != c.height;
             if (resized) {
                 c.width = e->width;
@@ -382,6 +448,8 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
                 out->push_back({DesktopEvent::Kind::Moved, c.id, c.pid, 0, c.standard});
             }
         }
+        }
+        if (movedInParent) refreshFrame(e->window);
     }
 }
 

@@ -32,8 +32,8 @@ struct DesktopEvent {
         WindowCreated,    // window joined the client list
         WindowDestroyed,  // window left the client list
         ActiveChanged,    // window: the new active one (0: none); pid, oldPid: owners
-        Minimized,        // window gained _NET_WM_STATE_HIDDEN
-        Restored,         // window lost it
+        Minimized,        // window became iconic (WM_STATE) or gained _NET_WM_STATE_HIDDEN
+        Restored,         // window is neither any more
         ApplicationHidden,  // pid: its last standard window was minimised
         ApplicationShown,   // pid: one of its standard windows came back from that
         Moved,
@@ -53,7 +53,8 @@ struct ClientRecord {
     xcb_window_t id = 0;
     pid_t pid = 0;
     bool standard = true;
-    bool minimized = false;
+    bool minimized = false;  // WM_STATE Iconic or _NET_WM_STATE_HIDDEN
+    bool hidden = false, iconic = false;  // the two, as last read
     int x = 0, y = 0, width = 0, height = 0;  // client rectangle (last configure)
     bool maximized = false;  // either way
     // The frame window (the child of the root that holds the client) and its
@@ -61,9 +62,15 @@ struct ClientRecord {
     xcb_window_t frame = 0;
     int frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0, frameBorder = 0;
     uint64_t frameChanges = 0;
-    // _NET_FRAME_EXTENTS and the size hints, re-read when they change.
-    int extLeft = 0, extRight = 0, extTop = 0, extBottom = 0;
+    // Where the client sits inside the frame window (its origin from the
+    // frame window's), re-read whenever the client moves inside its parent.
+    int offsetX = 0, offsetY = 0;
+    int parentX = 0, parentY = 0;  // the client's place in its parent (last real configure)
+    // _NET_FRAME_EXTENTS, the client's border and its size hints, re-read
+    // when they change.
+    int extLeft = 0, extRight = 0, extTop = 0, extBottom = 0, border = 0;
     int widthInc = 1, heightInc = 1, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
 };
 
 class EventMonitor {
@@ -102,8 +109,10 @@ private:
     void handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out);
     void refreshClientList(std::vector<DesktopEvent>* out);
     void refreshActive(std::vector<DesktopEvent>* out);
-    void refreshState(xcb_window_t window, std::vector<DesktopEvent>* out);
-    // Re-reads the frame window, its geometry, the extents and the size hints.
+    // Re-reads _NET_WM_STATE (wmState: false) or WM_STATE (true).
+    void refreshState(xcb_window_t window, bool wmState, std::vector<DesktopEvent>* out);
+    // Re-reads the frame window, its geometry, the client's place in it, the
+    // extents and the size hints.
     void refreshFrame(xcb_window_t window);
     void select(xcb_window_t window);
     void emit(const std::vector<DesktopEvent>& events);
@@ -113,7 +122,8 @@ private:
     xcb_connection_t* events_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t clientListStacking_ = 0, clientList_ = 0, activeAtom_ = 0, stateAtom_ = 0, hiddenAtom_ = 0,
-               netNameAtom_ = 0, extentsAtom_ = 0, maxVertAtom_ = 0, maxHorzAtom_ = 0;
+               netNameAtom_ = 0, extentsAtom_ = 0, maxVertAtom_ = 0, maxHorzAtom_ = 0, wmStateAtom_ = 0,
+               supportedAtom_ = 0;
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
 

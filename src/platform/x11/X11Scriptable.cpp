@@ -237,10 +237,10 @@ public:
     void setBounds(const Bounds& b) override {
         (void)live(0);
         if (b.right < b.left || b.bottom < b.top) fail(script::errCantSet, "Can't set bounds of " + specifier() + ".");
-        if (!setFrame(shared_->c, xid(), Point{double(b.left), double(b.top)},
-                      Size{double(b.right - b.left), double(b.bottom - b.top)})) {
-            fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
-        }
+        WriteResult r = setFrame(shared_->c, xid(), Point{double(b.left), double(b.top)},
+                                 Size{double(b.right - b.left), double(b.bottom - b.top)});
+        if (r == WriteResult::Gone) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+        if (r == WriteResult::Refused) fail(script::errCantSet, "Can't set bounds of " + specifier() + ".");
     }
     void close() override {
         (void)live(0);
@@ -378,7 +378,8 @@ public:
         }
         auto shown = std::find_if(windows.begin(), windows.end(), [](const WindowSnapshot& w) { return !w.minimized; });
         xcb_window_t target = shown != windows.end() ? shown->id : windows.front().id;
-        if (!activateWindow(shared_->c, target)) fail(script::errHandlerFailed, specifier() + " can't be activated.");
+        if (activateWindow(shared_->c, target) != WriteResult::Done)
+            fail(script::errHandlerFailed, specifier() + " can't be activated.");
     }
 
     // Every window is asked to close; the processes end on their own.
@@ -596,7 +597,9 @@ void WindowObject::setIndex(int64_t index) {
     }
     int64_t k = std::clamp<int64_t>(index, 1, int64_t(others.size()) + 1);
     // Raise it, then the ones that stay in front of it, the nearest last.
-    if (!activateWindow(shared_->c, me)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+    WriteResult r = activateWindow(shared_->c, me);
+    if (r == WriteResult::Gone) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+    if (r == WriteResult::Refused) fail(script::errCantSet, "Can't set index of " + specifier() + ".");
     for (int64_t j = k - 2; j >= 0; --j) activateWindow(shared_->c, others[std::size_t(j)]);
 }
 

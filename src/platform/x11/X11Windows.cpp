@@ -135,24 +135,78 @@ std::optional<Screen> X11WindowsBackend::mainScreen() {
     return all.front();
 }
 
+namespace {
+
+Rect overlap(const Rect& a, const Rect& b) {
+    double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+    double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+    if (x1 <= x0 || y1 <= y0) return Rect();
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Copies a rectangle of a window (in its own coordinates) into the image at
+// (ox, oy); false when the server gave no 24- or 32-bit image.
+bool copyImage(xcb_connection_t* xc, xcb_window_t source, const Rect& from, int ox, int oy, Image* image) {
+    const int w = static_cast<int>(from.size.width), h = static_cast<int>(from.size.height);
+    if (w <= 0 || h <= 0) return false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* img = xcb_get_image_reply(
+        xc,
+        xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, source, static_cast<int16_t>(from.origin.x),
+                      static_cast<int16_t>(from.origin.y), static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+        &error);
+    std::free(error);
+    if (!img) return false;
+    bool ok = (img->depth == 24 || img->depth == 32) && xcb_get_image_data_length(img) >= w * h * 4;
+    if (ok) {
+        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = data + static_cast<std::size_t>(y) * w;
+            uint32_t* dst = image->pixels.data() + static_cast<std::size_t>(oy + y) * image->width + ox;
+            for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | (row[x] & 0x00FFFFFFu);
+        }
+    }
+    std::free(img);
+    return ok;
+}
+
+}  // namespace
+
 ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) {
     xcb_connection_t* xc = c_->xcb();
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* rootGeometry = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, c_->root()), &error);
+    std::free(error);
+    if (!rootGeometry) return nullptr;
+    const Rect screen(0, 0, rootGeometry->width, rootGeometry->height);
+    std::free(rootGeometry);
+    // Each window's EWMH frame on the screen, read from the window that holds
+    // it (the frame window, whose own contents are kept where a compositing
+    // manager runs) where it covers the frame; the rest of the frame (a frame
+    // window's own border, say) from the screen. A frame window may also
+    // hold more than the frame (invisible borders): that part is left out.
     struct Part {
-        xcb_window_t frame;
-        Rect rect;
+        xcb_window_t source;
+        Rect rect;    // the frame on the screen, root coordinates
+        Rect inside;  // the source window's inside, root coordinates
     };
     std::vector<Part> parts;
     for (CGWindowID id : windows) {
         WindowSnapshot s = c_->snapshot(id, kGeometry | kState);
         if (!s.valid || !s.viewable || s.minimized) continue;
-        xcb_window_t frame = c_->topLevelAncestor(id);
-        if (!frame) continue;
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, frame), &error);
+        xcb_window_t source = c_->topLevelAncestor(id);
+        if (!source) continue;
+        auto origin = xcb_translate_coordinates(xc, source, c_->root(), 0, 0);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, source), &error);
         std::free(error);
-        if (!g) continue;
-        parts.push_back({frame, Rect(g->x, g->y, g->width, g->height)});
+        error = nullptr;
+        xcb_translate_coordinates_reply_t* o = xcb_translate_coordinates_reply(xc, origin, &error);
+        std::free(error);
+        error = nullptr;
+        Rect rect = overlap(s.frame(), screen);
+        if (g && o && rect.size.width > 0) parts.push_back({source, rect, Rect(o->dst_x, o->dst_y, g->width, g->height)});
         std::free(g);
+        std::free(o);
     }
     if (parts.empty()) return nullptr;
     double x0 = parts[0].rect.minX(), y0 = parts[0].rect.minY(), x1 = parts[0].rect.maxX(), y1 = parts[0].rect.maxY();
@@ -169,24 +223,18 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     bool drawn = false;
     // Back to front, so the frontmost window (listed first) ends on top.
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        int w = static_cast<int>(it->rect.size.width), h = static_cast<int>(it->rect.size.height);
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_image_reply_t* img = xcb_get_image_reply(
-            xc, xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, it->frame, 0, 0, w, h, ~0u), &error);
-        std::free(error);
-        if (!img) continue;
-        int length = xcb_get_image_data_length(img);
-        const uint8_t* data = xcb_get_image_data(img);
-        if ((img->depth == 24 || img->depth == 32) && length >= w * h * 4) {
-            int ox = static_cast<int>(it->rect.origin.x - x0), oy = static_cast<int>(it->rect.origin.y - y0);
-            for (int y = 0; y < h; ++y) {
-                const uint32_t* row = reinterpret_cast<const uint32_t*>(data) + static_cast<std::size_t>(y) * w;
-                uint32_t* dst = image->pixels.data() + static_cast<std::size_t>(oy + y) * image->width + ox;
-                for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | (row[x] & 0x00FFFFFFu);
-            }
-            drawn = true;
+        const Rect held = overlap(it->rect, it->inside);
+        if (held != it->rect)
+            drawn = copyImage(xc, c_->root(), it->rect, static_cast<int>(it->rect.origin.x - x0),
+                              static_cast<int>(it->rect.origin.y - y0), image.get()) ||
+                    drawn;
+        if (held.size.width > 0) {
+            Rect from(held.origin.x - it->inside.origin.x, held.origin.y - it->inside.origin.y, held.size.width,
+                      held.size.height);
+            drawn = copyImage(xc, it->source, from, static_cast<int>(held.origin.x - x0),
+                              static_cast<int>(held.origin.y - y0), image.get()) ||
+                    drawn;
         }
-        std::free(img);
     }
     c_->drain();
     if (!drawn) return nullptr;
