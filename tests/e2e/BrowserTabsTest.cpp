@@ -98,6 +98,25 @@ std::map<std::string, std::vector<std::string>> expected(const Browser& b) {
     return out;
 }
 
+// What a failure shows: the tabs by frame as listed, and the windows.
+std::string dump(const std::string& id, const std::optional<QYApplicationDocumentModelList>& tabs) {
+    std::string out = "listed:";
+    if (!tabs) out += " nothing";
+    for (const auto& [frame, urls] : tabs ? byFrame(*tabs) : std::map<std::string, std::vector<std::string>>{}) {
+        out += "\n  " + frame + ":";
+        for (const auto& u : urls) out += " " + u;
+    }
+    out += "\nwindows:";
+    for (const auto& w : windowsOf(id)) {
+        auto f = e2e::frameOf(w.id);
+        out += "\n  " + e2e::hexId(w.id) + " \"" + w.title + "\" " +
+               (f ? std::to_string(int(f->origin.x)) + "," + std::to_string(int(f->origin.y)) + "," +
+                        std::to_string(int(f->size.width)) + "," + std::to_string(int(f->size.height))
+                  : std::string("?"));
+    }
+    return out;
+}
+
 QYApplicationModelRef record(const std::string& id) {
     QYDataManager& store = QYDataManager::shared();
     store.refreshRunningApplications(std::nullopt);
@@ -109,6 +128,7 @@ QYApplicationModelRef record(const std::string& id) {
 TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     if (!e2e::installed("/usr/bin/chromium") || !e2e::installed("/usr/bin/firefox-esr")) GTEST_SKIP() << "no browsers";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     ASSERT_EQ(workspace::wellKnown().chrome, "chromium");
     ASSERT_EQ(workspace::wellKnown().safari, "firefox-esr");
@@ -150,6 +170,9 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
                 Process::run(tab[0], std::vector<std::string>(tab.begin() + 1, tab.end()));
             }
             e2e::placeFrame(window, b->frames[i]);
+            // Where the manager has its own idea of the place, the frame it
+            // gave is the one the group captures.
+            if (auto placed = e2e::frameOf(window)) b->frames[i] = *placed;
         }
     }
 
@@ -166,7 +189,8 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
                 return tabs && byFrame(*tabs) == expected(b);
             },
             60))
-            << b.id << ": the tabs are not listed by window";
+            << b.id << ": the tabs are not listed by window\n"
+            << dump(b.id, records[i] ? records[i]->documents() : std::nullopt);
         records[i]->setSelectedDocuments(*records[i]->documents());
     }
     QYGroupModelRef group = QYDataManager::shared().createGroup({records[0], records[1]});

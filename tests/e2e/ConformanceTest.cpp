@@ -586,9 +586,15 @@ TEST_P(Conformance, ReopeningAnOpenDocumentLeavesOneWindow) {
         ASSERT_TRUE(e2e::eventually([&] { return documentWindows().size() == 1; }, 20)) << "it did not open";
         AXUIElementRef window = documentWindows().front();
 
-        // Minimised, with another application in front: re-opening brings
-        // that window back instead of opening a second one.
-        ASSERT_EQ(setAttributeValue(window, "AXMinimized", true), kAXErrorSuccess);
+        // Minimised (where the manager has such a state), with another
+        // application in front: re-opening brings that window back instead
+        // of opening a second one.
+        const std::string cannotMinimise = desk_->cannot(e2e::Ability::Minimise);
+        if (cannotMinimise.empty()) {
+            ASSERT_EQ(setAttributeValue(window, "AXMinimized", true), kAXErrorSuccess);
+        } else {
+            e2e::leaveOut("minimising the document's window", cannotMinimise);
+        }
         auto subject = workspace::runningApplication(subject_.pid);
         ASSERT_TRUE(subject);
         ASSERT_TRUE(subject->activate(ActivateIgnoringOtherApps));

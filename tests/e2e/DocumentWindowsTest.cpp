@@ -89,6 +89,7 @@ void writePdf(const std::string& path) {
 TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnotherWindow) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     if (!e2e::installed("/usr/bin/mousepad") || !e2e::installed("/usr/bin/atril")) GTEST_SKIP() << "no mousepad or atril";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     char folder[] = "/tmp/quillary-documents.XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
@@ -116,6 +117,7 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
         d.window = windowNaming(fsys::path(d.path).filename().string());
         ASSERT_NE(d.window, 0u) << d.path << " showed no window";
         e2e::placeFrame(d.window, d.frame);
+        if (auto placed = e2e::frameOf(d.window)) d.frame = *placed;
     }
 
     // The group: each application with its documents, captured by the

@@ -87,6 +87,11 @@ std::string pageTitle(const std::string& title) {
     return at == std::string::npos ? title : title.substr(0, at);
 }
 
+// The most a manager's decoration adds around a client, when it states no
+// frame extents.
+constexpr int64_t kDecorationX = 64;
+constexpr int64_t kDecorationY = 128;
+
 bool sizeModeAgrees(const SessionWindow& s, const WindowSnapshot& x) {
     if (s.sizeMode == "maximized") return x.maximizedHorz && x.maximizedVert;
     if (s.sizeMode == "fullscreen") return x.fullScreen;
@@ -166,12 +171,19 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<S
             const SessionWindow& s = session[k];
             const bool geometry = Rect(double(s.x), double(s.y), double(s.width), double(s.height)) == frame;
             const bool size = Size{double(s.width), double(s.height)} == frame.size;
+            // Where the manager states no frame extents, Firefox still counts
+            // its frame (the manager's decoration) in: the client then fits
+            // inside the session's frame, with room for a decoration.
+            const int64_t slackX = s.width - x.clientWidth, slackY = s.height - x.clientHeight;
+            const bool decorated = slackX >= 0 && slackX <= kDecorationX && slackY >= 0 && slackY <= kDecorationY;
+            const bool inside = decorated && s.x <= x.clientX && s.y <= x.clientY &&
+                                s.x + s.width >= x.clientX + x.clientWidth && s.y + s.height >= x.clientY + x.clientHeight;
             const bool mode = sizeModeAgrees(s, x);
             // A move alone is not written until something else changes: the
             // size must agree. Where the manager, not the window, decides the
             // frame (maximised, full screen, minimised), the state stands for it.
-            if (!size && !(mode && s.sizeMode != "normal" && !s.sizeMode.empty())) continue;
-            int score = (geometry ? 8 : 0) + (mode ? 4 : 0) + (zRank[k] == i ? 1 : 0);
+            if (!size && !decorated && !(mode && s.sizeMode != "normal" && !s.sizeMode.empty())) continue;
+            int score = (geometry ? 16 : 0) + (inside ? 8 : 0) + (size ? 4 : 0) + (mode ? 4 : 0) + (zRank[k] == i ? 1 : 0);
             if (std::any_of(s.tabs.begin(), s.tabs.end(), [&](const SessionTab& t) { return t.title == page; }))
                 score += 2;
             if (score > best) best = score, bestIndex = k;

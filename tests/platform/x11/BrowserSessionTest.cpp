@@ -241,9 +241,16 @@ TEST(FirefoxSession, WindowsPairByFrameStateAndTitleAndTheTitleNamesTheChosenTab
     pairs = firefox::pairWindows(*windows, {moved, b});
     ASSERT_TRUE(pairs);
     EXPECT_EQ((*pairs)[0], &(*windows)[0]);
-    WindowSnapshot unframed = a;
-    unframed.extLeft = unframed.extRight = unframed.extTop = unframed.extBottom = 0;
-    EXPECT_FALSE(firefox::pairWindows(*windows, {b, unframed}));
+    // A manager that states no frame extents: Firefox counted its
+    // decoration in, and the client sits inside that frame.
+    WindowSnapshot undeclared = a;
+    undeclared.extLeft = undeclared.extRight = undeclared.extTop = undeclared.extBottom = 0;
+    pairs = firefox::pairWindows(*windows, {b, undeclared});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[1], &(*windows)[0]);
+    WindowSnapshot larger = undeclared;
+    larger.clientWidth = 1300;
+    EXPECT_FALSE(firefox::pairWindows(*windows, {b, larger})) << "a client larger than the frame";
     WindowSnapshot plain = b;
     plain.maximizedHorz = plain.maximizedVert = false;
     plain.clientWidth = 1500;
