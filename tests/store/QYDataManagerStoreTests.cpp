@@ -2,6 +2,8 @@
 // aside, atomic saves, failures), create, update and remove, the thumbnail
 // rule and the shared instance.
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "store/QYDataFile.h"
 #include "store/StoreTest.h"
+#include "support/CaseName.h"
 #include "support/PrivateFiles.h"
 
 using platform::Value;
@@ -230,6 +233,64 @@ TEST_F(StoreTest, OddRootsAreRefusedWholeAndMovedAside) {
     }
 }
 
+// A data file left where it is: at start the program loads twice (at once,
+// and again when trust is confirmed), and says what it found only once.
+struct LeftInPlaceCase {
+    const char* name;
+    bool anotherCopyHoldsTheFolder;  // else the file cannot be moved
+    const char* said;
+};
+
+class StoreLeftInPlaceTest : public StoreTest, public ::testing::WithParamInterface<LeftInPlaceCase> {};
+
+TEST_P(StoreLeftInPlaceTest, AnUnreadableFileIsReportedOnce) {
+    const LeftInPlaceCase& c = GetParam();
+    if (c.anotherCopyHoldsTheFolder) {
+        startAnotherCopy();
+        ASSERT_FALSE(platform::instance::mayWriteDataFile());
+    } else {
+        // As any user, root included: a data file whose path leaves no room
+        // for the longer name beside it (4096 bytes at most) cannot be moved.
+        const std::size_t fileLength = 4080;
+        const std::size_t tail = std::string("/").size() + std::strlen(platform::kBundleIdentifier) +
+                                 std::string("/data.plist").size();
+        std::filesystem::path home = root();
+        while (home.string().size() + 1 + 200 + tail < fileLength) home /= std::string(200, 'd');
+        home /= std::string(fileLength - tail - home.string().size() - 1, 'd');
+        setDataHome(home);
+    }
+    TestStore store;
+    const std::string file = *store.dataFilePath();
+    if (!c.anotherCopyHoldsTheFolder) {
+        ASSERT_EQ(file.size(), 4080u);
+    }
+    writeBytes(file, {'n', 'o'});
+    auto loadTwice = [&] {
+        testing::internal::CaptureStderr();
+        store.loadData();
+        store.loadData();
+        return testing::internal::GetCapturedStderr();
+    };
+    // (The paths are too long to be worth printing when a check fails.)
+    const std::string said = loadTwice();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_NE(said.find(c.said), std::string::npos);
+    EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{'n', 'o'}));
+
+    // A load that finds no such file forgets it: the next one is told again.
+    std::filesystem::remove(file);
+    EXPECT_EQ(loadTwice(), "");
+    writeBytes(file, {'n', 'o'});
+    const std::string again = loadTwice();
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoreLeftInPlaceTest,
+    ::testing::Values(LeftInPlaceCase{"CannotBeMoved", false, "it could not be moved aside: "},
+                      LeftInPlaceCase{"HeldByAnotherCopy", true, " cannot be read ("}),
+    qytest::CaseName());
+
 TEST_F(StoreTest, RootWithoutGroupsKeepsTheGroupsAndTheFile) {
     writeArchive(dataFile(), Value(Value::Dictionary{{"applications", Value(Value::Array{})}}));
     TestStore store;
@@ -381,11 +442,7 @@ TEST_F(StoreTest, ACopyWithoutTheLockLeavesTheDataFolderAlone) {
     const std::vector<uint8_t> theirs = readBytes(dataFile());
     const std::string thumbnail = dataFolder() + "/theirs.png";
     writeBytes(thumbnail, {'t'});
-    platform::sim::ApplicationSpec other;
-    other.name = "Quillary";
-    other.bundleIdentifier = platform::kBundleIdentifier;
-    desktop().launch(other);
-    ASSERT_FALSE(platform::instance::claim());
+    startAnotherCopy();
     ASSERT_FALSE(platform::instance::mayWriteDataFile());
 
     TestStore store;
