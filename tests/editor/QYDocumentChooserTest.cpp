@@ -8,8 +8,8 @@
 #include "engine/QYCommandRunner.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/QYDataManager.h"
-#include "views/QYTableView.h"
 #include "support/CaseName.h"
+#include "views/QYTableView.h"
 #include "views/ViewsTest.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QScrollBar>
 
 #include "store/QYDataManager.h"
+#include "support/CaseName.h"
 #include "views/QYCustomViews.h"
 #include "views/QYGroupThumbnailView.h"
 #include "views/QYImageHorizontalCollectionView.h"
 #include "views/QYPreferencesGroupsCellView.h"
-#include "support/CaseName.h"
 #include "views/ViewsTest.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/QYSelectableTableCellView.h"
 #include "support/CaseName.h"
+#include "views/QYSelectableTableCellView.h"
 #include "views/ViewsTest.h"
 
 namespace {
