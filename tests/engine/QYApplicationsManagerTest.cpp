@@ -185,7 +185,8 @@ TEST_P(QYApplicationSwitchTest, fallsBackToShowingTheElement) {
     for (std::size_t i = 0; i < c.documents; ++i) docs.push_back(document("/home/u/doc" + std::to_string(i)));
     auto e = element(record(sim), std::nullopt, docs);
     std::size_t asked = 0;
-    scripts->setRule([&](const std::string&) { return asked < c.answers.size() ? c.answers[asked++] : std::optional<bool>(); });
+    scripts->setRule(
+        [&](const std::string&) { return asked < c.answers.size() ? c.answers[asked++] : std::optional<bool>(); });
     desktop().clearJournal();
     manager().showApplication(e);
     EXPECT_EQ(asked, c.answers.size()) << "every document's script runs";

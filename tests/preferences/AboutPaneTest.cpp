@@ -54,16 +54,17 @@ TEST_P(AboutPaneLinkTest, LogsOneEventThenOpensItsPage) {
     EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, AboutPaneLinkTest,
-    ::testing::Values(
-        LinkCase{"WhatsNew", &QYPreferencesAboutViewController::whatsNewAction, "Whats New", "web-whatsnew", "/updates"},
-        LinkCase{"GetHelp", &QYPreferencesAboutViewController::getHelpAction, "Get Help", "web-help", "/support"},
-        LinkCase{"Newsletter", &QYPreferencesAboutViewController::newsletterAction, "Newsletter", "web-newsletter",
-                 "/#Subscribe"},
-        LinkCase{"OfficialWebPage", &QYPreferencesAboutViewController::officialWebPageAction, "Oficial Web Page",
-                 "web-official", ""}),
-    qytest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Links, AboutPaneLinkTest,
+                         ::testing::Values(LinkCase{"WhatsNew", &QYPreferencesAboutViewController::whatsNewAction,
+                                                    "Whats New", "web-whatsnew", "/updates"},
+                                           LinkCase{"GetHelp", &QYPreferencesAboutViewController::getHelpAction,
+                                                    "Get Help", "web-help", "/support"},
+                                           LinkCase{"Newsletter", &QYPreferencesAboutViewController::newsletterAction,
+                                                    "Newsletter", "web-newsletter", "/#Subscribe"},
+                                           LinkCase{"OfficialWebPage",
+                                                    &QYPreferencesAboutViewController::officialWebPageAction,
+                                                    "Oficial Web Page", "web-official", ""}),
+                         qytest::CaseName());
 
 TEST_F(AboutPaneTest, UpdatesIncludeBetasAndFeedbackShowsItsDialog) {
     struct RecordingFeedback : QYFeedbackComponent {

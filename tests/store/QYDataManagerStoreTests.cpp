@@ -285,7 +285,8 @@ TEST_P(StoreLeftInPlaceTest, AnUnreadableFileIsReportedOnce) {
         const std::size_t tail = std::string("/").size() + std::strlen(platform::kBundleIdentifier) +
                                  std::string("/data.plist").size();
         std::filesystem::path home = root();
-        while (home.string().size() + 1 + 200 + tail < fileLength) home /= std::string(200, 'd');
+        // Each folder adds its name and a slash; the last one takes what is left.
+        while (fileLength - tail - home.string().size() > 202) home /= std::string(200, 'd');
         home /= std::string(fileLength - tail - home.string().size() - 1, 'd');
         setDataHome(home);
     }

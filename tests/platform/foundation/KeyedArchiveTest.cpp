@@ -242,9 +242,7 @@ struct HostileArchive {
     const char* error;  // a part of the message
 };
 
-std::vector<uint8_t> archived(std::vector<plist_t> objects,
-                              bool throughLibplist,
-                              uint64_t root = 1,
+std::vector<uint8_t> archived(std::vector<plist_t> objects, bool throughLibplist, uint64_t root = 1,
                               const char* archiver = "NSKeyedArchiver") {
     if (throughLibplist) objects.push_back(plist_new_string("Grüße"));
     return archiveOf(std::move(objects), root, archiver);
@@ -396,8 +394,7 @@ const HostileArchive kHostileArchives[] = {
     {"BinaryObjectCountBeyondTheTable", [](bool) { return rawBplist({{0x09}}, 0, 1000); }, "truncated"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Archives,
-                         KeyedArchiveHostile,
+INSTANTIATE_TEST_SUITE_P(Archives, KeyedArchiveHostile,
                          ::testing::Combine(::testing::ValuesIn(kHostileArchives), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<KeyedArchiveHostile::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +

@@ -82,8 +82,7 @@ TEST_P(OperationQueueLimit, LimitsHowManyRunAtOnceAndKeepsOrderWhenSerial) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits,
-                         OperationQueueLimit,
+INSTANTIATE_TEST_SUITE_P(Limits, OperationQueueLimit,
                          ::testing::Values(LimitCase{"Serial", 1, 1, 9},
                                            LimitCase{"Three", 3, 3, 3},
                                            LimitCase{

@@ -84,8 +84,7 @@ TEST_P(ProcessDeadline, AChildPastItsDeadlineIsKilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Children,
-    ProcessDeadline,
+    Children, ProcessDeadline,
     ::testing::Values(DeadlineCase{"NeverExits", "echo $$; exec sleep 1000"},
                       DeadlineCase{"ClosesItsOutputAndStays", "echo $$; exec >&-; exec sleep 1000"},
                       DeadlineCase{"IgnoresAPoliteRequest", "trap '' TERM HUP INT; echo $$; exec sleep 1000"}),

@@ -100,8 +100,7 @@ TEST_P(RunLoopInvalidationTest, InvalidatedTimerNeverFires) {
     EXPECT_FALSE(timer->isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Timers,
-                         RunLoopInvalidationTest,
+INSTANTIATE_TEST_SUITE_P(Timers, RunLoopInvalidationTest,
                          ::testing::Values(InvalidationCase{"BeforeItIsDueFromAnotherThread", true, 0.5},
                                            InvalidationCase{"AfterItWasDueBeforeTheLoopRan", false, 2.0},
                                            InvalidationCase{"AfterItWasDueFromAnotherThread", true, 2.0}),

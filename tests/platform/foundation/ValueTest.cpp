@@ -33,8 +33,7 @@ TEST_P(ValueKinds, KindAndNumberReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values,
-    ValueKinds,
+    Values, ValueKinds,
     ::testing::Values(
         KindCase{"True", true, Value::Kind::Boolean, 1.0, 1, true},
         KindCase{"False", false, Value::Kind::Boolean, 0.0, 0, false},

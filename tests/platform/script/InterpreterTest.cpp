@@ -42,8 +42,7 @@ TEST_P(InterpreterValues, ValuesAndOperators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources,
-    InterpreterValues,
+    Sources, InterpreterValues,
     ::testing::Values(
         ValueCase{"Sum", "return 1 + 2", "3"},
         ValueCase{"NegativeVariable", "set x to -100\nreturn x", "-100"},
@@ -172,8 +171,7 @@ TEST_P(InterpreterRunErrors, RunErrorsAndWhatTryCatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Statements,
-    InterpreterRunErrors,
+    Statements, InterpreterRunErrors,
     ::testing::Values(
         RunErrorCase{"UndefinedVariable", "set v to undefinedThing", platform::script::errUndefinedVariable},
         RunErrorCase{"ItemBeyondTheList", "set v to item 3 of {1, 2}", platform::script::errNoSuchObject},

@@ -29,8 +29,7 @@ TEST_P(AppleEventDescriptorTextForms, StringValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Descriptors,
-    AppleEventDescriptorTextForms,
+    Descriptors, AppleEventDescriptorTextForms,
     ::testing::Values(
         TextFormCase{"Text", AppleEventDescriptor::descriptorWithString("a \"b\"\n\xC3\xA9"), "a \"b\"\n\xC3\xA9"},
         TextFormCase{"EmptyText", AppleEventDescriptor::descriptorWithString(""), ""},

@@ -103,8 +103,7 @@ TEST_P(SimScriptedAnswerTest, OverridesTheReadAndTheNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers,
-    SimScriptedAnswerTest,
+    Answers, SimScriptedAnswerTest,
     ::testing::Values(
         AnswerCase{"Title", "AXTitle", ScriptedAnswer::ofValue(Value("Other")), kAXErrorSuccess, true},
         AnswerCase{"SizeOfTheWrongKind", "AXSize", ScriptedAnswer::ofValue(Value("not a size")), kAXErrorSuccess, true},

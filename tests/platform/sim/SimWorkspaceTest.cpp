@@ -111,8 +111,7 @@ TEST_P(SimSystemLaunchTest, WaitsForItsDelayAndPolls) {
     EXPECT_TRUE(running[0]->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Launches,
-                         SimSystemLaunchTest,
+INSTANTIATE_TEST_SUITE_P(Launches, SimSystemLaunchTest,
                          ::testing::Values(SystemLaunchCase{"AtOnce", 0, 0, 0, 0},
                                            SystemLaunchCase{"AfterThreePolls", 0, 3, 3, 0},
                                            SystemLaunchCase{"AfterTwoSeconds", 2.0, 0, 0, 2.0}),
