@@ -172,7 +172,8 @@ std::string Program::privateDisplay() {
 #endif
 }
 
-Program::Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher) {
+Program::Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher,
+                 bool withErrors) {
     int fds[2];
     if (path().empty() || pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<std::string> env;
@@ -194,6 +195,7 @@ Program::Program(const std::vector<std::string>& environment, const std::vector<
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -69,9 +69,10 @@ struct ProgramHome {
 };
 
 // The whole program as a child: its own environment ("NAME=value", in place
-// of a variable of the same name), standard output on a pipe, standard input
-// from /dev/null, in a process group of its own (ended with it). `launcher`
-// runs before it (for example run-under-xvfb, for a display of its own).
+// of a variable of the same name), standard output on a pipe (standard error
+// too with `withErrors`), standard input from /dev/null, in a process group
+// of its own (ended with it). `launcher` runs before it (for example
+// run-under-xvfb, for a display of its own).
 class Program {
 public:
     // The program that the tests start; "" when it was not built.
@@ -79,12 +80,13 @@ public:
     // run-under-xvfb: the command after it runs on a private display.
     static std::string privateDisplay();
 
-    explicit Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher = {});
+    explicit Program(const std::vector<std::string>& environment, const std::vector<std::string>& launcher = {},
+                     bool withErrors = false);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     pid_t pid() const { return pid_; }
-    // What it wrote to standard output so far.
+    // What it wrote to standard output (and error, with `withErrors`) so far.
     const std::string& output();
     // The exit status once it ended, else nothing (does not wait).
     std::optional<int> exited();

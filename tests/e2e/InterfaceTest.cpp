@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -18,62 +15,16 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "E2E.h"
-#include "platform/foundation/Process.h"
-#include "platform/foundation/UserDefaults.h"
 #include "store/QYDataManager.h"
-
-extern char** environ;
 
 using namespace platform;
 
 #if defined(QY_E2E_PROGRAM) && defined(QY_E2E_WITH_PREFERENCES)
 
 namespace {
-
-// The program started with a private home; its standard error goes to a file.
-class StartedProgram {
-public:
-    StartedProgram(const std::string& home, const std::string& errors) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "XDG_DATA_HOME=", 14) && std::strncmp(*e, "XDG_CONFIG_HOME=", 16)) env.emplace_back(*e);
-        env.push_back("XDG_DATA_HOME=" + home + "/data");
-        env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = QY_E2E_PROGRAM;
-        char* argv[] = {path.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~StartedProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Another client holding a key with a modifier on the root window, as a
 // window manager holding its own Alt+Tab does.
@@ -128,23 +79,12 @@ std::vector<uint32_t> shownPanels(pid_t pid) {
     return panels;
 }
 
-struct Home {
-    std::string path;
-    Home() {
-        char pattern[] = "/tmp/quillary-e2e-interface.XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
-        mkdir((path + "/data").c_str(), 0700);
-        mkdir((path + "/config").c_str(), 0700);
-    }
-    ~Home() { platform::Process::run("/bin/rm", {"-rf", path}); }
-};
-
 TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();
-    Home home;
-    ASSERT_FALSE(home.path.empty());
-    setenv("XDG_DATA_HOME", (home.path + "/data").c_str(), 1);
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+    setenv("XDG_DATA_HOME", home.dataHome.c_str(), 1);
 
     // Eighteen groups of one xterm.
     e2e::Client xterm(e2e::xtermArgs("interface member"));
@@ -162,29 +102,21 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     for (int i = 0; i < 18; ++i) store.createGroup({record});
     store.saveData();
 
-    {
-        UserDefaults defaults(home.path + "/config/app.quillary.Quillary/defaults.plist");
-        defaults.setBool("firstLaunchSetupCompletedKey", true);
-        ASSERT_TRUE(defaults.synchronize());
-    }
-
     // Another client holds Alt+Tab: the program says so, once, and runs on.
     {
         KeyHolder holder(XK_Tab, XCB_MOD_MASK_1);
-        const std::string errors = home.path + "/held.err";
-        StartedProgram program(home.path, errors);
+        e2e::Program program(home.environment(), {}, true);
         ASSERT_GT(program.pid(), 0);
-        EXPECT_TRUE(e2e::eventually([&] { return contents(errors).find("Alt+Tab") != std::string::npos; }, 30))
-            << "nothing said of the held key:\n" << contents(errors);
-        const std::string said = contents(errors);
+        EXPECT_TRUE(e2e::eventually([&] { return program.output().find("Alt+Tab") != std::string::npos; }, 30))
+            << "nothing said of the held key:\n" << program.output();
+        const std::string said = program.output();
         EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
-        EXPECT_EQ(waitpid(program.pid(), nullptr, WNOHANG), 0) << "the program ended";
+        EXPECT_FALSE(program.exited()) << "the program ended";
     }
 
     // With Alt+Tab free, the group switcher comes up on it; no compositing
     // manager runs here, so its window must be the box alone.
-    const std::string errors = home.path + "/free.err";
-    StartedProgram program(home.path, errors);
+    e2e::Program program(home.environment(), {}, true);
     ASSERT_GT(program.pid(), 0);
     int width = 0, height = 0;
     // The program is up once its tray item's window or its panels exist; wait
@@ -226,8 +158,8 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     if (shown) during = rootPixels(&width, &height);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
-    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << contents(errors);
-    EXPECT_EQ(contents(errors).find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << program.output();
+    EXPECT_EQ(program.output().find("Alt+Tab"), std::string::npos) << "a free key reported as held";
     if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
         e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
         return;
