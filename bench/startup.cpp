@@ -33,10 +33,7 @@ constexpr double kStartLimit = 120;  // seconds a start may take before it count
 // The data and settings folders of the program for one number of groups.
 struct Home {
     std::string data, config;
-    std::vector<std::string> environment() const {
-        // No session bus: both programs use the X11 tray protocol of trayer.
-        return {"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-    }
+    std::vector<std::string> environment() const { return {"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config}; }
 };
 
 const Home& homeWith(int groups) {
@@ -69,14 +66,13 @@ std::optional<double> startToLine(const std::string& program, const std::vector<
     return qybench::now() - start;
 }
 
-std::vector<std::string> baselineEnvironment() { return {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}; }
 
 void BM_StartToTrayItem(benchmark::State& state) {
     const int groups = static_cast<int>(state.range(0));
     const Home& home = homeWith(groups);
     std::vector<double> program, baseline;
     if (!qybench::alternate(
-            state, [] { return startToTrayItem(QY_TRAY_BASELINE, baselineEnvironment()); },
+            state, [] { return startToTrayItem(QY_TRAY_BASELINE, {}); },
             "the tray program showed no tray item", [&] { return startToTrayItem(QY_PROGRAM, home.environment()); },
             "the program showed no tray item", &baseline, &program))
         return;
@@ -100,7 +96,7 @@ void BM_StartToRunningLine(benchmark::State& state) {
     std::vector<double> program, baseline, plist, tray;
     auto plistutilAndTrayProgram = [&]() -> std::optional<double> {
         std::optional<double> parse = qybench::timedRun({"plistutil", "-i", data, "-o", xml});
-        std::optional<double> start = startToLine(QY_TRAY_BASELINE, baselineEnvironment(), kBaselineLine);
+        std::optional<double> start = startToLine(QY_TRAY_BASELINE, {}, kBaselineLine);
         if (!parse || !start) return std::nullopt;
         plist.push_back(*parse);
         tray.push_back(*start);
@@ -131,7 +127,7 @@ void BM_IdleResidentMemory(benchmark::State& state) {
     constexpr double kSettle = 3.0;
     std::vector<double> program, baseline;
     for (auto _ : state) {
-        qybench::Child tray({QY_TRAY_BASELINE}, baselineEnvironment());
+        qybench::Child tray({QY_TRAY_BASELINE});
         qybench::Child child({QY_PROGRAM}, home.environment());
         if (!tray.waitForLine(kBaselineLine, kStartLimit) || !child.waitForLine(kRunningLine, kStartLimit)) {
             state.SkipWithError("a program did not start");
