@@ -141,8 +141,10 @@ void BM_IdleResidentMemory(benchmark::State& state) {
     const double p = qybench::median(program), b = qybench::median(baseline);
     state.counters["program_MB"] = p;
     state.counters["tray_program_MB"] = b;
+    state.counters["ratio"] = b > 0 ? p / b : 0;
     const std::string text =
-        qybench::format("resident memory at idle, %d groups: %.1f MB; the tray program %.1f MB", groups, p, b);
+        qybench::format("resident memory at idle, %d groups: %.1f MB; the tray program %.1f MB; ratio %.2f", groups, p,
+                        b, b > 0 ? p / b : 0.0);
     if (groups == 1000)
         qybench::goalLine(text + " (goal: at most 60 MB)", p <= 60);
     else

@@ -209,10 +209,11 @@ int main(int argc, char** argv) {
     ratio("BM_SaveData", "BM_LibplistWriteXML",
           " -- against libplist's XML writer: libplist 2.2's binary writer grows with the square of the object count");
     if (auto scan = reporter.seconds.find("BM_RegistryScan"); scan != reporter.seconds.end()) {
-        auto list = reporter.seconds.find("BM_WindowListAlone");
+        auto found = reporter.seconds.find("BM_WindowListAlone");
+        const double list = found == reporter.seconds.end() ? 0.0 : found->second;
         std::printf("registry scan of 200 applications with 2000 windows: %.3f ms, of which %.3f ms read the window "
-                    "list (goal: under 3 ms)\n",
-                    scan->second * 1000, list == reporter.seconds.end() ? 0.0 : list->second * 1000);
+                    "list; ratio to the list alone %.2f (goal: under 3 ms)\n",
+                    scan->second * 1000, list * 1000, list > 0 ? scan->second / list : 0.0);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

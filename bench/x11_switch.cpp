@@ -214,9 +214,9 @@ void BM_Switch(benchmark::State& state, bool mixed) {
     state.counters["pauses_ms"] = pauses * 1000;
     state.counters["ms_per_element_beyond_pauses"] = perElement;
     qybench::goalLine(qybench::format("switch to %d %s, moved and half minimised: %.0f ms; the pauses %.0f ms; wmctrl "
-                                      "%.0f ms; %.1f ms per element beyond the pauses (goal: at most 2)",
+                                      "%.0f ms; ratio %.2f; %.1f ms per element beyond the pauses (goal: at most 2)",
                                       n, mixed ? "windows (xterm, xclock, xcalc)" : "xterms", m.ours * 1000,
-                                      pauses * 1000, m.theirs * 1000, perElement),
+                                      pauses * 1000, m.theirs * 1000, m.ratio(), perElement),
                       perElement <= 2);
 }
 
