@@ -78,6 +78,7 @@ std::vector<std::string> browserCommand(const std::string& entryId) {
 }
 
 SessionBus::SessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) before_ = address;
     platform::ProcessResult r =
         platform::Process::run("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
     std::istringstream out(r.standardOutput);
@@ -89,7 +90,10 @@ SessionBus::SessionBus() {
 
 SessionBus::~SessionBus() {
     if (pid_ > 0) ::kill(pid_, SIGTERM);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (before_)
+        setenv("DBUS_SESSION_BUS_ADDRESS", before_->c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void removePrivateDataHome() {
