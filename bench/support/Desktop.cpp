@@ -138,10 +138,7 @@ bool onPrivateDisplay(int argc, char** argv, const char* name) {
         return false;
     }
     setenv("QY_BENCH_UNDER_XVFB", "1", 1);
-    // No session bus on the private display: no program of the run starts
-    // one for itself (a bus started for a display outlives it), and the
-    // programs use the X11 tray protocol of the tray host.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillary-bench-bus", 1);
+    // The wrapper gives the run a session bus of its own, stopped with it.
     // openbox, as the figures of the goals were taken.
     std::vector<char*> args{const_cast<char*>(wrapper.c_str()), const_cast<char*>("--wm"),
                             const_cast<char*>("openbox")};
