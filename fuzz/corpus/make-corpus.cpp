@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimDesktop.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "platform/x11/SessionFixtures.h"
 #include "support/HostileFiles.h"
 
 using platform::Value;
@@ -111,5 +112,28 @@ int main(int argc, char** argv) {
     put("script", "login-item",
         "tell application \"System Events\"\nmake login item at end with properties {path:\"/usr/bin/q\", "
         "hidden:false}\ndelete login item \"q\"\nend tell");
+
+    // Other programs' files that the X11 desktop reads.
+    fixtures::Snss snss;
+    snss.window(10, 10, 10, 1050, 980, {{11, "file:///p1.html"}, {12, "https://x.example/"}}, 1);
+    snss.window(20, 0, 0, 1600, 1000, {{21, "about:blank"}});
+    snss.navigation(11, 1, "file:///later.html", u"Later \u00e9").selectedEntry(11, 1).tabClosed(12);
+    put("snss", "two-windows", snss.bytes());
+    const std::string firefoxSession =
+        R"({"windows":[{"tabs":[{"entries":[{"url":"file:///p7.html","title":"Page 7"}],"index":1},)"
+        R"({"entries":[{"url":"https://x.example/","title":"X"}]}],"selected":2,"screenX":318,"screenY":0,)"
+        R"("width":1282,"height":925,"sizemode":"normal","zIndex":1}],"selectedWindow":1})";
+    put("mozlz4", "one-window.jsonlz4", fixtures::mozLz4(firefoxSession));
+    put("mozlz4", "one-window.json", firefoxSession);
+    put("xbel", "recently-used.xbel",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+        "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+        "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "<bookmark href=\"file:///tmp/paper.pdf\" added=\"2026-12-31T14:23:36Z\" "
+        "modified=\"2026-12-31T14:23:36Z\" visited=\"2026-12-31T14:23:36Z\"><info><metadata "
+        "owner=\"http://freedesktop.org\"><mime:mime-type type=\"application/pdf\"/><bookmark:applications>"
+        "<bookmark:application name=\"Atril Document Viewer\" exec=\"&apos;atril %u&apos;\" "
+        "modified=\"2026-12-31T14:23:36Z\" count=\"1\"/></bookmark:applications></metadata></info>"
+        "</bookmark>\n</xbel>\n");
     return 0;
 }

@@ -226,6 +226,13 @@ void QYAppleScriptManager::restoreBrowserTabs(const QYApplicationModelRef& appli
         [groups = std::move(groups), bundleId = *bundleId] { reopenTabGroups(groups, bundleId); });
 }
 
+std::string QYAppleScriptManager::tabURL(const std::string& documentPath) {
+    // A local page's tab keeps the path of its file; the browser's tabs show
+    // it as a file URL, which is what a tab already open is compared with.
+    if (!documentPath.empty() && documentPath[0] == '/') return platform::fs::fileURL(documentPath);
+    return documentPath;
+}
+
 void QYAppleScriptManager::reopenTabGroups(const FrameGroups& groups, const std::string& bundleIdentifier) {
     std::vector<std::string> usedWindowIds;
     for (const auto& [key, documents] : groups) {
@@ -234,7 +241,7 @@ void QYAppleScriptManager::reopenTabGroups(const FrameGroups& groups, const std:
         if (!frame) continue;
         std::vector<std::string> urls;
         for (const QYApplicationDocumentModelRef& document : documents) {
-            if (std::optional<std::string> path = document->documentPath()) urls.push_back(*path);
+            if (std::optional<std::string> path = document->documentPath()) urls.push_back(tabURL(*path));
         }
         std::optional<std::string> windowId =
             resultText(runScript(findWindowScript(bundleIdentifier, urls, usedWindowIds)));

@@ -62,6 +62,9 @@ public:
     // identifier.
     static void restoreBrowserTabs(const QYApplicationModelRef& application,
                                    const QYApplicationDocumentModelList& documents);
+    // The URL a tab document is reopened at: its path, or for a local file
+    // (a tab's file URL is kept as the file's path) the file's URL.
+    static std::string tabURL(const std::string& documentPath);
     // The body of the work item (main thread).
     static void reopenTabGroups(const FrameGroups& groups, const std::string& bundleIdentifier);
     static std::string findWindowScript(const std::string& bundleIdentifier, const std::vector<std::string>& urls,

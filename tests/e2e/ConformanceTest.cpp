@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -51,6 +55,12 @@ public:
     // How far a size read back may be from the size written: xterm sizes
     // itself in character cells; the simulated desktop takes any size.
     virtual double sizeStep(const Subject& s) = 0;
+    // The bundle identifiers of an installed application that opens text
+    // files and of the file manager; "" when there is none.
+    virtual std::string documentEditor() = 0;
+    virtual std::string fileManager() = 0;
+    // Ends every running instance of an application.
+    virtual void quitAll(const std::string& bundleId) = 0;
     // A program that no desktop entry describes ("xcalc", "xeyes"), run
     // from /usr/bin, with one window.
     virtual Subject openProgram(const std::string& program) = 0;
@@ -100,6 +110,26 @@ public:
             if (a->processIdentifier() == s.pid) sim::SimDesktop::shared().terminate(a);
     }
     double sizeStep(const Subject&) override { return 0; }
+    std::string documentEditor() override {
+        sim::ApplicationSpec spec;
+        spec.name = "Mousepad";
+        spec.bundleIdentifier = "org.xfce.mousepad";
+        spec.bundlePath = "/usr/share/applications/org.xfce.mousepad.desktop";
+        sim::SimDesktop::shared().installApplication(spec);
+        return *spec.bundleIdentifier;
+    }
+    std::string fileManager() override {
+        sim::ApplicationSpec spec;
+        spec.name = "Thunar";
+        spec.bundleIdentifier = "thunar";
+        spec.bundlePath = "/usr/share/applications/thunar.desktop";
+        sim::SimDesktop::shared().installApplication(spec);
+        return *spec.bundleIdentifier;
+    }
+    void quitAll(const std::string& bundleId) override {
+        for (const auto& a : sim::SimDesktop::shared().applications())
+            if (a->spec().bundleIdentifier == bundleId) sim::SimDesktop::shared().terminate(a);
+    }
     Subject openProgram(const std::string& program) override {
         sim::ApplicationSpec spec;
         spec.name = program;
@@ -182,6 +212,14 @@ public:
         for (const auto& w : x11::applicationWindows(x11::Connection::shared(), pid, x11::kSizeHints))
             return std::max(w.widthInc, w.heightInc);
         return 0;
+    }
+    std::string documentEditor() override {
+        return workspace::pathForApplication("org.xfce.mousepad") ? "org.xfce.mousepad" : "";
+    }
+    std::string fileManager() override { return workspace::wellKnown().fileManager; }
+    void quitAll(const std::string& bundleId) override {
+        for (const auto& app : workspace::runningApplications())
+            if (app->bundleIdentifier() == bundleId) ::kill(app->processIdentifier(), SIGTERM);
     }
     Subject openProgram(const std::string& program) override {
         auto client = std::make_unique<e2e::Client>(std::vector<std::string>{"/usr/bin/" + program});
@@ -517,6 +555,78 @@ TEST_P(Conformance, LaunchingAnApplicationWhoseWindowsAreAllMinimisedRestoresIts
     })) << "the front window is restored";
     EXPECT_TRUE(frontmostIs(subject_.pid));
     EXPECT_EQ(read(other.window, "AXMinimized"), Value(false));
+}
+
+TEST_P(Conformance, ReopeningAnOpenDocumentLeavesOneWindow) {
+    char folder[] = "/tmp/quillary-reopen.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string notes = std::string(folder) + "/reopen notes.txt";
+    const std::string shelf = std::string(folder) + "/reopen shelf";
+    ASSERT_TRUE(std::ofstream(notes) << "notes\n");
+    std::filesystem::create_directory(shelf);
+    struct Case {
+        const char* what;
+        std::string application;
+        std::string path;
+    } cases[] = {{"a text file in its editor", desk_->documentEditor(), notes},
+                 {"a folder in the file manager", desk_->fileManager(), shelf}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.application.empty()) {
+            ADD_FAILURE() << "no application for " << c.what;
+            continue;
+        }
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        // The application's windows that show the document: a document's
+        // window reads as the name of its file.
+        pid_t owner = 0;
+        auto documentWindows = [&] {
+            std::vector<AXUIElementRef> out;
+            for (const auto& app : workspace::runningApplications()) {
+                if (app->isTerminated() || app->bundleIdentifier() != c.application) continue;
+                owner = app->processIdentifier();
+                Value windows;
+                if (copyAttributeValue(createApplication(owner), "AXWindows", &windows) != kAXErrorSuccess ||
+                    !windows.array())
+                    continue;
+                for (const auto& w : *windows.array()) {
+                    Value title;
+                    if (copyAttributeValue(w.element(), "AXTitle", &title) == kAXErrorSuccess && title == Value(name))
+                        out.push_back(w.element());
+                }
+            }
+            return out;
+        };
+        ASSERT_TRUE(workspace::openFile(c.path, c.application));
+        ASSERT_TRUE(e2e::eventually([&] { return documentWindows().size() == 1; }, 20)) << "it did not open";
+        AXUIElementRef window = documentWindows().front();
+
+        // Minimised (where the manager has such a state), with another
+        // application in front: re-opening brings that window back instead
+        // of opening a second one.
+        const std::string cannotMinimise = desk_->cannot(e2e::Ability::Minimise);
+        if (cannotMinimise.empty()) {
+            ASSERT_EQ(setAttributeValue(window, "AXMinimized", true), kAXErrorSuccess);
+        } else {
+            e2e::leaveOut("minimising the document's window", cannotMinimise);
+        }
+        auto subject = workspace::runningApplication(subject_.pid);
+        ASSERT_TRUE(subject);
+        ASSERT_TRUE(subject->activate(ActivateIgnoringOtherApps));
+        ASSERT_TRUE(workspace::openFile(c.path, c.application));
+        EXPECT_TRUE(e2e::eventually([&] {
+            Value minimized;
+            auto front = workspace::frontmostApplication();
+            return copyAttributeValue(window, "AXMinimized", &minimized) == kAXErrorSuccess &&
+                   minimized == Value(false) && front && front->processIdentifier() == owner;
+        })) << "the document's window is not back in front";
+        // A second window, had one been asked for, would be up by now.
+        e2e::eventually([] { return false; }, 2.0);
+        EXPECT_EQ(documentWindows().size(), 1u);
+        desk_->quitAll(c.application);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The program opens documents by their POSIX path; a text that is no

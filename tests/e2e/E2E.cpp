@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSystem.h"
@@ -50,7 +51,45 @@ void usePrivateDataHome() {
         std::fputs("[Desktop Entry]\nType=Application\nName=Test Clock\nExec=xclock\nStartupWMClass=XClock\n", f);
         std::fclose(f);
     }
+    for (const char* id : {"chromium", "firefox-esr"}) {
+        if (FILE* f = std::fopen((applications + "/" + id + ".desktop").c_str(), "w")) {
+            std::string exec;
+            for (const auto& a : browserCommand(id)) exec += a + " ";
+            std::fprintf(f,
+                         "[Desktop Entry]\nType=Application\nName=%s\nExec=%s%%U\nStartupWMClass=%s\n"
+                         "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n",
+                         std::string(id) == "chromium" ? "Chromium" : "Firefox ESR", exec.c_str(), id);
+            std::fclose(f);
+        }
+    }
+    // The types the entries handle, as the desktop's own folders list them.
+    platform::Process::run("/usr/bin/update-desktop-database", {applications});
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+}
+
+std::string browserProfile(const std::string& entryId) { return dataHome() + "/profiles/" + entryId; }
+
+std::vector<std::string> browserCommand(const std::string& entryId) {
+    if (entryId == "chromium")
+        return {"/usr/bin/chromium", "--no-sandbox", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--password-store=basic",
+                "--user-data-dir=" + browserProfile(entryId)};
+    return {"/usr/bin/firefox-esr", "--profile", browserProfile(entryId)};
+}
+
+SessionBus::SessionBus() {
+    platform::ProcessResult r =
+        platform::Process::run("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+    std::istringstream out(r.standardOutput);
+    std::string address, pid;
+    if (!std::getline(out, address) || !std::getline(out, pid) || address.empty()) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    pid_ = pid_t(std::stol(pid));
+}
+
+SessionBus::~SessionBus() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void removePrivateDataHome() {
@@ -283,6 +322,20 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
     if (app) *app = outcome->app;
     if (error) *error = outcome->error;
     return true;
+}
+
+bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
+
+void placeFrame(uint32_t window, const platform::Rect& frame) {
+    auto* c = platform::x11::Connection::shared();
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto s = c->snapshot(window, platform::x11::kGeometry);
+        tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
+                         std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
+        tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
+        if (eventually([&] { return c->snapshot(window, platform::x11::kGeometry).frame() == frame; }, 5)) return;
+    }
 }
 
 std::string hexId(uint32_t window) {

@@ -19,6 +19,27 @@ namespace e2e {
 void usePrivateDataHome();
 void removePrivateDataHome();
 inline constexpr const char* kClockEntryId = "quillary-e2e-clock";
+// The private data folder also holds desktop entries that take the place of
+// the browsers' own (same ids, so the program's choice of browsers stays
+// the desktop's), starting them with a fresh profile of their own below
+// this folder, and Chromium with the flags it needs to start as root in a
+// test: its sandbox off, no first-run pages, no network of its own.
+std::string browserProfile(const std::string& entryId);
+// The browser's command from that entry, without its field code.
+std::vector<std::string> browserCommand(const std::string& entryId);
+
+// A session bus of this test's own (Firefox talks to a running copy
+// through it), set in the environment of this process and every program
+// it starts; stopped and unset at the end.
+class SessionBus {
+public:
+    SessionBus();
+    ~SessionBus();
+    bool ok() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
 
 // The X11 backend of this run; null without a display.
 const platform::Backend* x11Backend();
@@ -109,6 +130,12 @@ std::vector<std::string> xtermArgs(const std::string& title, double delay = 0,
 
 // An xclock at a place on the screen (its desktop entry is kClockEntryId).
 std::vector<std::string> xclockArgs(int x, int y);
+
+// Whether a program is installed (executable at that path).
+bool installed(const std::string& program);
+// Moves and sizes a window with xdotool, as another client would, until its
+// frame's outer rectangle (client geometry and frame extents) is `frame`.
+void placeFrame(uint32_t window, const platform::Rect& frame);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);

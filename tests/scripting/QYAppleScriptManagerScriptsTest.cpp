@@ -320,6 +320,22 @@ TEST_F(ScriptHostTest, RestoreReopensEachFrameGroupInOneWindow) {
     }
 }
 
+TEST_F(ScriptHostTest, ALocalPageIsLookedForAndReopenedByItsFileURL) {
+    // The tab list keeps a file tab as its file's path; the browser's tabs
+    // show the file URL, so the scripts must look for and open that.
+    const std::string id = "com.google.Chrome";
+    auto local = tabAt("/home/me/My Notes.html", {0, 0}, {10, 10});
+    auto web = tabAt("https://w/", {0, 0}, {10, 10});
+    answer(integer(0));
+    answer(integer(5));
+    QYAppleScriptManager::restoreBrowserTabs(browser(id), {local, web});
+    runMainQueue();
+    const std::vector<std::string> urls = {"file:///home/me/My%20Notes.html", "https://w/"};
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], QYAppleScriptManager::findWindowScript(id, urls, {}));
+    EXPECT_EQ(sent[1], QYAppleScriptManager::openTabsScript(id, urls, "0", {0, 0, 10, 10}));
+}
+
 TEST_F(ScriptHostTest, RestoreUsesOnlyIntegerWindowIds) {
     const std::string id = "com.apple.Safari";
     auto g1 = tabAt("https://1/", {0, 0}, {10, 10});

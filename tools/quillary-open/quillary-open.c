@@ -6,6 +6,11 @@
  * output and exits non-zero. The arguments are positional: PATH is always a
  * path, even when it begins with "-".
  *
+ * A document that its application already shows in a window is not opened
+ * again: that window is brought forward. A folder for the file manager is
+ * shown through the session bus's FileManager1 interface where it is
+ * provided.
+ *
  * Whoever runs this tool reads its standard output until end of file, so
  * nothing this tool starts may keep that output open: before launching, the
  * output is moved to a private close-on-exec descriptor, descriptor 1 is
@@ -30,6 +35,8 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+int quillary_show_opened(const char* bundle_id, const char* path);
 
 static int report_fd = -1;
 
@@ -153,6 +160,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (quillary_show_opened(bundle_id, path)) {
+        g_object_unref(file);
+        g_object_unref(info);
+        return 0;
+    }
     GList* files = g_list_append(NULL, file);
     GError* error = NULL;
     GAppLaunchContext* context = g_app_launch_context_new();

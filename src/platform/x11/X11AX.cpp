@@ -9,6 +9,8 @@
 
 #include "platform/Platform.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Documents.h"
 #include "platform/x11/X11Events.h"
 
 namespace platform::x11 {
@@ -28,7 +30,8 @@ const std::vector<std::string>& applicationAttributes() {
 const std::vector<std::string>& windowAttributes() {
     static const std::vector<std::string> names{"AXRole",      "AXRoleDescription", "AXSubrole",  "AXTitle",
                                                 "AXParent",    "AXPosition",        "AXSize",     "AXMinimized",
-                                                "AXFullScreen", "AXMain",           "AXFocused",  "AXCloseButton"};
+                                                "AXFullScreen", "AXMain",           "AXFocused",  "AXCloseButton",
+                                                "AXDocument"};
     return names;
 }
 const std::vector<std::string>& closeButtonAttributes() {
@@ -243,8 +246,13 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             if (attribute == "AXRole") *value = "AXWindow";
             else if (attribute == "AXRoleDescription") *value = s.type == WindowType::Dialog ? "dialog" : "window";
             else if (attribute == "AXSubrole") *value = subroleOf(s.type);
-            else if (attribute == "AXTitle") *value = s.title;
-            else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
+            else if (attribute == "AXTitle") *value = documents::windowTitle(s.pid > 0 ? s.pid : pid, s.title);
+            else if (attribute == "AXDocument") {
+                // The file the window shows, as a file URL.
+                auto document = documents::documentOfWindow(s.pid > 0 ? s.pid : pid, s.title);
+                if (!document) return kAXErrorNoValue;
+                *value = entries::fileURL(*document);
+            } else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
             else if (attribute == "AXPosition") *value = AXValue::ofPoint(s.frame().origin);
             else if (attribute == "AXSize") *value = AXValue::ofSize(s.frame().size);
             else if (attribute == "AXMinimized") *value = s.minimized;

@@ -1,5 +1,7 @@
 #include "platform/x11/X11DesktopEntries.h"
 
+#include "platform/x11/X11Browser.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -73,6 +75,8 @@ DesktopEntry fromInfo(GDesktopAppInfo* info) {
     const char* name = g_app_info_get_name(app);
     e.name = name ? name : e.id;
     e.program = resolveProgram(g_app_info_get_executable(app));
+    const char* exec = g_app_info_get_commandline(app);
+    e.exec = exec ? exec : "";
     e.icon = takeString(g_desktop_app_info_get_string(info, "Icon"));
     const char* const* types = g_app_info_get_supported_types(app);
     for (; types && *types; ++types) e.mimeTypes.push_back(*types);
@@ -375,20 +379,23 @@ WellKnownApplications wellKnown() {
         return id;
     };
     w.fileManager = idOf(g_app_info_get_default_for_type("inode/directory", FALSE));
-    w.safari = idOf(g_app_info_get_default_for_uri_scheme("http"));
+    // The browsers' roles go to the browsers whose sessions can be read: the
+    // default web browser where it is of that kind, else the first such
+    // handler of web pages.
+    std::vector<GAppInfo*> candidates;
+    if (GAppInfo* preferred = g_app_info_get_default_for_uri_scheme("http")) candidates.push_back(preferred);
     GList* browsers = g_app_info_get_all_for_type("x-scheme-handler/http");
-    for (GList* l = browsers; l; l = l->next) {
-        const char* id = g_app_info_get_id(G_APP_INFO(l->data));
-        if (!id) continue;
-        std::string bare = withoutDesktop(id);
-        if (w.safari.empty()) {
-            w.safari = bare;
-        } else if (bare != w.safari) {
-            w.chrome = bare;
-            break;
-        }
-    }
+    for (GList* l = browsers; l; l = l->next) candidates.push_back(G_APP_INFO(g_object_ref(l->data)));
     g_list_free_full(browsers, g_object_unref);
+    for (GAppInfo* info : candidates) {
+        if (G_IS_DESKTOP_APP_INFO(info)) {
+            DesktopEntry entry = fromInfo(G_DESKTOP_APP_INFO(info));
+            BrowserKind kind = browserKind(entry);
+            if (kind == BrowserKind::Chromium && w.chrome.empty()) w.chrome = entry.id;
+            if (kind == BrowserKind::Firefox && w.safari.empty()) w.safari = entry.id;
+        }
+        g_object_unref(info);
+    }
     for (const KnownEntry& known : *EntryCache::shared().entries()) {
         if (!known.terminal || known.entry.id.empty()) continue;
         w.terminal = known.entry.id;

@@ -17,6 +17,7 @@ struct DesktopEntry {
     std::string path;     // the .desktop file
     std::string name;     // its Name
     std::string program;  // absolute path of the program its Exec line runs ("" when not found)
+    std::string exec;     // its Exec line
     std::string icon;     // its Icon (a theme name or a file)
     std::vector<std::string> mimeTypes;
     std::string startupWMClass;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/script/Script.h"
+#include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Documents.h"
 
 namespace platform::x11 {
 
@@ -204,15 +206,25 @@ using SharedRef = std::shared_ptr<Shared>;
 
 class ApplicationObject;
 
-class WindowObject final : public script::ScriptableWindow {
+// A window that a script has asked a browser to make, opened once the
+// script first needs it as a window: its tabs are gathered until then, so
+// that one command opens the window with all of them.
+struct PendingWindow {
+    std::mutex mutex;
+    std::vector<std::string> urls{""};  // tab 1 until its URL is set
+    xcb_window_t window = 0;
+};
+
+class WindowObject final : public script::ScriptableWindow, public std::enable_shared_from_this<WindowObject> {
 public:
-    WindowObject(SharedRef shared, std::shared_ptr<const ApplicationObject> app, xcb_window_t id)
-        : shared_(std::move(shared)), app_(std::move(app)), id_(id) {}
+    WindowObject(SharedRef shared, std::shared_ptr<const ApplicationObject> app, xcb_window_t id,
+                 std::shared_ptr<PendingWindow> pending = nullptr)
+        : shared_(std::move(shared)), app_(std::move(app)), id_(id), pending_(std::move(pending)) {}
 
     std::string specifier() const override;
     int64_t id() const override {
         (void)live(0);
-        return int64_t(id_);
+        return int64_t(xid());
     }
     std::string name() const override { return live(kTitle).title; }
     int64_t index() const override;
@@ -225,29 +237,112 @@ public:
     void setBounds(const Bounds& b) override {
         (void)live(0);
         if (b.right < b.left || b.bottom < b.top) fail(script::errCantSet, "Can't set bounds of " + specifier() + ".");
-        WriteResult r = setFrame(shared_->c, id_, Point{double(b.left), double(b.top)},
+        WriteResult r = setFrame(shared_->c, xid(), Point{double(b.left), double(b.top)},
                                  Size{double(b.right - b.left), double(b.bottom - b.top)});
         if (r == WriteResult::Gone) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
         if (r == WriteResult::Refused) fail(script::errCantSet, "Can't set bounds of " + specifier() + ".");
     }
     void close() override {
         (void)live(0);
-        if (!askToClose(shared_->c, id_)) {
+        if (!askToClose(shared_->c, xid())) {
             fail(script::errHandlerFailed, specifier() + " can't be closed.");
         }
-        waitUntilGone(shared_->c, id_);
+        waitUntilGone(shared_->c, xid());
     }
 
-private:
+    script::ScriptableDocumentRef document() const override;
+    std::string target() const override;
+
+    std::vector<script::ScriptableTabRef> tabs() const override;
+    script::ScriptableTabRef makeTab(const NewObjectProperties& properties) override;
+    int64_t activeTabIndex() const override;
+    void setActiveTabIndex(int64_t index) override;
+    script::ScriptableTabRef currentTab() const override;
+    void setCurrentTab(const script::ScriptableTabRef& tab) override;
+
+    // The X window; a window still to be made is opened now.
+    xcb_window_t xid() const;
+    // Still gathering its tabs: the URLs so far, else nothing.
+    std::optional<std::vector<std::string>> pendingURLs() const {
+        if (!pending_) return std::nullopt;
+        std::lock_guard lock(pending_->mutex);
+        if (pending_->window) return std::nullopt;
+        return pending_->urls;
+    }
+    bool setPendingURL(std::size_t index, const std::string& url) {
+        if (!pending_) return false;
+        std::lock_guard lock(pending_->mutex);
+        if (pending_->window || index >= pending_->urls.size()) return false;
+        pending_->urls[index] = url;
+        return true;
+    }
+    BrowserTab sessionTab(int64_t index) const;
     WindowSnapshot live(unsigned fields) const {
-        WindowSnapshot s = shared_->c->snapshot(id_, fields);
-        if (!s.valid || !shared_->c->isManaged(id_)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
+        WindowSnapshot s = shared_->c->snapshot(xid(), fields | kPid);
+        if (!s.valid || !shared_->c->isManaged(s.id)) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
         return s;
     }
+    const ApplicationObject& application() const { return *app_; }
+
+private:
+    std::shared_ptr<const WindowObject> self() const { return shared_from_this(); }
+    [[noreturn]] void noTabs(const std::string& what) const;
 
     SharedRef shared_;
     std::shared_ptr<const ApplicationObject> app_;
     xcb_window_t id_;
+    std::shared_ptr<PendingWindow> pending_;
+};
+
+// A tab, by its place in its window (1 first). `made`: opened by this
+// script, so it is its window's chosen tab.
+class TabObject final : public script::ScriptableTab {
+public:
+    TabObject(std::shared_ptr<const WindowObject> window, int64_t index, std::optional<std::string> madeURL = std::nullopt)
+        : window_(std::move(window)), index_(index), made_(std::move(madeURL)) {}
+    std::string specifier() const override {
+        if (made_) return "new tab of " + window_->specifier();
+        return "tab " + std::to_string(index_) + " of " + window_->specifier();
+    }
+    std::string url() const override {
+        if (made_) return *made_;
+        if (auto urls = window_->pendingURLs()) return (*urls)[std::size_t(index_ - 1)];
+        return window_->sessionTab(index_).url;
+    }
+    std::string name() const override {
+        if (made_) return *made_;
+        if (auto urls = window_->pendingURLs()) return (*urls)[std::size_t(index_ - 1)];
+        return window_->sessionTab(index_).title;
+    }
+    // Only a tab of a window still to be made can be sent elsewhere.
+    void setURL(const std::string& url) override {
+        if (made_ || !const_cast<WindowObject&>(*window_).setPendingURL(std::size_t(index_ - 1), url))
+            fail(script::errCantSet, "Can't set URL of " + specifier() + ".");
+    }
+    int64_t index() const { return index_; }
+    bool made() const { return made_.has_value(); }
+    const WindowObject& window() const { return *window_; }
+
+private:
+    std::shared_ptr<const WindowObject> window_;
+    int64_t index_;
+    std::optional<std::string> made_;
+};
+
+// The document of a window: a file the window shows, or the chosen tab of
+// a browser window (which has no file).
+class DocumentObject final : public script::ScriptableDocument {
+public:
+    DocumentObject(std::shared_ptr<const WindowObject> window, std::string name, std::optional<std::string> file)
+        : window_(std::move(window)), name_(std::move(name)), file_(std::move(file)) {}
+    std::string specifier() const override { return "document of " + window_->specifier(); }
+    std::string name() const override { return name_; }
+    std::optional<std::string> file() const override { return file_; }
+
+private:
+    std::shared_ptr<const WindowObject> window_;
+    std::string name_;
+    std::optional<std::string> file_;
 };
 
 class ApplicationObject final : public script::ScriptableApplication,
@@ -255,13 +350,17 @@ class ApplicationObject final : public script::ScriptableApplication,
 public:
     ApplicationObject(SharedRef shared, std::string name, std::optional<std::string> bundleId, bool fileManager)
         : shared_(std::move(shared)), name_(std::move(name)), bundleId_(std::move(bundleId)),
-          fileManager_(fileManager) {}
+          fileManager_(fileManager) {
+        if (bundleId_)
+            if (auto entry = entries::byId(*bundleId_)) browser_ = browserFor(shared_->c, *entry);
+    }
 
     std::string specifier() const override { return "application " + textLiteral(name_); }
     std::string name() const override { return name_; }
     std::optional<std::string> bundleIdentifier() const override { return bundleId_; }
 
     std::vector<script::ScriptableWindowRef> windows() const override {
+        openPendingWindows();
         std::vector<script::ScriptableWindowRef> out;
         for (const auto& w : windowSnapshots(0)) out.push_back(std::make_shared<WindowObject>(shared_, self(), w.id));
         return out;
@@ -271,6 +370,9 @@ public:
         auto windows = windowSnapshots(kState);
         if (windows.empty()) {
             if (!processes().empty()) return;  // running without a window: nothing to raise
+            // A browser started on its own opens a window of its own; the
+            // window the script makes next starts it instead.
+            if (browser_) return;
             launch();
             return;
         }
@@ -302,10 +404,29 @@ public:
             if (usingBundleId && !entries::byId(*usingBundleId)) {
                 fail(script::errNoSuchObject, "Can't get application file id " + textLiteral(*usingBundleId) + ".");
             }
-            if (!entries::openFile(path, usingBundleId)) {
+            if (!documents::openDocument(shared_->c, path, usingBundleId)) {
                 fail(script::errHandlerFailed, "Can't open " + textLiteral(path) + ".");
             }
         }
+    }
+
+    // A browser window, opened with its tabs once the script needs it.
+    script::ScriptableWindowRef makeWindow(const NewObjectProperties& p) override {
+        if (!browser_) notUnderstood("make");
+        auto pending = std::make_shared<PendingWindow>();
+        if (p.url) pending->urls[0] = *p.url;
+        {
+            std::lock_guard lock(openedMutex_);
+            pending_.push_back(pending);
+        }
+        return std::make_shared<WindowObject>(shared_, self(), 0, pending);
+    }
+    // A browser window showing the URL, opened at once.
+    script::ScriptableDocumentRef makeDocument(const NewObjectProperties& p) override {
+        if (!browser_) notUnderstood("make");
+        xcb_window_t window = openBrowserWindow({p.url.value_or("")});
+        auto object = std::make_shared<WindowObject>(shared_, self(), window);
+        return object->document();
     }
 
     // The managed normal and dialog windows of the application's processes,
@@ -318,6 +439,80 @@ public:
             if (w.isStandard() && std::find(pids.begin(), pids.end(), w.pid) != pids.end()) out.push_back(w);
         }
         return out;
+    }
+
+    Browser* browser() const { return browser_.get(); }
+    bool isFileManager() const { return fileManager_; }
+
+    // The session's account of a window; read once for all the windows and
+    // kept until this script changes something.
+    BrowserWindow sessionWindow(xcb_window_t window, const std::string& what, const std::string& of) const {
+        std::unique_lock lock(sessionMutex_);
+        if (!session_) {
+            lock.unlock();
+            auto windows = windowSnapshots(kGeometry | kState | kTitle | kClass);
+            const pid_t pid = windows.empty() ? 0 : windows.front().pid;
+            auto read = browser_ ? browser_->sessionWindows(pid, windows) : std::nullopt;
+            if (!read) fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ": the browser's session can't be read.");
+            lock.lock();
+            session_ = std::move(read);
+        }
+        for (const auto& w : *session_)
+            if (w.window == window && !w.tabs.empty()) return w;
+        session_.reset();
+        fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ".");
+    }
+    void forgetSession() const {
+        std::lock_guard lock(sessionMutex_);
+        session_.reset();
+    }
+    void chosen(xcb_window_t window, int64_t index) const {
+        std::lock_guard lock(sessionMutex_);
+        if (session_)
+            for (auto& w : *session_)
+                if (w.window == window) w.selected = index;
+    }
+    pid_t runningPid() const {
+        auto windows = windowSnapshots(0);
+        if (!windows.empty()) return windows.front().pid;
+        auto pids = processes();
+        return pids.empty() ? 0 : pids.front();
+    }
+    xcb_window_t openBrowserWindow(const std::vector<std::string>& urls) const {
+        std::vector<std::string> kept;
+        for (const auto& u : urls)
+            if (!u.empty()) kept.push_back(u);
+        std::string error;
+        xcb_window_t window = browser_->openWindow(runningPid(), kept, &error);
+        if (!window) fail(script::errHandlerFailed, "Can't make a new window of " + specifier() + ": " + error + ".");
+        forgetSession();
+        // A browser that was not running is one now, before the workspace
+        // has seen it.
+        WindowSnapshot s = shared_->c->snapshot(window, kPid);
+        std::lock_guard lock(openedMutex_);
+        if (s.pid > 0) opened_.insert(s.pid);
+        return window;
+    }
+
+    // A window made by this script is one of the application's windows:
+    // listing them opens it.
+    void openPendingWindows() const {
+        std::vector<std::shared_ptr<PendingWindow>> pending;
+        {
+            std::lock_guard lock(openedMutex_);
+            pending.swap(pending_);
+        }
+        for (const auto& p : pending) {
+            std::vector<std::string> urls;
+            {
+                std::lock_guard lock(p->mutex);
+                if (p->window) continue;
+                urls = p->urls;
+            }
+            xcb_window_t window = openBrowserWindow(urls);
+            std::lock_guard lock(p->mutex);
+            if (!p->window) p->window = window;
+        }
     }
 
 private:
@@ -335,6 +530,9 @@ private:
         for (const auto& app : shared_->workspace->runningApplications()) {
             if (!app->isTerminated() && matches(*app)) out.push_back(app->processIdentifier());
         }
+        std::lock_guard lock(openedMutex_);
+        for (pid_t pid : opened_)
+            if (processAlive(pid) && std::find(out.begin(), out.end(), pid) == out.end()) out.push_back(pid);
         return out;
     }
     void launch() {
@@ -351,32 +549,155 @@ private:
     std::string name_;
     std::optional<std::string> bundleId_;
     bool fileManager_;
+    std::shared_ptr<Browser> browser_;
+    mutable std::mutex sessionMutex_;
+    mutable std::optional<std::vector<BrowserWindow>> session_;
+    mutable std::mutex openedMutex_;
+    mutable std::set<pid_t> opened_;
+    mutable std::vector<std::shared_ptr<PendingWindow>> pending_;
 };
 
 std::string WindowObject::specifier() const {
+    if (pending_) {
+        std::lock_guard lock(pending_->mutex);
+        if (!pending_->window) return "new window of " + app_->specifier();
+        return "window id " + std::to_string(pending_->window) + " of " + app_->specifier();
+    }
     return "window id " + std::to_string(id_) + " of " + app_->specifier();
 }
 
+xcb_window_t WindowObject::xid() const {
+    if (!pending_) return id_;
+    std::vector<std::string> urls;
+    {
+        std::lock_guard lock(pending_->mutex);
+        if (pending_->window) return pending_->window;
+        urls = pending_->urls;
+    }
+    xcb_window_t window = app_->openBrowserWindow(urls);
+    std::lock_guard lock(pending_->mutex);
+    pending_->window = window;
+    return window;
+}
+
 int64_t WindowObject::index() const {
+    const xcb_window_t me = xid();
     auto windows = app_->windowSnapshots(0);
-    auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowSnapshot& w) { return w.id == id_; });
+    auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowSnapshot& w) { return w.id == me; });
     if (it == windows.end()) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
     return int64_t(it - windows.begin()) + 1;
 }
 
 void WindowObject::setIndex(int64_t index) {
     (void)live(0);
+    const xcb_window_t me = xid();
     std::vector<xcb_window_t> others;
     for (const auto& w : app_->windowSnapshots(0)) {
-        if (w.id != id_) others.push_back(w.id);
+        if (w.id != me) others.push_back(w.id);
     }
     int64_t k = std::clamp<int64_t>(index, 1, int64_t(others.size()) + 1);
     // Raise it, then the ones that stay in front of it, the nearest last.
-    WriteResult r = activateWindow(shared_->c, id_);
+    WriteResult r = activateWindow(shared_->c, me);
     if (r == WriteResult::Gone) fail(script::errNoSuchObject, "Can't get " + specifier() + ".");
     if (r == WriteResult::Refused) fail(script::errCantSet, "Can't set index of " + specifier() + ".");
     for (int64_t j = k - 2; j >= 0; --j) activateWindow(shared_->c, others[std::size_t(j)]);
 }
+
+void WindowObject::noTabs(const std::string& what) const {
+    if (what == "make") notUnderstood(what);
+    cannotGet(what);
+}
+
+BrowserTab WindowObject::sessionTab(int64_t index) const {
+    const BrowserWindow w = app_->sessionWindow(xid(), "tab " + std::to_string(index), specifier());
+    if (index < 1 || index > int64_t(w.tabs.size())) cannotGet("tab " + std::to_string(index));
+    return w.tabs[std::size_t(index - 1)];
+}
+
+std::vector<script::ScriptableTabRef> WindowObject::tabs() const {
+    if (!app_->browser()) noTabs("every tab");
+    std::size_t count = 0;
+    if (auto urls = pendingURLs()) {
+        count = urls->size();
+    } else {
+        (void)live(0);
+        count = app_->sessionWindow(xid(), "every tab", specifier()).tabs.size();
+    }
+    std::vector<script::ScriptableTabRef> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(std::make_shared<TabObject>(self(), int64_t(i) + 1));
+    return out;
+}
+
+script::ScriptableTabRef WindowObject::makeTab(const NewObjectProperties& p) {
+    if (!app_->browser()) noTabs("make");
+    const std::string url = p.url.value_or("");
+    if (pending_) {
+        std::lock_guard lock(pending_->mutex);
+        if (!pending_->window) {
+            pending_->urls.push_back(url);
+            return std::make_shared<TabObject>(self(), int64_t(pending_->urls.size()));
+        }
+    }
+    WindowSnapshot s = live(0);
+    std::string error;
+    const bool opened = app_->browser()->openTab(s.pid, s.id, url, &error);
+    app_->forgetSession();
+    if (!opened) fail(script::errHandlerFailed, "Can't make a new tab in " + specifier() + ": " + error + ".");
+    return std::make_shared<TabObject>(self(), 0, url);
+}
+
+int64_t WindowObject::activeTabIndex() const {
+    if (!app_->browser()) cannotGet("active tab index");
+    if (pendingURLs()) return 1;
+    return app_->sessionWindow(xid(), "active tab index", specifier()).selected;
+}
+
+void WindowObject::setActiveTabIndex(int64_t index) {
+    if (!app_->browser()) cannotGet("active tab index");
+    const int64_t count = int64_t(tabs().size());
+    if (index < 1 || index > count || !browser::chooseTab(shared_->c, xid(), index)) {
+        fail(script::errCantSet, "Can't set active tab index of " + specifier() + " to " + std::to_string(index) + ".");
+    }
+    app_->chosen(xid(), index);
+}
+
+script::ScriptableTabRef WindowObject::currentTab() const {
+    return std::make_shared<TabObject>(self(), activeTabIndex());
+}
+
+void WindowObject::setCurrentTab(const script::ScriptableTabRef& tab) {
+    if (!app_->browser()) cannotGet("current tab");
+    auto* ours = dynamic_cast<const TabObject*>(tab.get());
+    if (!ours || ours->window().specifier() != specifier())
+        fail(script::errCantSet, "Can't set current tab of " + specifier() + ".");
+    if (ours->made()) return;  // a tab opened just now is the chosen one
+    setActiveTabIndex(ours->index());
+}
+
+script::ScriptableDocumentRef WindowObject::document() const {
+    WindowSnapshot s = live(kTitle);
+    if (app_->browser()) {
+        // The chosen tab; its title is the window's, before the browser's name.
+        return std::make_shared<DocumentObject>(self(), documents::titleParts(s.title).names.empty()
+                                                            ? s.title
+                                                            : documents::titleParts(s.title).names.front(),
+                                                std::nullopt);
+    }
+    auto file = documents::documentOfWindow(s.pid, s.title);
+    if (!file) return nullptr;
+    return std::make_shared<DocumentObject>(self(), documents::fileName(*file), file);
+}
+
+std::string WindowObject::target() const {
+    WindowSnapshot s = live(kTitle);
+    if (app_->isFileManager()) {
+        auto folder = documents::documentOfWindow(s.pid, s.title);
+        std::error_code error;
+        if (folder && fsys::is_directory(*folder, error)) return *folder;
+    }
+    cannotGet("target");
+}
+
 
 // ---- login items
 

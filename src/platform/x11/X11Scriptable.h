@@ -7,18 +7,33 @@
 //     the path, Hidden and X-GNOME-Autostart-enabled for `hidden`); the
 //     program's own item is "app.quillary.Quillary.desktop" named
 //     "Quillary". Deleting one removes its file.
-//   - "Finder" (and the user's file manager by its id) opens files: with
+//   - "Finder" (and the user's file manager by its id) opens files and
+//     folders: a file or folder that its application already shows brings
+//     that window forward; otherwise a folder for the file manager opens
+//     through FileManager1 where it is provided, and anything else with
 //     `using application file id` through that desktop entry, without it
-//     through the file's default handler (GIO).
+//     through the file's default handler (GIO). A file-manager window's
+//     `target` is the folder its title names in full.
 //   - Any other application is addressed by its name or desktop-entry id:
 //     its windows are the managed normal and dialog windows of its
 //     processes, front to back (index 1 = frontmost); a window's bounds are
 //     its frame's outer rectangle, as "AXPosition" and "AXSize" report it.
+//     A window's `document` is the file it shows (X11Documents), named by
+//     the file's name; missing value when none is known.
 //     `activate` raises the frontmost window (an application that is not
 //     running is launched); `close` and `quit` ask the windows to close
-//     (WM_DELETE_WINDOW); no process is ever sent a signal.
-// What no application here can answer (tabs, documents, a folder's target)
-// is a run-time error.
+//     (WM_DELETE_WINDOW); no application is ever sent a signal.
+//   - Chromium, Google Chrome and Firefox (X11Browser) have tabs, read from
+//     their session files; `make new window` gathers the tabs a script gives
+//     it and opens them in one window when the script first needs the
+//     window; `make new document` opens a window showing its URL;
+//     `make new tab`, `active tab index` and `current tab` act on a live
+//     window. A browser that is not running is started by the first window
+//     a script makes, not by `activate` (it would open a window of its own).
+//     A command handed to a running browser that does not end in time is
+//     stopped (it is the program's own child, not the browser).
+// What an application cannot answer is a run-time error; a session that
+// cannot be read is one too, never a wrong list.
 //
 // Safe from any thread.
 

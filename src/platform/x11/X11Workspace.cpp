@@ -1,5 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/x11/X11Documents.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -419,7 +421,7 @@ void X11WorkspaceBackend::openApplication(const std::string& path, const LaunchC
 bool X11WorkspaceBackend::openURL(const std::string& url) { return entries::openURL(url); }
 
 bool X11WorkspaceBackend::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
-    return entries::openFile(path, bundleIdentifier);
+    return documents::openDocument(c_, path, bundleIdentifier);
 }
 
 int X11WorkspaceBackend::addRunningApplicationsObserver(std::function<void(const RunningApplicationsChange&)> handler) {

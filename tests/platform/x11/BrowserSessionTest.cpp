@@ -1,0 +1,288 @@
+// The browsers' session readers on small files written here: what they
+// read, how they pair windows with X windows, and that hostile or cut
+// files give no answer rather than a wrong one.
+
+#include <gtest/gtest.h>
+
+#include "platform/x11/X11Browser.h"
+#include "platform/x11/X11Chromium.h"
+#include "platform/x11/X11Firefox.h"
+#include "platform/x11/X11SessionBytes.h"
+#include "platform/x11/SessionFixtures.h"
+
+using namespace platform::x11;
+using fixtures::Snss;
+
+namespace {
+
+WindowSnapshot xWindow(xcb_window_t id, int x, int y, int w, int h, const std::string& title = "") {
+    WindowSnapshot s;
+    s.id = id;
+    s.valid = true;
+    s.clientX = x, s.clientY = y, s.clientWidth = w, s.clientHeight = h;
+    s.title = title;
+    return s;
+}
+
+std::vector<std::string> urls(const chromium::SessionWindow& w) {
+    std::vector<std::string> out;
+    for (const auto& t : w.tabs) out.push_back(t.url);
+    return out;
+}
+
+Snss twoWindows() {
+    Snss s;
+    s.window(10, 10, 10, 1050, 980, {{11, "file:///p1.html"}, {12, "file:///p2.html"}, {13, "file:///p3.html"}}, 1);
+    s.window(20, 20, 20, 1050, 980, {{21, "file:///p4.html"}, {22, "file:///p5.html"}, {23, "file:///p6.html"}});
+    return s;
+}
+
+TEST(ChromiumSession, ReadsWindowsTabsInTheirOrderAndTheChosenOnes) {
+    Snss s;
+    s.bounds(7, 0, 0, 800, 600, 3);
+    // Tabs given out of order; the second one navigated twice and went back.
+    s.tabWindow(7, 2).tabIndex(2, 1).navigation(2, 0, "https://b.example/one").navigation(2, 1, "https://b.example/two");
+    s.selectedEntry(2, 0);
+    s.tabWindow(7, 1).tabIndex(1, 0).navigation(1, 0, "file:///home/u/a.html", u"A \u00e9t\u00e9 \U0001F600");
+    s.selectedTab(7, 1).ints(20, {7});
+    auto session = chromium::readSession(s.bytes());
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->windows.size(), 1u);
+    const auto& w = session->windows[0];
+    EXPECT_EQ(urls(w), (std::vector<std::string>{"file:///home/u/a.html", "https://b.example/one"}));
+    EXPECT_EQ(w.tabs[0].title, "A \u00e9t\u00e9 \U0001F600");
+    EXPECT_EQ(w.selectedTab, 1);
+    EXPECT_EQ(w.showState, 3);
+    EXPECT_EQ(session->activeWindow, 7);
+    EXPECT_EQ((std::vector<int32_t>{w.x, w.y, w.width, w.height}), (std::vector<int32_t>{0, 0, 800, 600}));
+}
+
+TEST(ChromiumSession, ClosedTabsAndWindowsAndUnknownRecordsDropOut) {
+    Snss s = twoWindows();
+    s.tabClosed(12).windowClosed(20);
+    s.record(255, "").record(99, std::string(40, 'x'));
+    auto session = chromium::readSession(s.bytes());
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->windows.size(), 1u);
+    EXPECT_EQ(urls(session->windows[0]), (std::vector<std::string>{"file:///p1.html", "file:///p3.html"}));
+}
+
+TEST(ChromiumSession, ARecordCutShortEndsTheReadingAndKeepsWhatCameBefore) {
+    Snss s = twoWindows();
+    std::string bytes = s.bytes();
+    Snss more;
+    more.navigation(13, 1, "file:///later.html").selectedEntry(13, 1);
+    std::string tail = more.bytes().substr(8);
+    bytes += tail.substr(0, tail.size() - 3);
+    auto session = chromium::readSession(bytes);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->windows.size(), 2u);
+    EXPECT_EQ(session->windows[0].tabs[2].url, "file:///p3.html");
+}
+
+TEST(ChromiumSession, HostileFilesGiveNoSession) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string lyingLength;
+    {
+        // A navigation whose URL claims more bytes than its record holds.
+        std::string body;
+        fixtures::putI32(body, 1);
+        fixtures::putI32(body, 0);
+        fixtures::putU32(body, 0x7fffffff);
+        body += "abc";
+        std::string payload;
+        fixtures::putU32(payload, uint32_t(body.size()));
+        lyingLength = Snss().record(6, payload + body).bytes();
+    }
+    std::string lyingPickle;
+    {
+        std::string payload;
+        fixtures::putU32(payload, 1000);
+        payload += "tiny";
+        lyingPickle = Snss().record(6, payload).bytes();
+    }
+    const Case cases[] = {
+        {"empty", ""},
+        {"another magic", "SNSX" + std::string(4, '\3')},
+        {"unknown version", Snss(9).bytes()},
+        {"bounds record too short", Snss().record(14, std::string(8, '\0')).bytes()},
+        {"string longer than its record", lyingLength},
+        {"pickle longer than its record", lyingPickle},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(chromium::readSession(c.bytes)) << c.name;
+}
+
+TEST(ChromiumSession, EveryPrefixOfAFileReadsWithoutHarm) {
+    const std::string bytes = twoWindows().bytes();
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        auto session = chromium::readSession(std::string_view(bytes).substr(0, n));
+        if (!session) continue;
+        for (const auto& w : session->windows) EXPECT_LE(w.tabs.size(), 3u) << n;
+    }
+    auto whole = chromium::readSession(bytes);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->windows.size(), 2u);
+}
+
+TEST(ChromiumSession, WindowsPairWithXWindowsByBoundsAndCreationOrder) {
+    auto session = chromium::readSession(twoWindows().bytes());
+    ASSERT_TRUE(session);
+    // Front to back: the later window first.
+    auto pairs = chromium::pairWindows(*session, {xWindow(0x500, 20, 20, 1050, 980), xWindow(0x400, 10, 10, 1050, 980)});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0]->id, 20);
+    EXPECT_EQ((*pairs)[1]->id, 10);
+
+    // Two maximised windows with the same bounds: the older X window takes
+    // the older session window.
+    Snss same;
+    same.window(30, 0, 0, 1600, 1000, {{31, "file:///a"}});
+    same.window(40, 0, 0, 1600, 1000, {{41, "file:///b"}});
+    auto both = chromium::readSession(same.bytes());
+    ASSERT_TRUE(both);
+    pairs = chromium::pairWindows(*both, {xWindow(0x900, 0, 0, 1600, 1000), xWindow(0x700, 0, 0, 1600, 1000)});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0]->id, 40);
+    EXPECT_EQ((*pairs)[1]->id, 30);
+
+    // A window only moved since (not written yet) still pairs; one resized
+    // since the file was written gives no answer.
+    pairs = chromium::pairWindows(*session, {xWindow(0x500, 300, 20, 1050, 980), xWindow(0x400, 10, 10, 1050, 980)});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0]->id, 20);
+    EXPECT_FALSE(chromium::pairWindows(*session, {xWindow(0x500, 20, 20, 1000, 980), xWindow(0x400, 10, 10, 1050, 980)}));
+    // More X windows than the session knows.
+    EXPECT_FALSE(chromium::pairWindows(*both, {xWindow(1, 0, 0, 1600, 1000), xWindow(2, 0, 0, 1600, 1000),
+                                              xWindow(3, 0, 0, 1600, 1000)}));
+}
+
+std::string firefoxJson(const std::string& windows) { return R"({"version":["sessionrestore",1],"windows":[)" + windows + "]}"; }
+
+const char* kWindowA = R"({"tabs":[
+    {"entries":[{"url":"file:///old.html","title":"Old"},{"url":"file:///p7.html","title":"Page 7"}],"index":2},
+    {"entries":[{"url":"file:///p8.html","title":"Page 8"}],"index":1}],
+  "selected":1,"screenX":318,"screenY":0,"width":1282,"height":925,"sizemode":"normal","zIndex":2})";
+const char* kWindowB = R"({"tabs":[{"entries":[{"url":"https://x.example/","title":"X"}]}],
+  "selected":1,"screenX":0,"screenY":0,"width":1600,"height":1000,"sizemode":"maximized","zIndex":1})";
+
+TEST(FirefoxSession, ReadsTabsAtTheirChosenEntriesAndTheWindowFrame) {
+    auto windows = firefox::readSession(fixtures::mozLz4(firefoxJson(std::string(kWindowA) + "," + kWindowB)));
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 2u);
+    const auto& a = (*windows)[0];
+    ASSERT_EQ(a.tabs.size(), 2u);
+    EXPECT_EQ(a.tabs[0].url, "file:///p7.html");
+    EXPECT_EQ(a.tabs[0].title, "Page 7");
+    EXPECT_EQ(a.tabs[1].url, "file:///p8.html");
+    EXPECT_EQ((std::vector<int64_t>{a.x, a.y, a.width, a.height}), (std::vector<int64_t>{318, 0, 1282, 925}));
+    EXPECT_EQ((*windows)[1].sizeMode, "maximized");
+}
+
+TEST(FirefoxSession, ValuesOfTheWrongKindDropTheirTabOrWindow) {
+    const std::string json = firefoxJson(
+        R"({"tabs":[{"entries":"none"},{"entries":[{"url":7}]},{"entries":[{"url":"file:///kept"}],"index":99}],
+            "selected":3,"screenX":1,"screenY":2,"width":3,"height":4},
+           {"tabs":[{"entries":[{"url":"file:///x"}]}],"screenX":"left","screenY":0,"width":1,"height":1},
+           {"tabs":[],"screenX":0,"screenY":0,"width":1,"height":1},
+           "not a window")");
+    auto windows = firefox::readSessionText(json);
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 1u);
+    ASSERT_EQ((*windows)[0].tabs.size(), 1u);
+    EXPECT_EQ((*windows)[0].tabs[0].url, "file:///kept");
+    EXPECT_EQ((*windows)[0].selected, 1) << "the chosen tab keeps pointing at the same tab";
+}
+
+TEST(FirefoxSession, FilesThatAreNoSessionGiveNothing) {
+    const std::string good = firefoxJson(kWindowA);
+    std::string cut = fixtures::mozLz4(good);
+    cut.resize(cut.size() - 5);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"another magic", "mozLz41" + fixtures::mozLz4(good).substr(7)},
+        {"stated size too small", fixtures::mozLz4(good, int32_t(good.size()) - 1)},
+        {"stated size too large", fixtures::mozLz4(good, int32_t(good.size()) + 1)},
+        {"stated size beyond the bound", fixtures::mozLz4(good, 0x7fffffff)},
+        {"block cut short", cut},
+        {"not JSON", fixtures::mozLz4("{\"windows\":[")},
+        {"JSON but no object", fixtures::mozLz4("[1,2]")},
+        {"no window list", fixtures::mozLz4("{\"windows\":3}")},
+        {"nesting without end", fixtures::mozLz4(std::string(100000, '[') + std::string(100000, ']'))},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(firefox::readSession(c.bytes)) << c.name;
+}
+
+TEST(FirefoxSession, WindowsPairByFrameStateAndTitleAndTheTitleNamesTheChosenTab) {
+    auto windows = firefox::readSessionText(firefoxJson(std::string(kWindowA) + "," + kWindowB));
+    ASSERT_TRUE(windows);
+    WindowSnapshot a = xWindow(0x300, 319, 20, 1280, 900, "Page 8 \u2014 Mozilla Firefox");
+    a.extLeft = 1, a.extRight = 1, a.extTop = 20, a.extBottom = 5;
+    WindowSnapshot b = xWindow(0x200, 0, 0, 1600, 1000, "X \u2014 Mozilla Firefox");
+    b.maximizedHorz = b.maximizedVert = true;
+    auto pairs = firefox::pairWindows(*windows, {b, a});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0], &(*windows)[1]);
+    EXPECT_EQ((*pairs)[1], &(*windows)[0]);
+    // A tab switch alone is not written: the title says which tab is chosen.
+    EXPECT_EQ(firefox::chosenTab((*windows)[0], a.title), 2);
+    EXPECT_EQ(firefox::chosenTab((*windows)[0], "Elsewhere \u2014 Mozilla Firefox"), 1);
+
+    // A window only moved since still pairs by its size; the client
+    // rectangle alone is not the frame; a window not maximised does not take
+    // a maximised session window.
+    WindowSnapshot moved = a;
+    moved.clientX += 200;
+    pairs = firefox::pairWindows(*windows, {moved, b});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0], &(*windows)[0]);
+    // A manager that states no frame extents: Firefox counted its
+    // decoration in, and the client sits inside that frame.
+    WindowSnapshot undeclared = a;
+    undeclared.extLeft = undeclared.extRight = undeclared.extTop = undeclared.extBottom = 0;
+    pairs = firefox::pairWindows(*windows, {b, undeclared});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[1], &(*windows)[0]);
+    WindowSnapshot larger = undeclared;
+    larger.clientWidth = 1300;
+    EXPECT_FALSE(firefox::pairWindows(*windows, {b, larger})) << "a client larger than the frame";
+    WindowSnapshot plain = b;
+    plain.maximizedHorz = plain.maximizedVert = false;
+    plain.clientWidth = 1500;
+    EXPECT_FALSE(firefox::pairWindows(*windows, {plain, a}));
+}
+
+TEST(SessionBytes, Utf16BecomesUtf8AndLoneSurrogatesAreReplaced) {
+    const std::string units("A\0\xe9\0=\xd8\0\xde\0\xd8", 10);
+    EXPECT_EQ(bytes::utf16ToUtf8(units), "A\u00e9\U0001F600\uFFFD");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserCommands, EntriesLoseTheirFieldCodesAndURLsNeverBecomeOptions) {
+    DesktopEntry entry;
+    entry.exec = "/usr/bin/chromium --no-sandbox \"--user-data-dir=/tmp/my profile\" --label=100%% %U";
+    EXPECT_EQ(browser::execArguments(entry),
+              (std::vector<std::string>{"/usr/bin/chromium", "--no-sandbox", "--user-data-dir=/tmp/my profile",
+                                        "--label=100%"}));
+    entry.exec = "\"unterminated";
+    EXPECT_TRUE(browser::execArguments(entry).empty());
+
+    const std::vector<std::string> args{"firefox", "-profile", "/p/one", "--user-data-dir=/u", "--profile-x=9"};
+    EXPECT_EQ(browser::optionValue(args, "profile"), std::optional<std::string>("/p/one"));
+    EXPECT_EQ(browser::optionValue(args, "user-data-dir"), std::optional<std::string>("/u"));
+    EXPECT_FALSE(browser::optionValue(args, "profile-directory"));
+
+    for (const char* url : {"file:///home/u/a.html", "https://example.com/-x", "/home/u/page.html"})
+        EXPECT_TRUE(browser::isSafeURL(url)) << url;
+    for (const char* url : {"--renderer-cmd-prefix=/bin/sh", "-profile", ""}) EXPECT_FALSE(browser::isSafeURL(url)) << url;
+}
+
+}  // namespace
