@@ -637,11 +637,12 @@ void EventMonitor::handleConfigure(const xcb_configure_notify_event_t* e, bool s
             c.movedX = e->x;
             c.movedY = e->y;
             out->push_back({DesktopEvent::Kind::Moved, f.id, f.pid, 0, f.isStandard()});
-            // The outer corner the manager announces and the one the frame
-            // gives differ: the client moved in its frame without a notice
-            // of its own (inside a window between the two): read again.
+            // The place the manager announces (the outer corner of the
+            // border it states) and the one the frame gives differ: the
+            // client moved in its frame without a notice of its own (inside
+            // a window between the two): read again.
             const WindowSnapshot now = c.snapshot();
-            if (e->x != now.clientX - now.border || e->y != now.clientY - now.border) mark(f.id, 0, true);
+            if (e->x + e->border_width != now.clientX || e->y + e->border_width != now.clientY) mark(f.id, 0, true);
         }
     }
 }
