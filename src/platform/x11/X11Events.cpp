@@ -354,9 +354,16 @@ void EventMonitor::watchProcess(pid_t pid) {
     [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
 }
 
-void EventMonitor::select(xcb_window_t window) {
+void EventMonitor::select(const std::vector<xcb_window_t>& windows) {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(events_, window, XCB_CW_EVENT_MASK, &mask);
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) cookies.push_back(xcb_change_window_attributes_checked(events_, w, XCB_CW_EVENT_MASK, &mask));
+    // Carried out before anything about the windows is read (on the other
+    // connection, which the server may serve first): a change after the
+    // reads then comes as a notice. One round trip for all of them; a
+    // window that is gone already answers an error.
+    for (auto cookie : cookies) Reply<xcb_generic_error_t> gone(xcb_request_check(events_, cookie));
 }
 
 bool EventMonitor::allMinimizedLocked(pid_t pid) const {
@@ -443,8 +450,7 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
     for (xcb_window_t id : ids)
         if (!in(previous, id) && std::find(added.begin(), added.end(), id) == added.end()) added.push_back(id);
     // Selecting first: a change after the reads below comes as a notice.
-    for (xcb_window_t id : added) select(id);
-    xcb_flush(events_);
+    select(added);
     std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kAll);
     std::vector<FrameCookies> frames;
     for (xcb_window_t id : added) frames.push_back(askFrame(requests_, id));
@@ -571,6 +577,15 @@ void EventMonitor::refreshMarked(std::vector<DesktopEvent>* out) {
     }
 }
 
+void EventMonitor::leftTheRootLocked(xcb_window_t window) {
+    // The clients it held (or the client itself, put in a frame) are in
+    // another frame now, or between frames: their frames are read again.
+    // The client's own notice of that may never come: the manager may
+    // have framed it before the monitor selected it.
+    for (const auto& c : clients_)
+        if (c.frame == window) mark(c.facts.id, kMapState, true);
+}
+
 void EventMonitor::handleStacking(xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & 0x7f;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -581,11 +596,20 @@ void EventMonitor::handleStacking(xcb_generic_event_t* event) {
             if (e->parent == root_) stacking_.added(e->window);
             break;
         }
-        case XCB_DESTROY_NOTIFY: stacking_.removed(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window); break;
+        case XCB_DESTROY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            stacking_.removed(e->window);
+            leftTheRootLocked(e->window);
+            break;
+        }
         case XCB_REPARENT_NOTIFY: {
             auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-            if (e->parent == root_) stacking_.added(e->window);
-            else stacking_.removed(e->window);
+            if (e->parent == root_) {
+                stacking_.added(e->window);
+            } else {
+                stacking_.removed(e->window);
+                leftTheRootLocked(e->window);
+            }
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {

@@ -166,7 +166,11 @@ private:
     void refreshMarked(std::vector<DesktopEvent>* out);
     // Re-reads the frame window, its geometry and the client's place in it.
     void refreshFrames(const std::vector<xcb_window_t>& windows);
-    void select(xcb_window_t window);
+    // Selects the clients' property and structure notices, carried out by
+    // the server when it returns.
+    void select(const std::vector<xcb_window_t>& windows);
+    // A child of the root went away: the clients it framed are marked (event thread).
+    void leftTheRootLocked(xcb_window_t window);
     void emit(const std::vector<DesktopEvent>& events);
     bool allMinimizedLocked(pid_t pid) const;
     ClientRecord* findLocked(xcb_window_t window);
