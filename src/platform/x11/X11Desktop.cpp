@@ -149,6 +149,9 @@ std::optional<Size> clientTarget(const WindowSnapshot& s, std::optional<Size> si
     return s.clientSizeFor(*size);
 }
 
+// How long a write the server shows done waits for the notices of it.
+constexpr double kNoticeTimeout = 0.5;
+
 // A move or resize confirmed from the event monitor's record of the client:
 // the server's configure notices of the frame and the client say when the
 // window is where it was asked to be, without reading it again. Nothing when
@@ -166,20 +169,30 @@ std::optional<WriteResult> setFrameFromRecord(Connection* c, xcb_window_t window
     uint64_t seen = c->changeSerial();
     uint64_t frameChanges = r->frameChanges;
     c->moveResize(window, targetFrame(known, position, size), known);
-    const Seconds deadline = Clock::now() + kWriteTimeout;
+    Seconds deadline = Clock::now() + kWriteTimeout;
+    bool serverShows = false;
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
         r = monitor->client(window);
         if (r && there(*r)) return WriteResult::Done;
+        // The server showed the window there: its notices of the change
+        // are on their way to the record, which reads of the window answer
+        // from. Done once they came (or, at the latest, shortly after).
+        if (serverShows) {
+            if (!changed || !r) return WriteResult::Done;
+            continue;
+        }
         if (!changed || !r || r->frameChanges != frameChanges) {
             // Timed out, gone from the client list, or the frame moved
             // elsewhere than the record expects: the server decides.
             if (r) frameChanges = r->frameChanges;
             WindowSnapshot s = c->snapshot(window, kGeometry | kSizeHints);
             if (!s.valid) return WriteResult::Gone;
-            if (frameMatches(s, position, client)) return WriteResult::Done;
-            if (!changed) return WriteResult::Refused;
+            serverShows = frameMatches(s, position, client);
+            if (serverShows && (!changed || !r)) return WriteResult::Done;
+            if (serverShows) deadline = std::min(deadline, Clock::now() + kNoticeTimeout);
+            if (!serverShows && !changed) return WriteResult::Refused;
             if (!r && !c->isManaged(window)) return WriteResult::Gone;
         }
     }
