@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -151,6 +152,44 @@ TEST_F(X11Desktop, AWindowThatTakesNoInputIsActivatedOnceRaised) {
         else
             EXPECT_TRUE(inFront());
     }
+}
+
+// What the backend answers about screens and windows comes from what the
+// event monitor followed: reading it sends the server no request (counted
+// on the request connection, the least of three tries: a notice that comes
+// meanwhile has the monitor read what it names).
+TEST_F(X11Desktop, ReadingScreensAndWindowsAsksTheServerNothing) {
+    Term t = term("read");
+    ASSERT_TRUE(t.window);
+    xcb_connection_t* xc = x11::Connection::shared()->xcb();
+    auto requestsOf = [&](const std::function<void()>& read) {
+        unsigned fewest = ~0u;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const unsigned before = xcb_no_operation(xc).sequence;
+            read();
+            fewest = std::min(fewest, xcb_no_operation(xc).sequence - before - 1);
+        }
+        return fewest;
+    };
+    auto value = [](const AXUIElementRef& e, const char* attribute) {
+        Value v;
+        EXPECT_EQ(copyAttributeValue(e, attribute, &v), kAXErrorSuccess) << attribute;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+    } cases[] = {
+        {"the screens", [] { EXPECT_FALSE(windows::screens().empty()); }},
+        {"the main screen", [] { EXPECT_TRUE(windows::mainScreen()); }},
+        {"the window list", [] { EXPECT_TRUE(windows::copyWindowInfo(WindowListOption::All)); }},
+        {"an application's windows", [&] { value(t.app, "AXWindows"); }},
+        {"an application's main window", [&] { value(t.app, "AXMainWindow"); }},
+        {"whether it is frontmost", [&] { value(t.app, "AXFrontmost"); }},
+        {"a window's frame", [&] { value(t.window, "AXPosition"), value(t.window, "AXSize"); }},
+        {"a window's state", [&] { value(t.window, "AXMinimized"), value(t.window, "AXFullScreen"); }},
+        {"the frontmost application", [] { workspace::frontmostApplication(); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requestsOf(c.read), 0u) << c.name;
 }
 
 // The backend answers from what the event monitor followed; after every
