@@ -83,13 +83,16 @@ SessionBus::SessionBus() {
     std::istringstream out(r.standardOutput);
     std::string address, pid;
     if (!std::getline(out, address) || !std::getline(out, pid) || address.empty()) return;
+    if (const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = before;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     pid_ = pid_t(std::stol(pid));
 }
 
 SessionBus::~SessionBus() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (previous_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void removePrivateDataHome() {

@@ -30,7 +30,7 @@ std::vector<std::string> browserCommand(const std::string& entryId);
 
 // A session bus of this test's own (Firefox talks to a running copy
 // through it), set in the environment of this process and every program
-// it starts; stopped and unset at the end.
+// it starts; stopped at the end, the address it stood in for back.
 class SessionBus {
 public:
     SessionBus();
@@ -39,6 +39,7 @@ public:
 
 private:
     pid_t pid_ = 0;
+    std::optional<std::string> previous_;  // the address it stands in for
 };
 
 // The X11 backend of this run; null without a display.
