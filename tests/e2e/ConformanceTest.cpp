@@ -463,6 +463,22 @@ TEST_P(Conformance, ObserverDeliversMinimiseRestoreAndActivationOnItsOwnThread) 
     RunLoop::current().removeSource(observerGetRunLoopSource(observer));
 }
 
+// The engine takes a window as shown once raising it succeeded. A window
+// that never takes the keyboard focus (xclock: WM_HINTS input False) is
+// raised all the same, on both desktops.
+TEST_P(Conformance, RaisingAWindowThatTakesNoInputSucceeds) {
+    Subject clock = desk_->openProgram("xclock");
+    ASSERT_TRUE(clock.window);
+    for (const char* step : {"AXRaise", "AXMain"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(setAttributeValue(subject_.window, "AXMain", true), kAXErrorSuccess);
+        const AXErrorCode code = std::string(step) == "AXRaise" ? performAction(clock.window, "AXRaise")
+                                                                 : setAttributeValue(clock.window, "AXMain", true);
+        EXPECT_EQ(code, kAXErrorSuccess);
+        EXPECT_EQ(read(clock.window, "AXMinimized"), Value(false));
+    }
+}
+
 TEST_P(Conformance, WindowListAndScreens) {
     auto list = windows::copyWindowInfo(WindowListOption::OnScreenOnly);
     ASSERT_TRUE(list);

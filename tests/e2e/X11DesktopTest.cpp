@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11Events.h"
 
 using namespace platform;
 using namespace platform::ax;
@@ -108,6 +111,171 @@ TEST_F(X11Desktop, MinimiseRestoreFullScreenAndActivate) {
     EXPECT_EQ(e2e::frameOf(a.id), std::optional<Rect>(Rect(0, 0, 1600, 1000)));
     ASSERT_EQ(setAttributeValue(a.window, "AXFullScreen", false), kAXErrorSuccess);
     EXPECT_EQ(frameOf(a.window), before);
+}
+
+// A window that takes no input (xclock) never becomes the active window:
+// raising it is done once it is mapped and in front, not an error after a
+// timeout.
+TEST_F(X11Desktop, AWindowThatTakesNoInputIsActivatedOnceRaised) {
+    e2e::Client clock(e2e::xclockArgs(100, 100));
+    const uint32_t clockId = clock.waitForWindow();
+    ASSERT_NE(clockId, 0u);
+    ASSERT_FALSE(e2e::takesInput(clockId)) << "xclock takes input here: the test needs one that takes none";
+    Term t = term("over the clock", "80x24+60+60");
+    ASSERT_TRUE(t.window);
+    ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
+    Value main;
+    ASSERT_EQ(copyAttributeValue(createApplication(clock.pid()), "AXMainWindow", &main), kAXErrorSuccess);
+    const AXUIElementRef clockWindow = main.element();
+    auto inFront = [&] {
+        // As the server stacks them (not as the backend's monitor does).
+        auto order = x11::Connection::shared()->clientsBottomToTop();
+        if (!order) return false;
+        auto at = [&](uint32_t id) { return std::find(order->begin(), order->end(), id) - order->begin(); };
+        return at(clockId) > at(t.id);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<AXErrorCode()> raise;
+    } cases[] = {
+        {"raised", [&] { return performAction(clockWindow, "AXRaise"); }},
+        {"made main", [&] { return setAttributeValue(clockWindow, "AXMain", true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setAttributeValue(t.window, "AXMain", true), kAXErrorSuccess);
+        EXPECT_EQ(c.raise(), kAXErrorSuccess) << e2e::report(clockId);
+        EXPECT_TRUE(e2e::onScreen(clockId));
+        if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty())
+            e2e::leaveOut("the clock in front of the terminal", why);
+        else
+            EXPECT_TRUE(inFront());
+    }
+}
+
+// What the backend answers about screens and windows comes from what the
+// event monitor followed: reading it sends the server no request (counted
+// on the request connection, the least of three tries: a notice that comes
+// meanwhile has the monitor read what it names).
+TEST_F(X11Desktop, ReadingScreensAndWindowsAsksTheServerNothing) {
+    Term t = term("read");
+    ASSERT_TRUE(t.window);
+    xcb_connection_t* xc = x11::Connection::shared()->xcb();
+    auto requestsOf = [&](const std::function<void()>& read) {
+        unsigned fewest = ~0u;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const unsigned before = xcb_no_operation(xc).sequence;
+            read();
+            fewest = std::min(fewest, xcb_no_operation(xc).sequence - before - 1);
+        }
+        return fewest;
+    };
+    auto value = [](const AXUIElementRef& e, const char* attribute) {
+        Value v;
+        EXPECT_EQ(copyAttributeValue(e, attribute, &v), kAXErrorSuccess) << attribute;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+    } cases[] = {
+        {"the screens", [] { EXPECT_FALSE(windows::screens().empty()); }},
+        {"the main screen", [] { EXPECT_TRUE(windows::mainScreen()); }},
+        {"the window list", [] { EXPECT_TRUE(windows::copyWindowInfo(WindowListOption::All)); }},
+        {"an application's windows", [&] { value(t.app, "AXWindows"); }},
+        {"an application's main window", [&] { value(t.app, "AXMainWindow"); }},
+        {"whether it is frontmost", [&] { value(t.app, "AXFrontmost"); }},
+        {"a window's frame", [&] { value(t.window, "AXPosition"), value(t.window, "AXSize"); }},
+        {"a window's state", [&] { value(t.window, "AXMinimized"), value(t.window, "AXFullScreen"); }},
+        {"the frontmost application", [] { workspace::frontmostApplication(); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requestsOf(c.read), 0u) << c.name;
+}
+
+// The backend answers from what the event monitor followed; after every
+// change, by this program or another client, that is what the server shows:
+// the stacking, each window's state, title and frame, the active window.
+TEST_F(X11Desktop, WhatTheBackendFollowsIsWhatTheServerShows) {
+    auto* c = x11::Connection::shared();
+    auto* monitor = x11::EventMonitor::shared();
+    ASSERT_TRUE(c && monitor);
+    Term a = term("first", "80x24+40+40");
+    Term b = term("second", "80x24+200+150");
+    e2e::Client clock(e2e::xclockArgs(500, 300));
+    const uint32_t clockId = clock.waitForWindow();
+    ASSERT_TRUE(a.window && b.window && clockId);
+
+    // What differs between the monitor's view and the server's; empty when nothing does.
+    auto disagreement = [&]() -> std::string {
+        auto order = c->clientsBottomToTop();
+        if (!order) return "the server lists no clients";
+        std::vector<uint32_t> ids(order->rbegin(), order->rend());
+        std::vector<x11::WindowSnapshot> server = c->snapshots(ids, x11::kAll);
+        std::vector<x11::WindowSnapshot> followed = monitor->clientsFrontToBack();
+        std::string out;
+        if (followed.size() != server.size()) return "a different number of clients";
+        for (std::size_t i = 0; i < server.size(); ++i) {
+            const x11::WindowSnapshot &s = server[i], &f = followed[i];
+            const std::string at = e2e::hexId(s.id) + ": ";
+            if (f.id != s.id) return "stacked differently at " + std::to_string(i) + ": " + e2e::hexId(f.id);
+            if (f.frame() != s.frame()) out += at + "frame\n";
+            if (f.title != s.title) out += at + "title \"" + f.title + "\"\n";
+            if (f.minimized != s.minimized || f.iconic != s.iconic || f.hidden != s.hidden) out += at + "minimised\n";
+            if (f.viewable != s.viewable) out += at + "map state\n";
+            if (f.fullScreen != s.fullScreen || f.above != s.above) out += at + "state\n";
+            if (f.pid != s.pid || f.type != s.type || f.desktop != s.desktop) out += at + "owner, type or desktop\n";
+            if (f.acceptsInput != s.acceptsInput || f.takeFocus != s.takeFocus || f.closable != s.closable)
+                out += at + "hints\n";
+        }
+        if (monitor->activeWindow() != c->activeWindow()) out += "the active window\n";
+        if (monitor->monitors() != c->monitors()) out += "the monitors\n";
+        return out;
+    };
+    auto agree = [&] {
+        std::string last;
+        bool ok = e2e::eventually([&] { return (last = disagreement()).empty(); });
+        return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << last;
+    };
+    ASSERT_TRUE(agree());
+
+    const bool place = e2e::cannot(e2e::Ability::Place).empty();
+    const bool minimise = e2e::cannot(e2e::Ability::Minimise).empty();
+    auto xdotool = [](std::vector<std::string> args) { e2e::tool("xdotool", args); };
+    struct Step {
+        const char* name;
+        bool possible;
+        std::function<void()> run;
+    } steps[] = {
+        {"another client raises the first", true, [&] { xdotool({"windowactivate", "--sync", std::to_string(a.id)}); }},
+        {"another client moves the second", place,
+         [&] { xdotool({"windowmove", "--sync", std::to_string(b.id), "300", "260"}); }},
+        {"another client resizes the first", place,
+         [&] { xdotool({"windowsize", "--sync", std::to_string(a.id), "500", "300"}); }},
+        {"another client renames the second", true,
+         [&] { xdotool({"set_window", "--name", "renamed", std::to_string(b.id)}); }},
+        {"another client raises the clock", true, [&] { xdotool({"windowraise", std::to_string(clockId)}); }},
+        {"another client minimises the first", minimise, [&] { xdotool({"windowminimize", std::to_string(a.id)}); }},
+        {"the program restores the first", minimise,
+         [&] { EXPECT_EQ(setAttributeValue(a.window, "AXMinimized", false), kAXErrorSuccess); }},
+        {"the program raises the second", true,
+         [&] { EXPECT_EQ(performAction(b.window, "AXRaise"), kAXErrorSuccess); }},
+        {"the program moves the first", place,
+         [&] { EXPECT_EQ(setAttributeValue(a.window, "AXPosition", AXValue::ofPoint({120, 90})), kAXErrorSuccess); }},
+        {"the program puts the second in full screen", true,
+         [&] { EXPECT_EQ(setAttributeValue(b.window, "AXFullScreen", true), kAXErrorSuccess); }},
+        {"the program takes it out again", true,
+         [&] { EXPECT_EQ(setAttributeValue(b.window, "AXFullScreen", false), kAXErrorSuccess); }},
+        {"a window comes", true, [&] { Term late = term("late", "80x24+700+100"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!step.possible) {
+            e2e::leaveOut(step.name, "the manager cannot");
+            continue;
+        }
+        step.run();
+        EXPECT_TRUE(agree());
+    }
 }
 
 TEST_F(X11Desktop, ObserversSeeAWindowComeAndGo) {
@@ -275,11 +443,20 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     Term left = term("left");
     Term right = term("right", "80x24+900+50");
     ASSERT_TRUE(left.window && right.window);
+    // The screens follow RandR's notices of a changed configuration. The
+    // server announces no monitor set on its own (no toolkit sees one
+    // before the next change): the output is made primary again after, as
+    // a display tool does, which the server announces.
+    auto announce = [] {
+        e2e::tool("xrandr", {"--output", "screen", "--noprimary"});
+        e2e::tool("xrandr", {"--output", "screen", "--primary"});
+    };
     // RandR lists the right monitor first; the primary one is at the origin.
     e2e::tool("xrandr", {"--setmonitor", "R", "800/211x600/158+800+0", "none"});
     e2e::tool("xrandr", {"--setmonitor", "L", "800/211x1000/264+0+0", "screen"});
-    auto screens = windows::screens();
-    ASSERT_EQ(screens.size(), 2u);
+    announce();
+    std::vector<Screen> screens;
+    ASSERT_TRUE(e2e::eventually([&] { return (screens = windows::screens()).size() == 2; })) << screens.size();
     EXPECT_EQ(screens[0].frame, Rect(0, 0, 800, 1000));
     EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
 
@@ -314,7 +491,8 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
 
     e2e::tool("xrandr", {"--delmonitor", "R"});
     e2e::tool("xrandr", {"--delmonitor", "L"});
-    EXPECT_EQ(windows::screens().size(), 1u);
+    announce();
+    EXPECT_TRUE(e2e::eventually([] { return windows::screens().size() == 1; }));
 }
 
 TEST_F(X11Desktop, TrustAndWindowImages) {

@@ -170,22 +170,19 @@ AXErrorCode X11AXBackend::check(const X11Element& e, WindowSnapshot* snapshot) {
             return e.pid() > 0 && processAlive(e.pid()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
         case X11Element::Kind::Window:
         case X11Element::Kind::CloseButton: {
-            // The client lists travel with the window's own requests: one
-            // round trip. The stacking list is the one the event monitor
-            // follows (window managers update the two lists one after the
-            // other), so an element reported as created is found here too.
-            xcb_connection_t* x = c_->xcb();
-            auto stacking = xcb_get_property(x, 0, c_->root(), c_->ewmh()->_NET_CLIENT_LIST_STACKING,
-                                             XCB_ATOM_WINDOW, 0, 65536);
-            auto plain = xcb_get_property(x, 0, c_->root(), c_->ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
-            WindowSnapshot s = c_->snapshot(e.window(), kAll);
-            auto managed = replyItems32(x, stacking);
-            auto fallback = replyItems32(x, plain);
-            if (!managed) managed = std::move(fallback);
-            bool listed = managed && std::find(managed->begin(), managed->end(), e.window()) != managed->end();
-            if (!s.valid || !listed) return kAXErrorInvalidUIElement;
-            if (e.kind() == X11Element::Kind::CloseButton && !s.closable) return kAXErrorInvalidUIElement;
-            if (snapshot) *snapshot = s;
+            // A window element is one of the managed clients the monitor
+            // follows. One it does not know yet may have come a moment ago:
+            // the client list is read again before it is called invalid.
+            EventMonitor* monitor = EventMonitor::shared();
+            if (!monitor) return kAXErrorInvalidUIElement;
+            std::optional<WindowSnapshot> s = monitor->window(e.window());
+            if (!s) {
+                monitor->sync();
+                s = monitor->window(e.window());
+            }
+            if (!s) return kAXErrorInvalidUIElement;
+            if (e.kind() == X11Element::Kind::CloseButton && !s->closable) return kAXErrorInvalidUIElement;
+            if (snapshot) *snapshot = *s;
             return kAXErrorSuccess;
         }
     }
@@ -213,11 +210,9 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             if (attribute == "AXRole") *value = "AXSystemWide";
             else if (attribute == "AXRoleDescription") *value = "system wide";
             else {  // AXFocusedApplication
-                xcb_window_t active = c_->activeWindow();
-                if (!active) return kAXErrorNoValue;
-                WindowSnapshot a = c_->snapshot(active, kPid);
-                if (!a.valid || a.pid <= 0) return kAXErrorNoValue;
-                *value = Value(makeApplicationElement(a.pid));
+                const pid_t active = activeProcess(c_);
+                if (active <= 0) return kAXErrorNoValue;
+                *value = Value(makeApplicationElement(active));
             }
             return kAXErrorSuccess;
         }
@@ -237,13 +232,11 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
                 if (!main) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, main));
             } else if (attribute == "AXFocusedWindow") {
-                xcb_window_t active = c_->activeWindow();
-                WindowSnapshot a = active ? c_->snapshot(active, kPid | kType) : WindowSnapshot{};
-                if (!a.valid || a.pid != pid) return kAXErrorNoValue;
+                const xcb_window_t active = activeWindow(c_);
+                if (!active || activeProcess(c_) != pid) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, active));
             } else if (attribute == "AXFrontmost") {
-                xcb_window_t active = c_->activeWindow();
-                *value = active != 0 && c_->snapshot(active, kPid).pid == pid;
+                *value = activeWindow(c_) != 0 && activeProcess(c_) == pid;
             } else {  // AXHidden
                 *value = applicationHidden(c_, pid);
             }
@@ -265,7 +258,7 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             else if (attribute == "AXMinimized") *value = s.minimized;
             else if (attribute == "AXFullScreen") *value = s.fullScreen;
             else if (attribute == "AXMain") *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
-            else if (attribute == "AXFocused") *value = c_->activeWindow() == e->window();
+            else if (attribute == "AXFocused") *value = activeWindow(c_) == e->window();
             else {  // AXCloseButton
                 if (!s.closable) return kAXErrorNoValue;
                 *value = Value(closeButtonElement(pid, e->window()));
@@ -340,15 +333,7 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
                                             const Value& value) {
     const X11Element* e = asX11(element);
     if (!e) return kAXErrorIllegalArgument;
-    const bool frameWrite =
-        e->kind() == X11Element::Kind::Window && (attribute == "AXPosition" || attribute == "AXSize");
-    // A frame write to a window the event monitor follows needs no reading
-    // first: the monitor knows it is managed and where its frame is.
-    EventMonitor* monitor = frameWrite ? EventMonitor::shared() : nullptr;
-    const bool followed = monitor && monitor->client(e->window());
-    WindowSnapshot s;
-    if (!followed)
-        if (AXErrorCode code = check(*e, &s)) return code;
+    if (AXErrorCode code = check(*e, nullptr)) return code;
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
@@ -357,9 +342,7 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
         bool isPosition = attribute == "AXPosition";
         if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
             return kAXErrorIllegalArgument;
-        const WindowSnapshot* known = followed ? nullptr : &s;
-        return codeOf(isPosition ? setFrame(c_, w, ax->point, std::nullopt, known)
-                                 : setFrame(c_, w, std::nullopt, ax->size, known));
+        return codeOf(isPosition ? setFrame(c_, w, ax->point, std::nullopt) : setFrame(c_, w, std::nullopt, ax->size));
     }
     std::optional<bool> flag = value.numberAsBool();
     if (!flag) return kAXErrorIllegalArgument;
@@ -492,11 +475,6 @@ AXErrorCode X11AXBackend::observerAddNotification(const AXObserverRef& o, const 
         return kAXErrorNotificationUnsupported;
     if (AXErrorCode code = check(*e, nullptr)) return code;
     if (e->pid() != o->pid()) return kAXErrorIllegalArgument;
-    // The window is on the server's client list now: the monitor must follow
-    // it, or a window that goes before the monitor's next look would never
-    // be reported destroyed.
-    if (e->kind() != X11Element::Kind::Application)
-        if (auto* monitor = EventMonitor::shared(); monitor && !monitor->client(e->window())) monitor->sync();
     std::lock_guard<std::mutex> lock(mutex_);
     registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
                                         [](const Registration& r) { return r.observer.expired(); }),

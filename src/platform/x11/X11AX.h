@@ -1,8 +1,9 @@
 #pragma once
 // Accessibility on X11: an application element per process, a window
 // element per managed client window, a close-button element per closable
-// window, the system-wide element; their attributes read from and written
-// to the window manager's hints; observers fed by the event monitor. A
+// window, the system-wide element; their attributes read from the event
+// monitor's records of the window manager's hints (no request to the
+// server) and written to them; observers fed by the event monitor. A
 // window's "AXTitle" is the name of the file it shows where one is known
 // (X11Documents), as a document window's title reads elsewhere, and its
 // "AXDocument" that file's URL.

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Connection.h"
 
+#include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
 
@@ -19,13 +20,6 @@ ConditionVariable* changeCondition() {
     static auto* cv = new ConditionVariable();  // lives as long as the process
     return cv;
 }
-
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 }  // namespace
 
@@ -229,11 +223,48 @@ std::optional<Rect> Connection::workArea() {
     return Rect(static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), r[2], r[3]);
 }
 
+bool Connection::hasRandR() {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
+    return randr && randr->present;
+}
+
+std::vector<Rect> Connection::monitors() {
+    std::vector<Rect> rects;
+    int primary = -1, flagged = -1;
+    if (hasRandR()) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, root_, 1), &error));
+        Reply<xcb_generic_error_t> failed(error);
+        if (reply) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t* m = it.data;
+                if (m->width == 0 || m->height == 0) continue;
+                if (m->x == 0 && m->y == 0 && primary < 0) primary = static_cast<int>(rects.size());
+                if (m->primary && flagged < 0) flagged = static_cast<int>(rects.size());
+                rects.emplace_back(m->x, m->y, m->width, m->height);
+            }
+        }
+    }
+    if (rects.empty()) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error));
+        Reply<xcb_generic_error_t> failed(error);
+        if (!g) return {};
+        rects.emplace_back(0, 0, g->width, g->height);
+        return rects;
+    }
+    if (primary < 0) primary = flagged >= 0 ? flagged : 0;
+    std::rotate(rects.begin(), rects.begin() + primary, rects.begin() + primary + 1);
+    return rects;
+}
+
 namespace {
 
 struct Cookies {
     xcb_get_property_cookie_t pid{}, type{}, state{}, wmState{}, netName{}, name{}, extents{}, desktop{}, actions{},
-        protocols{}, wmClass{}, gtkId{}, hints{};
+        protocols{}, wmClass{}, gtkId{}, hints{}, wmHints{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t translate{};
     xcb_get_window_attributes_cookie_t attributes{};
@@ -264,8 +295,10 @@ WindowType typeFromAtoms(xcb_ewmh_connection_t* e, const std::vector<uint32_t>& 
 std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t>& windows, unsigned fields) {
     xcb_ewmh_connection_t* e = &ewmh_;
     xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_atom_t protocolsAtom = (fields & kActions) ? atom("WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
+    const bool needProtocols = fields & (kActions | kFocus);
+    xcb_atom_t protocolsAtom = needProtocols ? atom("WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
     xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t takeFocusAtom = (fields & kFocus) ? atom("WM_TAKE_FOCUS") : xcb_atom_t(XCB_ATOM_NONE);
     xcb_atom_t wmStateAtom = (fields & kState) ? atom("WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
     bool needType = fields & kType;
     std::vector<Cookies> cookies(windows.size());
@@ -298,10 +331,9 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             k.extents = xcb_get_property(c_, 0, w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
         }
         if (fields & kDesktop) k.desktop = xcb_get_property(c_, 0, w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 0, 1);
-        if (fields & kActions) {
-            k.actions = xcb_get_property(c_, 0, w, e->_NET_WM_ALLOWED_ACTIONS, XCB_ATOM_ATOM, 0, 64);
-            k.protocols = xcb_get_property(c_, 0, w, protocolsAtom, XCB_ATOM_ATOM, 0, 64);
-        }
+        if (fields & kActions) k.actions = xcb_get_property(c_, 0, w, e->_NET_WM_ALLOWED_ACTIONS, XCB_ATOM_ATOM, 0, 64);
+        if (needProtocols) k.protocols = xcb_get_property(c_, 0, w, protocolsAtom, XCB_ATOM_ATOM, 0, 64);
+        if (fields & kFocus) k.wmHints = xcb_get_property(c_, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
         if (fields & kClass) {
             k.wmClass = xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
             k.gtkId = xcb_get_property(c_, 0, w, gtkAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
@@ -390,14 +422,21 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             auto d = replyItems32(c_, k.desktop);
             if (d && !d->empty()) s.desktop = (*d)[0];
         }
+        std::optional<std::vector<uint32_t>> protocols;
+        if (needProtocols) protocols = replyItems32(c_, k.protocols);
+        auto lists = [](const std::optional<std::vector<uint32_t>>& items, uint32_t a) {
+            return items && std::find(items->begin(), items->end(), a) != items->end();
+        };
         if (fields & kActions) {
             auto actions = replyItems32(c_, k.actions);
-            auto protocols = replyItems32(c_, k.protocols);
-            if (actions) {
-                s.closable = std::find(actions->begin(), actions->end(), e->_NET_WM_ACTION_CLOSE) != actions->end();
-            } else if (protocols) {
-                s.closable = std::find(protocols->begin(), protocols->end(), deleteAtom) != protocols->end();
-            }
+            if (actions) s.closable = lists(actions, e->_NET_WM_ACTION_CLOSE);
+            else s.closable = lists(protocols, deleteAtom);
+        }
+        if (fields & kFocus) {
+            // Without the input hint a client takes input (ICCCM 4.1.7).
+            auto hints = replyItems32(c_, k.wmHints);
+            if (hints && hints->size() >= 2 && ((*hints)[0] & XCB_ICCCM_WM_HINT_INPUT)) s.acceptsInput = (*hints)[1] != 0;
+            s.takeFocus = lists(protocols, takeFocusAtom);
         }
         if (fields & kClass) {
             auto cls = replyText(c_, k.wmClass);
@@ -493,9 +532,9 @@ bool Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t 
     return xcb_flush(c_) > 0;
 }
 
-bool Connection::activate(xcb_window_t window) {
+bool Connection::activate(xcb_window_t window, xcb_window_t current) {
     // Source 2: a pager, which a window manager obeys without focus-stealing rules.
-    return sendRootMessage(window, ewmh_._NET_ACTIVE_WINDOW, 2, XCB_CURRENT_TIME, activeWindow());
+    return sendRootMessage(window, ewmh_._NET_ACTIVE_WINDOW, 2, XCB_CURRENT_TIME, current);
 }
 
 bool Connection::minimize(xcb_window_t window) {
@@ -510,9 +549,9 @@ bool Connection::setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_a
     return sendRootMessage(window, ewmh_._NET_WM_STATE, add ? 1 : 0, first, second, 2);
 }
 
-bool Connection::restore(xcb_window_t window) {
+bool Connection::restore(xcb_window_t window, xcb_window_t current) {
     xcb_map_window(c_, window);
-    return activate(window);
+    return activate(window, current);
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,13 @@
 #include "platform/geometry/Geometry.h"
 
 namespace platform::x11 {
+
+// A reply (or an error) that xcb allocated, freed when it goes.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // What a snapshot reads.
 enum SnapshotField : unsigned {
@@ -35,7 +44,8 @@ enum SnapshotField : unsigned {
     kActions = 1u << 7,  // allowed actions and WM_PROTOCOLS
     kClass = 1u << 8,    // WM_CLASS and _GTK_APPLICATION_ID
     kSizeHints = 1u << 9,  // WM_NORMAL_HINTS: size limits, steps and gravity
-    kAll = 0x3ffu,
+    kFocus = 1u << 10,     // WM_HINTS' input flag and WM_TAKE_FOCUS in WM_PROTOCOLS
+    kAll = 0x7ffu,
 };
 
 enum class WindowType { Normal, Dialog, Utility, Toolbar, Menu, Splash, Dock, Desktop, Notification, Other };
@@ -67,6 +77,10 @@ struct WindowSnapshot {
     std::string wmInstance, wmClass, gtkApplicationId;
     int widthInc = 1, heightInc = 1, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     uint32_t gravity = XCB_GRAVITY_NORTH_WEST;  // the client's win_gravity
+    // ICCCM's focus models: the input hint (true when the client sets none)
+    // and WM_TAKE_FOCUS.
+    bool acceptsInput = true;
+    bool takeFocus = false;
 
     // The frame's outer rectangle as EWMH defines it, top-left coordinates:
     // the client's rectangle with its border (ICCCM's reference) grown by
@@ -84,6 +98,10 @@ struct WindowSnapshot {
     // Normal and dialog windows: the ones an application's window list and
     // the layer-0 entries of the window list hold.
     bool isStandard() const { return type == WindowType::Normal || type == WindowType::Dialog; }
+    // A window that never takes the keyboard focus (ICCCM's "no input"
+    // model): a window manager raises it on request but never makes it the
+    // active window.
+    bool takesNoInput() const { return !acceptsInput && !takeFocus; }
 };
 
 class Connection {
@@ -119,6 +137,13 @@ public:
     xcb_window_t activeWindow();
     uint32_t currentDesktop();
     std::optional<Rect> workArea();
+    // The RandR monitors in root coordinates, the one at the root's origin
+    // first (else RandR's primary, else RandR's first), then in RandR's
+    // order; the root window alone where RandR lists none. Nothing when even
+    // the root cannot be read.
+    std::vector<Rect> monitors();
+    // RandR is there (checked once).
+    bool hasRandR();
 
     std::vector<WindowSnapshot> snapshots(const std::vector<xcb_window_t>& windows, unsigned fields);
     WindowSnapshot snapshot(xcb_window_t window, unsigned fields);
@@ -130,10 +155,11 @@ public:
     // Requests to the window manager (client messages on the root).
     bool sendRootMessage(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0,
                          uint32_t d3 = 0, uint32_t d4 = 0);
-    bool activate(xcb_window_t window);
+    // `current`: the active window as the caller knows it.
+    bool activate(xcb_window_t window, xcb_window_t current);
     bool minimize(xcb_window_t window);
     // Iconic to Normal: the client's window mapped (ICCCM), then activated.
-    bool restore(xcb_window_t window);
+    bool restore(xcb_window_t window, xcb_window_t current);
     bool close(xcb_window_t window);
     bool setState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second = XCB_ATOM_NONE);
     // Places the window's EWMH frame at the rectangle: _NET_MOVERESIZE_WINDOW

@@ -65,6 +65,7 @@ bool processAlive(pid_t pid) {
 }
 
 std::vector<WindowSnapshot> clientsFrontToBack(Connection* c, unsigned fields) {
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->clientsFrontToBack();
     auto clients = c->clientsBottomToTop();
     if (!clients) return {};
     std::vector<xcb_window_t> ids(clients->rbegin(), clients->rend());
@@ -82,14 +83,44 @@ std::vector<WindowSnapshot> applicationWindows(Connection* c, pid_t pid, unsigne
     return snaps;
 }
 
+xcb_window_t activeWindow(Connection* c) {
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->activeWindow();
+    return c->activeWindow();
+}
+
+pid_t activeProcess(Connection* c) {
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->activePid();
+    xcb_window_t active = c->activeWindow();
+    return active ? c->snapshot(active, kPid).pid : 0;
+}
+
 xcb_window_t mainWindowOf(Connection* c, pid_t pid) {
     auto windows = applicationWindows(c, pid, kState);
-    xcb_window_t active = c->activeWindow();
+    xcb_window_t active = activeWindow(c);
     for (const auto& w : windows)
         if (w.id == active) return active;
     for (const auto& w : windows)
         if (!w.minimized) return w.id;
     return 0;
+}
+
+WindowSnapshot currentWindow(Connection* c, xcb_window_t window, unsigned fields) {
+    if (EventMonitor* monitor = EventMonitor::shared())
+        if (std::optional<WindowSnapshot> followed = monitor->window(window)) return *followed;
+    return c->snapshot(window, fields);
+}
+
+bool raisedAndMapped(const std::vector<WindowSnapshot>& frontToBack, xcb_window_t window) {
+    auto onScreen = [](const WindowSnapshot& w) { return w.viewable && !w.minimized; };
+    auto it = std::find_if(frontToBack.begin(), frontToBack.end(), [&](const WindowSnapshot& w) { return w.id == window; });
+    if (it == frontToBack.end() || !onScreen(*it)) return false;
+    const Rect frame = it->frame();
+    return std::none_of(frontToBack.begin(), it, [&](const WindowSnapshot& w) {
+        const Rect f = w.frame();
+        const bool overlaps = f.minX() < frame.maxX() && frame.minX() < f.maxX() && f.minY() < frame.maxY() &&
+                              frame.minY() < f.maxY();
+        return onScreen(w) && w.isStandard() && !w.above && overlaps;
+    });
 }
 
 WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields,
@@ -98,7 +129,7 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
     waitUntil(
         c,
         [&] {
-            last = c->snapshot(window, fields);
+            last = currentWindow(c, window, fields);
             return !last.valid || done(last);
         },
         timeout);
@@ -106,32 +137,6 @@ WindowSnapshot waitForWindow(Connection* c, xcb_window_t window, unsigned fields
 }
 
 namespace {
-
-// The window as the event monitor's record of it knows it: the client's
-// place on the root follows from the frame window's configure notices and
-// the client's place inside that frame window.
-WindowSnapshot fromRecord(const ClientRecord& r) {
-    WindowSnapshot s;
-    s.id = r.id;
-    s.valid = true;
-    s.clientX = r.frameX + r.frameBorder + r.offsetX;
-    s.clientY = r.frameY + r.frameBorder + r.offsetY;
-    s.clientWidth = r.width;
-    s.clientHeight = r.height;
-    s.border = r.border;
-    s.extLeft = r.extLeft;
-    s.extRight = r.extRight;
-    s.extTop = r.extTop;
-    s.extBottom = r.extBottom;
-    s.widthInc = r.widthInc;
-    s.heightInc = r.heightInc;
-    s.minWidth = r.minWidth;
-    s.minHeight = r.minHeight;
-    s.maxWidth = r.maxWidth;
-    s.maxHeight = r.maxHeight;
-    s.gravity = r.gravity;
-    return s;
-}
 
 // The frame asked for: the parts given, the rest as the window has it.
 Rect targetFrame(const WindowSnapshot& s, std::optional<Point> position, std::optional<Size> size) {
@@ -144,6 +149,9 @@ std::optional<Size> clientTarget(const WindowSnapshot& s, std::optional<Size> si
     return s.clientSizeFor(*size);
 }
 
+// How long a write the server shows done waits for the notices of it.
+constexpr double kNoticeTimeout = 0.5;
+
 // A move or resize confirmed from the event monitor's record of the client:
 // the server's configure notices of the frame and the client say when the
 // window is where it was asked to be, without reading it again. Nothing when
@@ -153,28 +161,38 @@ std::optional<WriteResult> setFrameFromRecord(Connection* c, xcb_window_t window
     EventMonitor* monitor = EventMonitor::shared();
     if (!monitor) return std::nullopt;
     std::optional<ClientRecord> r = monitor->client(window);
-    if (!r || !r->frame || r->maximized) return std::nullopt;
-    const WindowSnapshot known = fromRecord(*r);
+    if (!r || !r->frame || r->facts.maximizedHorz || r->facts.maximizedVert) return std::nullopt;
+    const WindowSnapshot known = r->snapshot();
     const std::optional<Size> client = clientTarget(known, size);
-    auto there = [&](const ClientRecord& w) { return frameMatches(fromRecord(w), position, client); };
+    auto there = [&](const ClientRecord& w) { return frameMatches(w.snapshot(), position, client); };
     if (there(*r)) return std::nullopt;  // nothing to do, or a notice not yet seen: the caller reads
     uint64_t seen = c->changeSerial();
     uint64_t frameChanges = r->frameChanges;
     c->moveResize(window, targetFrame(known, position, size), known);
-    const Seconds deadline = Clock::now() + kWriteTimeout;
+    Seconds deadline = Clock::now() + kWriteTimeout;
+    bool serverShows = false;
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
         r = monitor->client(window);
         if (r && there(*r)) return WriteResult::Done;
+        // The server showed the window there: its notices of the change
+        // are on their way to the record, which reads of the window answer
+        // from. Done once they came (or, at the latest, shortly after).
+        if (serverShows) {
+            if (!changed || !r) return WriteResult::Done;
+            continue;
+        }
         if (!changed || !r || r->frameChanges != frameChanges) {
             // Timed out, gone from the client list, or the frame moved
             // elsewhere than the record expects: the server decides.
             if (r) frameChanges = r->frameChanges;
             WindowSnapshot s = c->snapshot(window, kGeometry | kSizeHints);
             if (!s.valid) return WriteResult::Gone;
-            if (frameMatches(s, position, client)) return WriteResult::Done;
-            if (!changed) return WriteResult::Refused;
+            serverShows = frameMatches(s, position, client);
+            if (serverShows && (!changed || !r)) return WriteResult::Done;
+            if (serverShows) deadline = std::min(deadline, Clock::now() + kNoticeTimeout);
+            if (!serverShows && !changed) return WriteResult::Refused;
             if (!r && !c->isManaged(window)) return WriteResult::Gone;
         }
     }
@@ -187,6 +205,8 @@ WriteResult setFrame(Connection* c, xcb_window_t window, std::optional<Point> po
     if (!known)
         if (std::optional<WriteResult> done = setFrameFromRecord(c, window, position, size)) return *done;
     const unsigned fields = kGeometry | kState | kSizeHints;
+    // The server's word: the monitor's record said there is nothing to do,
+    // or cannot say.
     WindowSnapshot s = known ? *known : c->snapshot(window, fields);
     if (!s.valid) return WriteResult::Gone;
     const Seconds deadline = Clock::now() + kWriteTimeout;
@@ -206,7 +226,7 @@ WriteResult setFrame(Connection* c, xcb_window_t window, std::optional<Point> po
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
-        s = c->snapshot(window, fields);
+        s = currentWindow(c, window, fields);
         if (!s.valid) return WriteResult::Gone;
         if (done(s)) return WriteResult::Done;
         if (!changed) return WriteResult::Refused;
@@ -245,13 +265,19 @@ WriteResult setMinimized(Connection* c, xcb_window_t window, bool minimized) {
     auto followUp = [minimized](const WindowSnapshot& w) {
         return minimized ? w.iconic || !w.viewable : w.viewable;
     };
-    WindowSnapshot s = c->snapshot(window, kState);
+    WindowSnapshot s = currentWindow(c, window, kState);
     if (!s.valid) return WriteResult::Gone;
-    if (state(s) && followUp(s)) return WriteResult::Done;
+    // Nothing to do as far as the monitor knows: the server confirms it (a
+    // change another client made a moment ago may not have been reported).
+    if (state(s) && followUp(s)) {
+        s = c->snapshot(window, kState);
+        if (!s.valid) return WriteResult::Gone;
+        if (state(s) && followUp(s)) return WriteResult::Done;
+    }
     // Iconic to Normal is done by mapping the window (ICCCM), with an
     // activation for the managers that wait for one.
     if (minimized) c->minimize(window);
-    else c->restore(window);
+    else c->restore(window, activeWindow(c));
     return waitForState(c, window, kState, state, followUp);
 }
 
@@ -269,9 +295,13 @@ std::map<xcb_window_t, Rect>& framesBeforeFullScreen() {
 
 WriteResult setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
     const unsigned fields = kState | kGeometry;
-    WindowSnapshot s = c->snapshot(window, fields);
+    WindowSnapshot s = currentWindow(c, window, fields);
     if (!s.valid) return WriteResult::Gone;
-    if (s.fullScreen == fullScreen) return WriteResult::Done;
+    if (s.fullScreen == fullScreen) {
+        s = c->snapshot(window, fields);  // the server confirms that nothing needs doing
+        if (!s.valid) return WriteResult::Gone;
+        if (s.fullScreen == fullScreen) return WriteResult::Done;
+    }
     const Rect before = s.frame();
     std::optional<Rect> restored;
     {
@@ -307,20 +337,30 @@ WriteResult setFullScreen(Connection* c, xcb_window_t window, bool fullScreen) {
 }
 
 WriteResult activateWindow(Connection* c, xcb_window_t window) {
-    if (!c->snapshot(window, 0).valid) return WriteResult::Gone;
-    if (c->activeWindow() == window) return WriteResult::Done;
-    c->activate(window);
+    const unsigned fields = kState | kGeometry | kType | kFocus;
+    WindowSnapshot s = currentWindow(c, window, fields);
+    if (!s.valid) return WriteResult::Gone;
+    const xcb_window_t before = activeWindow(c);
+    if (before == window && c->activeWindow() == window) return WriteResult::Done;  // as the server confirms
+    c->activate(window, before);
+    // No manager makes a window that takes no input the active one: it is
+    // activated once the manager raised and mapped it.
+    auto activated = [&] {
+        return activeWindow(c) == window || (s.takesNoInput() && raisedAndMapped(clientsFrontToBack(c, fields), window));
+    };
     bool gone = false;
-    bool active = waitUntil(
+    bool done = waitUntil(
         c,
         [&] {
-            if (c->activeWindow() == window) return true;
-            gone = !c->snapshot(window, 0).valid;
+            if (activated()) return true;
+            s = currentWindow(c, window, fields);
+            gone = !s.valid;
             return gone;
         },
         kWriteTimeout);
-    if (gone || !c->snapshot(window, 0).valid) return WriteResult::Gone;
-    return active ? WriteResult::Done : WriteResult::Refused;
+    if (gone) return WriteResult::Gone;
+    if (done) return WriteResult::Done;
+    return c->snapshot(window, 0).valid ? WriteResult::Refused : WriteResult::Gone;
 }
 
 bool activateApplication(Connection* c, pid_t pid, bool allWindows) {

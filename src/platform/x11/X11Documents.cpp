@@ -332,7 +332,7 @@ bool showOpened(Connection* c, const std::string& pathOrURL, const std::optional
     if (c) {
         if (xcb_window_t shown = windowShowing(c, *app, path)) {
             // Activation restores a minimised window too.
-            if (!confirm) return c->activate(shown);
+            if (!confirm) return c->activate(shown, activeWindow(c));
             if (c->snapshot(shown, kState).minimized) setMinimized(c, shown, false);
             // A window the manager keeps from the front still shows the
             // document: another one would be a second copy.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,43 +29,58 @@ int openPidfd(pid_t pid) {
 #endif
 }
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_generic_error_t* error = nullptr;
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, &error);
-    std::free(error);
-    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
+// A notice the server sent before the request of that sequence number was
+// carried out (sequence numbers wrap around).
+bool before(uint32_t sequence, uint32_t request) { return static_cast<int32_t>(sequence - request) < 0; }
 
-// The frame extents, border and size hints of a snapshot, into a record.
-void takeExtentsAndHints(ClientRecord* r, const WindowSnapshot& s) {
-    r->border = s.border;
-    r->gravity = s.gravity;
-    r->extLeft = s.extLeft;
-    r->extRight = s.extRight;
-    r->extTop = s.extTop;
-    r->extBottom = s.extBottom;
-    r->widthInc = s.widthInc;
-    r->heightInc = s.heightInc;
-    r->minWidth = s.minWidth;
-    r->minHeight = s.minHeight;
-    r->maxWidth = s.maxWidth;
-    r->maxHeight = s.maxHeight;
-}
-
-// A frame window, its geometry and the client's origin in it, into a record.
-void takeFrame(ClientRecord* r, xcb_window_t frame, const xcb_get_geometry_reply_t& g,
-               const xcb_translate_coordinates_reply_t& inFrame) {
-    r->frame = frame;
-    r->frameX = g.x;
-    r->frameY = g.y;
-    r->frameWidth = g.width;
-    r->frameHeight = g.height;
-    r->frameBorder = g.border_width;
-    r->offsetX = inFrame.dst_x;
-    r->offsetY = inFrame.dst_y;
+// The fields of `from` that `fields` names, into `into`. The map state is
+// part of every read.
+void copyFields(WindowSnapshot* into, const WindowSnapshot& from, unsigned fields) {
+    into->viewable = from.viewable;
+    if (fields & kPid) into->pid = from.pid;
+    if (fields & kType) into->type = from.type;
+    if (fields & kState) {
+        into->minimized = from.minimized;
+        into->iconic = from.iconic;
+        into->hidden = from.hidden;
+        into->fullScreen = from.fullScreen;
+        into->maximizedVert = from.maximizedVert;
+        into->maximizedHorz = from.maximizedHorz;
+        into->above = from.above;
+    }
+    if (fields & kTitle) into->title = from.title;
+    if (fields & kGeometry) {
+        into->clientX = from.clientX;
+        into->clientY = from.clientY;
+        into->clientWidth = from.clientWidth;
+        into->clientHeight = from.clientHeight;
+        into->border = from.border;
+        into->extLeft = from.extLeft;
+        into->extRight = from.extRight;
+        into->extTop = from.extTop;
+        into->extBottom = from.extBottom;
+        into->hasExtents = from.hasExtents;
+    }
+    if (fields & kDesktop) into->desktop = from.desktop;
+    if (fields & kActions) into->closable = from.closable;
+    if (fields & kClass) {
+        into->wmInstance = from.wmInstance;
+        into->wmClass = from.wmClass;
+        into->gtkApplicationId = from.gtkApplicationId;
+    }
+    if (fields & kSizeHints) {
+        into->widthInc = from.widthInc;
+        into->heightInc = from.heightInc;
+        into->minWidth = from.minWidth;
+        into->minHeight = from.minHeight;
+        into->maxWidth = from.maxWidth;
+        into->maxHeight = from.maxHeight;
+        into->gravity = from.gravity;
+    }
+    if (fields & kFocus) {
+        into->acceptsInput = from.acceptsInput;
+        into->takeFocus = from.takeFocus;
+    }
 }
 
 // The frame window of a client, its geometry and the client's place in it,
@@ -84,22 +100,106 @@ FrameCookies askFrame(Connection* c, xcb_window_t client) {
     return k;
 }
 
-// False when the frame could not be read (the client is gone, or between frames).
-bool takeFrameReplies(Connection* c, const FrameCookies& k, ClientRecord* r) {
+// A frame window, its geometry and the client's origin in it, as read.
+struct FrameRead {
+    bool ok = false;  // false: the client is gone, or between frames
+    xcb_window_t frame = 0;
+    int x = 0, y = 0, width = 0, height = 0, border = 0, offsetX = 0, offsetY = 0;
+};
+
+FrameRead takeFrameReplies(Connection* c, const FrameCookies& k) {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c->xcb(), k.geometry, &error);
-    std::free(error);
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c->xcb(), k.geometry, &error));
+    Reply<xcb_generic_error_t> geometryError(error);
     error = nullptr;
-    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(c->xcb(), k.inFrame, &error);
-    std::free(error);
-    bool ok = k.frame && g && t && t->same_screen;
-    if (ok) takeFrame(r, k.frame, *g, *t);
-    std::free(g);
-    std::free(t);
-    return ok;
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c->xcb(), k.inFrame, &error));
+    Reply<xcb_generic_error_t> translateError(error);
+    FrameRead r;
+    r.ok = k.frame && g && t && t->same_screen;
+    if (!r.ok) return r;
+    r.frame = k.frame;
+    r.x = g->x;
+    r.y = g->y;
+    r.width = g->width;
+    r.height = g->height;
+    r.border = g->border_width;
+    r.offsetX = t->dst_x;
+    r.offsetY = t->dst_y;
+    return r;
+}
+
+void takeFrame(ClientRecord* r, const FrameRead& f) {
+    r->frame = f.frame;
+    r->frameX = f.x;
+    r->frameY = f.y;
+    r->frameWidth = f.width;
+    r->frameHeight = f.height;
+    r->frameBorder = f.border;
+    r->offsetX = f.offsetX;
+    r->offsetY = f.offsetY;
 }
 
 }  // namespace
+
+void StackingOrder::reset(std::vector<xcb_window_t> bottomToTop) { order_ = std::move(bottomToTop); }
+
+void StackingOrder::added(xcb_window_t window) {
+    removed(window);
+    order_.push_back(window);
+}
+
+void StackingOrder::removed(xcb_window_t window) {
+    order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
+}
+
+bool StackingOrder::restacked(xcb_window_t window, xcb_window_t sibling) {
+    if (window == sibling || std::find(order_.begin(), order_.end(), window) == order_.end()) return false;
+    if (sibling != XCB_WINDOW_NONE && std::find(order_.begin(), order_.end(), sibling) == order_.end()) return false;
+    removed(window);
+    auto at = sibling == XCB_WINDOW_NONE ? order_.begin() : std::find(order_.begin(), order_.end(), sibling) + 1;
+    order_.insert(at, window);
+    return true;
+}
+
+void StackingOrder::circulated(xcb_window_t window, bool toTop) {
+    if (std::find(order_.begin(), order_.end(), window) == order_.end()) return;
+    removed(window);
+    if (toTop) order_.push_back(window);
+    else order_.insert(order_.begin(), window);
+}
+
+std::unordered_map<xcb_window_t, long> StackingOrder::places() const {
+    std::unordered_map<xcb_window_t, long> out;
+    out.reserve(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) out[order_[i]] = static_cast<long>(i);
+    return out;
+}
+
+WindowSnapshot ClientRecord::snapshot() const {
+    WindowSnapshot s = facts;
+    s.valid = true;
+    if (frame) {
+        s.clientX = frameX + frameBorder + offsetX;
+        s.clientY = frameY + frameBorder + offsetY;
+    }
+    return s;
+}
+
+std::vector<WindowSnapshot> frontToBack(const std::vector<ClientRecord>& clients, const StackingOrder& stacking) {
+    const auto places = stacking.places();
+    std::vector<std::pair<long, std::size_t>> order;  // (the frame's place, the client)
+    order.reserve(clients.size());
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        auto found = places.find(clients[i].frame);
+        order.emplace_back(found == places.end() ? -1 : found->second, i);
+    }
+    // Stable: clients that share a frame keep the order given (bottom to top).
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<WindowSnapshot> out;
+    out.reserve(order.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) out.push_back(clients[it->second].snapshot());
+    return out;
+}
 
 EventMonitor* EventMonitor::shared() {
     std::lock_guard<std::mutex> lock(gMonitorMutex);
@@ -127,17 +227,24 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
         return false;
     }
     root_ = requests->root();
-    clientListStacking_ = intern(events_, "_NET_CLIENT_LIST_STACKING");
-    clientList_ = intern(events_, "_NET_CLIENT_LIST");
-    activeAtom_ = intern(events_, "_NET_ACTIVE_WINDOW");
-    stateAtom_ = intern(events_, "_NET_WM_STATE");
-    hiddenAtom_ = intern(events_, "_NET_WM_STATE_HIDDEN");
-    netNameAtom_ = intern(events_, "_NET_WM_NAME");
-    extentsAtom_ = intern(events_, "_NET_FRAME_EXTENTS");
-    maxVertAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_VERT");
-    maxHorzAtom_ = intern(events_, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    wmStateAtom_ = intern(events_, "WM_STATE");
-    supportedAtom_ = intern(events_, "_NET_SUPPORTED");
+    // Atoms are the server's: the request connection's serve here too.
+    xcb_ewmh_connection_t* e = requests->ewmh();
+    clientListStacking_ = e->_NET_CLIENT_LIST_STACKING;
+    clientList_ = e->_NET_CLIENT_LIST;
+    activeAtom_ = e->_NET_ACTIVE_WINDOW;
+    stateAtom_ = e->_NET_WM_STATE;
+    netNameAtom_ = e->_NET_WM_NAME;
+    extentsAtom_ = e->_NET_FRAME_EXTENTS;
+    supportedAtom_ = e->_NET_SUPPORTED;
+    workAreaAtom_ = e->_NET_WORKAREA;
+    currentDesktopAtom_ = e->_NET_CURRENT_DESKTOP;
+    typeAtom_ = e->_NET_WM_WINDOW_TYPE;
+    desktopAtom_ = e->_NET_WM_DESKTOP;
+    allowedActionsAtom_ = e->_NET_WM_ALLOWED_ACTIONS;
+    pidAtom_ = e->_NET_WM_PID;
+    wmStateAtom_ = requests->atom("WM_STATE");
+    protocolsAtom_ = requests->atom("WM_PROTOCOLS");
+    gtkIdAtom_ = requests->atom("_GTK_APPLICATION_ID");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         xcb_disconnect(events_);
@@ -149,11 +256,27 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     wakeWrite_ = fds[1];
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(events_, root_, XCB_CW_EVENT_MASK, &mask);
+    if (requests->hasRandR()) {
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(events_, &xcb_randr_id);
+        if (randr && randr->present) {
+            // A monitor plugged in, a mode or an arrangement changed. (A
+            // monitor set with RRSetMonitor alone is not announced: like
+            // every toolkit, the list follows with the next change.)
+            randrEvent_ = randr->first_event;
+            Reply<xcb_randr_query_version_reply_t> version(
+                xcb_randr_query_version_reply(events_, xcb_randr_query_version(events_, 1, 5), nullptr));
+            xcb_randr_select_input(events_, root_,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+        }
+    }
     xcb_flush(events_);
     // The windows that are there already are the starting point: no events for them.
     std::vector<DesktopEvent> ignored;
+    readStacking();
     refreshClientList(&ignored);
     refreshActive(&ignored);
+    refreshLayout(true);
     thread_ = std::thread([this] { run(); });
     thread_.detach();
     return true;
@@ -176,16 +299,48 @@ std::vector<ClientRecord> EventMonitor::clients() const {
     return clients_;
 }
 
+std::vector<WindowSnapshot> EventMonitor::clientsFrontToBack() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frontToBack(clients_, stacking_);
+}
+
 std::optional<ClientRecord> EventMonitor::client(xcb_window_t window) const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& c : clients_)
-        if (c.id == window) return c;
+        if (c.facts.id == window) return c;
+    return std::nullopt;
+}
+
+std::optional<WindowSnapshot> EventMonitor::window(xcb_window_t window) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& c : clients_)
+        if (c.facts.id == window) return c.snapshot();
     return std::nullopt;
 }
 
 xcb_window_t EventMonitor::activeWindow() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return active_;
+}
+
+pid_t EventMonitor::activePid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return activePid_;
+}
+
+std::vector<Rect> EventMonitor::monitors() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return monitors_;
+}
+
+std::optional<Rect> EventMonitor::workArea() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return workArea_;
+}
+
+uint32_t EventMonitor::currentDesktop() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return currentDesktop_;
 }
 
 void EventMonitor::watchProcess(pid_t pid) {
@@ -199,19 +354,32 @@ void EventMonitor::watchProcess(pid_t pid) {
     [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
 }
 
-void EventMonitor::select(xcb_window_t window) {
+void EventMonitor::select(const std::vector<xcb_window_t>& windows) {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(events_, window, XCB_CW_EVENT_MASK, &mask);
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) cookies.push_back(xcb_change_window_attributes_checked(events_, w, XCB_CW_EVENT_MASK, &mask));
+    // Carried out before anything about the windows is read (on the other
+    // connection, which the server may serve first): a change after the
+    // reads then comes as a notice. One round trip for all of them; a
+    // window that is gone already answers an error.
+    for (auto cookie : cookies) Reply<xcb_generic_error_t> gone(xcb_request_check(events_, cookie));
 }
 
 bool EventMonitor::allMinimizedLocked(pid_t pid) const {
     bool any = false;
     for (const auto& c : clients_) {
-        if (c.pid != pid || !c.standard) continue;
+        if (c.facts.pid != pid || !c.facts.isStandard()) continue;
         any = true;
-        if (!c.minimized) return false;
+        if (!c.facts.minimized) return false;
     }
     return any;
+}
+
+ClientRecord* EventMonitor::findLocked(xcb_window_t window) {
+    for (auto& c : clients_)
+        if (c.facts.id == window) return &c;
+    return nullptr;
 }
 
 void EventMonitor::sync() {
@@ -225,11 +393,50 @@ void EventMonitor::sync() {
     [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
 }
 
+void EventMonitor::readStacking() {
+    xcb_query_tree_cookie_t cookie = xcb_query_tree(events_, root_);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, cookie, &error));
+    Reply<xcb_generic_error_t> failed(error);
+    std::vector<xcb_window_t> children;
+    if (tree) {
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        children.assign(first, first + xcb_query_tree_children_length(tree.get()));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    stacking_.reset(std::move(children));
+    stackingRead_ = cookie.sequence;
+    stackingAstray_ = false;
+}
+
+void EventMonitor::refreshLayout(bool monitors) {
+    auto areaCookie = xcb_get_property(events_, 0, root_, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 1024);
+    auto desktopCookie = xcb_get_property(events_, 0, root_, currentDesktopAtom_, XCB_ATOM_CARDINAL, 0, 1);
+    auto areas = replyItems32(events_, areaCookie);
+    auto desktop = replyItems32(events_, desktopCookie);
+    std::vector<Rect> rects;
+    if (monitors) rects = requests_->monitors();
+    uint32_t d = desktop && !desktop->empty() ? (*desktop)[0] : 0;
+    std::optional<Rect> area;
+    if (areas && areas->size() >= 4) {
+        // One rectangle per desktop; a manager that publishes one for all.
+        std::size_t i = areas->size() >= (std::size_t(d) + 1) * 4 ? d : 0;
+        const uint32_t* r = areas->data() + i * 4;
+        area = Rect(static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), r[2], r[3]);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (monitors) monitors_ = std::move(rects);
+    workArea_ = area;
+    currentDesktop_ = d;
+}
+
 void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
     std::lock_guard<std::mutex> serial(refreshMutex_);
-    auto list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientListStacking_, XCB_ATOM_WINDOW, 0,
-                                                       65536));
-    if (!list) list = replyItems32(events_, xcb_get_property(events_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 65536));
+    auto stackingCookie = xcb_get_property(events_, 0, root_, clientListStacking_, XCB_ATOM_WINDOW, 0, 65536);
+    auto listCookie = xcb_get_property(events_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 65536);
+    auto list = replyItems32(events_, stackingCookie);
+    auto plain = replyItems32(events_, listCookie);
+    if (!list) list = std::move(plain);
     std::vector<xcb_window_t> ids = list.value_or(std::vector<xcb_window_t>{});
     std::vector<xcb_window_t> added;
     std::vector<ClientRecord> previous;
@@ -237,70 +444,62 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
         std::lock_guard<std::mutex> lock(mutex_);
         previous = clients_;
     }
-    for (xcb_window_t id : ids) {
-        bool known = std::any_of(previous.begin(), previous.end(), [&](const ClientRecord& c) { return c.id == id; });
-        if (!known) added.push_back(id);
-    }
+    auto in = [](const std::vector<ClientRecord>& records, xcb_window_t id) {
+        return std::any_of(records.begin(), records.end(), [&](const ClientRecord& c) { return c.facts.id == id; });
+    };
+    for (xcb_window_t id : ids)
+        if (!in(previous, id) && std::find(added.begin(), added.end(), id) == added.end()) added.push_back(id);
     // Selecting first: a change after the reads below comes as a notice.
-    for (xcb_window_t id : added) select(id);
-    xcb_flush(events_);
-    std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kPid | kType | kState | kGeometry | kSizeHints);
+    select(added);
+    std::vector<WindowSnapshot> snaps = requests_->snapshots(added, kAll);
     std::vector<FrameCookies> frames;
     for (xcb_window_t id : added) frames.push_back(askFrame(requests_, id));
+    std::vector<ClientRecord> fresh;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        FrameRead f = takeFrameReplies(requests_, frames[i]);
+        const WindowSnapshot& s = snaps[i];
+        if (!s.valid) continue;  // gone again before we looked
+        ClientRecord r;
+        r.facts = s;
+        if (f.ok) takeFrame(&r, f);
+        r.movedX = s.clientX;
+        r.movedY = s.clientY;
+        // A manager that can tell the extents but has not yet: ask it.
+        if (!s.hasExtents) requests_->requestFrameExtents(s.id);
+        fresh.push_back(std::move(r));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The records as they are now (the event thread may have changed some
+    // meanwhile), in the list's order.
     std::vector<ClientRecord> next;
     next.reserve(ids.size());
     for (xcb_window_t id : ids) {
-        auto old = std::find_if(previous.begin(), previous.end(), [&](const ClientRecord& c) { return c.id == id; });
-        if (old != previous.end()) {
-            next.push_back(*old);
+        if (in(next, id)) continue;
+        if (ClientRecord* known = findLocked(id)) {
+            next.push_back(*known);
             continue;
         }
-        auto s = std::find_if(snaps.begin(), snaps.end(), [&](const WindowSnapshot& w) { return w.id == id; });
-        if (s == snaps.end() || !s->valid) {  // gone again before we looked
-            if (s != snaps.end()) {
-                const FrameCookies& k = frames[static_cast<std::size_t>(s - snaps.begin())];
-                xcb_discard_reply(requests_->xcb(), k.geometry.sequence);
-                xcb_discard_reply(requests_->xcb(), k.inFrame.sequence);
-            }
-            continue;
-        }
-        ClientRecord r;
-        r.id = id;
-        r.pid = s->pid;
-        r.standard = s->isStandard();
-        r.minimized = s->minimized;
-        r.iconic = s->iconic;
-        r.hidden = s->hidden;
-        r.x = s->clientX;
-        r.y = s->clientY;
-        r.width = s->clientWidth;
-        r.height = s->clientHeight;
-        r.maximized = s->maximizedHorz || s->maximizedVert;
-        takeExtentsAndHints(&r, *s);
-        takeFrameReplies(requests_, frames[static_cast<std::size_t>(s - snaps.begin())], &r);
-        // A manager that can tell the extents but has not yet: ask it.
-        if (!s->hasExtents) requests_->requestFrameExtents(id);
-        next.push_back(r);
-        out->push_back({DesktopEvent::Kind::WindowCreated, id, r.pid, 0, r.standard});
+        auto made = std::find_if(fresh.begin(), fresh.end(), [&](const ClientRecord& c) { return c.facts.id == id; });
+        if (made == fresh.end()) continue;
+        next.push_back(*made);
+        out->push_back({DesktopEvent::Kind::WindowCreated, id, made->facts.pid, 0, made->facts.isStandard()});
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& old : previous) {
-        bool still = std::any_of(next.begin(), next.end(), [&](const ClientRecord& c) { return c.id == old.id; });
-        if (!still) out->push_back({DesktopEvent::Kind::WindowDestroyed, old.id, old.pid, 0, old.standard});
-    }
+    for (const auto& old : clients_)
+        if (!in(next, old.facts.id))
+            out->push_back({DesktopEvent::Kind::WindowDestroyed, old.facts.id, old.facts.pid, 0, old.facts.isStandard()});
     // Hidden and shown follow the standard windows that came and went.
     std::set<pid_t> touched;
     for (const auto& e : *out)
         if (e.kind == DesktopEvent::Kind::WindowCreated || e.kind == DesktopEvent::Kind::WindowDestroyed)
             touched.insert(e.pid);
-    std::map<pid_t, bool> before;
-    for (pid_t p : touched) before[p] = allMinimizedLocked(p);
+    std::map<pid_t, bool> was;
+    for (pid_t p : touched) was[p] = allMinimizedLocked(p);
     clients_ = std::move(next);
     for (pid_t p : touched) {
         bool now = allMinimizedLocked(p);
-        if (now && !before[p]) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, p, 0, true});
-        if (!now && before[p] && std::any_of(clients_.begin(), clients_.end(), [&](const ClientRecord& c) {
-                return c.pid == p && c.standard;
+        if (now && !was[p]) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, p, 0, true});
+        if (!now && was[p] && std::any_of(clients_.begin(), clients_.end(), [&](const ClientRecord& c) {
+                return c.facts.pid == p && c.facts.isStandard();
             }))
             out->push_back({DesktopEvent::Kind::ApplicationShown, 0, p, 0, true});
     }
@@ -309,13 +508,13 @@ void EventMonitor::refreshClientList(std::vector<DesktopEvent>* out) {
 void EventMonitor::refreshActive(std::vector<DesktopEvent>* out) {
     auto items = replyItems32(events_, xcb_get_property(events_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1));
     xcb_window_t active = items && !items->empty() ? (*items)[0] : 0;
-    pid_t pid = 0;
+    std::optional<pid_t> known;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& c : clients_)
-            if (c.id == active) pid = c.pid;
+        if (ClientRecord* c = findLocked(active)) known = c->facts.pid;
     }
-    if (active && pid == 0) pid = requests_->snapshot(active, kPid).pid;
+    // A window the manager made active without listing it (a transient, say).
+    pid_t pid = known ? *known : active ? requests_->snapshot(active, kPid).pid : 0;
     std::lock_guard<std::mutex> lock(mutex_);
     if (active == active_) return;
     out->push_back({DesktopEvent::Kind::ActiveChanged, active, pid, activePid_, true});
@@ -323,133 +522,244 @@ void EventMonitor::refreshActive(std::vector<DesktopEvent>* out) {
     activePid_ = pid;
 }
 
-void EventMonitor::refreshState(xcb_window_t window, bool wmState, std::vector<DesktopEvent>* out) {
-    bool hidden = false, iconic = false, maximized = false;
-    if (wmState) {
-        auto items = replyItems32(events_, xcb_get_property(events_, 0, window, wmStateAtom_, wmStateAtom_, 0, 2));
-        iconic = items && !items->empty() && (*items)[0] == 3;  // IconicState
-    } else {
-        auto atoms = replyItems32(events_, xcb_get_property(events_, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
-        auto has = [&](xcb_atom_t a) { return atoms && std::find(atoms->begin(), atoms->end(), a) != atoms->end(); };
-        hidden = has(hiddenAtom_);
-        maximized = has(maxVertAtom_) || has(maxHorzAtom_);
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; });
-    if (it == clients_.end()) return;
-    if (wmState) {
-        it->iconic = iconic;
-    } else {
-        it->hidden = hidden;
-        it->maximized = maximized;
-    }
-    const bool minimized = it->hidden || it->iconic;
-    if (it->minimized == minimized) return;
-    pid_t pid = it->pid;
-    bool wasAll = allMinimizedLocked(pid);
-    it->minimized = minimized;
-    out->push_back({minimized ? DesktopEvent::Kind::Minimized : DesktopEvent::Kind::Restored, window, pid, 0,
-                    it->standard});
-    bool nowAll = allMinimizedLocked(pid);
-    if (nowAll && !wasAll) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, pid, 0, true});
-    if (!nowAll && wasAll) out->push_back({DesktopEvent::Kind::ApplicationShown, 0, pid, 0, true});
+void EventMonitor::mark(xcb_window_t window, unsigned fields, bool frame) {
+    Marked& m = marked_[window];
+    m.fields |= fields;
+    m.frame = m.frame || frame;
 }
 
-void EventMonitor::refreshFrame(xcb_window_t window) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (std::none_of(clients_.begin(), clients_.end(), [&](const ClientRecord& c) { return c.id == window; }))
-            return;
+void EventMonitor::refreshFrames(const std::vector<xcb_window_t>& windows) {
+    std::vector<FrameCookies> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) cookies.push_back(askFrame(requests_, w));
+    std::vector<FrameRead> reads;
+    reads.reserve(windows.size());
+    for (const auto& k : cookies) reads.push_back(takeFrameReplies(requests_, k));
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ClientRecord* c = findLocked(windows[i]);
+        if (!c || !reads[i].ok) continue;
+        takeFrame(c, reads[i]);
+        ++c->frameChanges;
     }
-    WindowSnapshot s = requests_->snapshot(window, kGeometry | kSizeHints);
-    FrameCookies k = askFrame(requests_, window);
-    ClientRecord fresh;
-    bool framed = takeFrameReplies(requests_, k, &fresh);
+}
+
+void EventMonitor::refreshMarked(std::vector<DesktopEvent>* out) {
+    if (marked_.empty()) return;
+    std::map<xcb_window_t, Marked> marked;
+    marked.swap(marked_);
+    std::vector<xcb_window_t> reread, reframe;
+    unsigned fields = 0;
+    for (const auto& [window, m] : marked) {
+        if (m.fields) {
+            reread.push_back(window);
+            fields |= m.fields;
+        }
+        if (m.frame) reframe.push_back(window);
+    }
+    // Every window of the batch in one round trip; a window with fewer
+    // fields marked takes only its own from it.
+    std::vector<WindowSnapshot> snaps = requests_->snapshots(reread, fields);
+    if (!reframe.empty()) refreshFrames(reframe);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const WindowSnapshot& s : snaps) {
+        ClientRecord* c = findLocked(s.id);
+        if (!c || !s.valid) continue;  // gone: the client list says so
+        const pid_t pid = c->facts.pid;
+        const bool wasMinimized = c->facts.minimized, wasAll = allMinimizedLocked(pid);
+        copyFields(&c->facts, s, marked[s.id].fields);
+        if (c->facts.minimized == wasMinimized) continue;
+        out->push_back({c->facts.minimized ? DesktopEvent::Kind::Minimized : DesktopEvent::Kind::Restored, s.id, pid,
+                        0, c->facts.isStandard()});
+        const bool nowAll = allMinimizedLocked(pid);
+        if (nowAll && !wasAll) out->push_back({DesktopEvent::Kind::ApplicationHidden, 0, pid, 0, true});
+        if (!nowAll && wasAll) out->push_back({DesktopEvent::Kind::ApplicationShown, 0, pid, 0, true});
+    }
+}
+
+void EventMonitor::leftTheRootLocked(xcb_window_t window) {
+    // The clients it held (or the client itself, put in a frame) are in
+    // another frame now, or between frames: their frames are read again.
+    // The client's own notice of that may never come: the manager may
+    // have framed it before the monitor selected it.
+    for (const auto& c : clients_)
+        if (c.frame == window) mark(c.facts.id, kMapState, true);
+}
+
+void EventMonitor::handleStacking(xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7f;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (before(event->full_sequence, stackingRead_)) return;  // in the order already
+    switch (type) {
+        case XCB_CREATE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+            if (e->parent == root_) stacking_.added(e->window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            stacking_.removed(e->window);
+            leftTheRootLocked(e->window);
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (e->parent == root_) {
+                stacking_.added(e->window);
+            } else {
+                stacking_.removed(e->window);
+                leftTheRootLocked(e->window);
+            }
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (!stacking_.restacked(e->window, e->above_sibling)) stackingAstray_ = true;
+            break;
+        }
+        case XCB_CIRCULATE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_circulate_notify_event_t*>(event);
+            stacking_.circulated(e->window, e->place == XCB_PLACE_ON_TOP);
+            break;
+        }
+        default: break;
+    }
+}
+
+void EventMonitor::handleConfigure(const xcb_configure_notify_event_t* e, bool synthetic,
+                                   std::vector<DesktopEvent>* out) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& c : clients_) {
-        if (c.id != window) continue;
-        if (s.valid) takeExtentsAndHints(&c, s);
-        if (framed) {
-            c.frame = fresh.frame;
-            c.frameX = fresh.frameX;
-            c.frameY = fresh.frameY;
-            c.frameWidth = fresh.frameWidth;
-            c.frameHeight = fresh.frameHeight;
-            c.frameBorder = fresh.frameBorder;
-            c.offsetX = fresh.offsetX;
-            c.offsetY = fresh.offsetY;
+        // The frame as the server configured it (a real notice to the root).
+        if (c.frame == e->window && e->event == root_ && !synthetic) {
+            c.frameX = e->x;
+            c.frameY = e->y;
+            c.frameWidth = e->width;
+            c.frameHeight = e->height;
+            c.frameBorder = e->border_width;
             ++c.frameChanges;
+        }
+        if (c.facts.id != e->window || e->event != e->window) continue;
+        WindowSnapshot& f = c.facts;
+        // A real notice gives the client's place in its parent: when that
+        // changes, the manager moved it inside its frame (a client that is
+        // its own frame moved with the frame's notice).
+        if (!synthetic && (e->x != c.parentX || e->y != c.parentY || e->border_width != f.border)) {
+            c.parentX = e->x;
+            c.parentY = e->y;
+            f.border = e->border_width;
+            if (c.frame != f.id) mark(f.id, 0, true);
+        }
+        if (e->width != f.clientWidth || e->height != f.clientHeight) {
+            f.clientWidth = e->width;
+            f.clientHeight = e->height;
+            out->push_back({DesktopEvent::Kind::Resized, f.id, f.pid, 0, f.isStandard()});
+        }
+        // A real configure of a reparented client is relative to its frame;
+        // window managers send a synthetic one with root coordinates on a move.
+        if (synthetic && (e->x != c.movedX || e->y != c.movedY)) {
+            c.movedX = e->x;
+            c.movedY = e->y;
+            out->push_back({DesktopEvent::Kind::Moved, f.id, f.pid, 0, f.isStandard()});
+            // The place the manager announces (the outer corner of the
+            // border it states) and the one the frame gives differ: the
+            // client moved in its frame without a notice of its own (inside
+            // a window between the two): read again.
+            const WindowSnapshot now = c.snapshot();
+            if (e->x + e->border_width != now.clientX || e->y + e->border_width != now.clientY) mark(f.id, 0, true);
         }
     }
 }
 
 void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out) {
-    uint8_t type = event->response_type & 0x7f;
+    const uint8_t type = event->response_type & 0x7f;
+    const bool synthetic = (event->response_type & 0x80) != 0;
     if (type == 0) return;  // an error of a request for a window that is gone: harmless
+    if (randrEvent_ && (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvent_ + XCB_RANDR_NOTIFY)) {
+        monitorsChanged_ = true;
+        return;
+    }
     if (type == XCB_PROPERTY_NOTIFY) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (e->window == root_) {
             if (e->atom == clientListStacking_ || e->atom == clientList_) refreshClientList(out);
             else if (e->atom == activeAtom_) refreshActive(out);
             else if (e->atom == supportedAtom_) requests_->forgetSupported();
+            else if (e->atom == workAreaAtom_ || e->atom == currentDesktopAtom_) workAreaChanged_ = true;
             return;
         }
-        if (e->atom == stateAtom_ || e->atom == wmStateAtom_) {
-            refreshState(e->window, e->atom == wmStateAtom_, out);
-        } else if (e->atom == extentsAtom_ || e->atom == XCB_ATOM_WM_NORMAL_HINTS) {
-            refreshFrame(e->window);
-        } else if (e->atom == netNameAtom_ || e->atom == XCB_ATOM_WM_NAME) {
+        const xcb_atom_t a = e->atom;
+        unsigned fields = 0;
+        bool frame = false;
+        if (a == stateAtom_ || a == wmStateAtom_) fields = kState;
+        else if (a == netNameAtom_ || a == XCB_ATOM_WM_NAME) fields = kTitle;
+        else if (a == extentsAtom_) fields = kGeometry, frame = true;
+        else if (a == XCB_ATOM_WM_NORMAL_HINTS) fields = kSizeHints;
+        else if (a == typeAtom_ || a == XCB_ATOM_WM_TRANSIENT_FOR) fields = kType;
+        else if (a == desktopAtom_) fields = kDesktop;
+        else if (a == allowedActionsAtom_) fields = kActions;
+        else if (a == protocolsAtom_) fields = kActions | kFocus;
+        else if (a == XCB_ATOM_WM_HINTS) fields = kFocus;
+        else if (a == XCB_ATOM_WM_CLASS || a == gtkIdAtom_) fields = kClass;
+        else if (a == pidAtom_) fields = kPid;
+        if (!fields) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClientRecord* c = findLocked(e->window);
+        if (!c) return;
+        mark(e->window, fields, frame);
+        if (fields == kTitle)
+            out->push_back({DesktopEvent::Kind::TitleChanged, c->facts.id, c->facts.pid, 0, c->facts.isStandard()});
+        return;
+    }
+    switch (type) {
+        case XCB_CREATE_NOTIFY:
+            if (!synthetic && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == root_)
+                handleStacking(event);
+            return;
+        case XCB_DESTROY_NOTIFY:
+            if (!synthetic && reinterpret_cast<xcb_destroy_notify_event_t*>(event)->event == root_)
+                handleStacking(event);
+            return;
+        case XCB_CIRCULATE_NOTIFY:
+            if (!synthetic && reinterpret_cast<xcb_circulate_notify_event_t*>(event)->event == root_)
+                handleStacking(event);
+            return;
+        case XCB_REPARENT_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (synthetic) return;
+            if (e->event == root_) handleStacking(event);
+            if (e->event == e->window) {  // a client changed frames
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (findLocked(e->window)) mark(e->window, kMapState, true);
+            }
+            return;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (e->event == root_ && !synthetic) handleStacking(event);
+            handleConfigure(e, synthetic, out);
+            return;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY: {
+            // The client's map state depends on its own and its frame's.
+            xcb_window_t to = 0, window = 0;
+            if (type == XCB_MAP_NOTIFY) {
+                auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                to = e->event;
+                window = e->window;
+            } else {
+                auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+                to = e->event;
+                window = e->window;
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto& c : clients_)
-                if (c.id == e->window) out->push_back({DesktopEvent::Kind::TitleChanged, c.id, c.pid, 0, c.standard});
+                if ((to == window && c.facts.id == window) || (to == root_ && c.frame == window))
+                    mark(c.facts.id, kMapState, false);
+            return;
         }
-        return;
-    }
-    if (type == XCB_REPARENT_NOTIFY) {
-        auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-        if (e->event == e->window) refreshFrame(e->window);  // a client changed frames
-        return;
-    }
-    if (type == XCB_CONFIGURE_NOTIFY) {
-        auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-        bool synthetic = (event->response_type & 0x80) != 0;
-        bool movedInParent = false;
-        {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& c : clients_) {
-            // The frame as the server configured it (a real notice to the root).
-            if (c.frame == e->window && e->event == root_ && !synthetic) {
-                c.frameX = e->x;
-                c.frameY = e->y;
-                c.frameWidth = e->width;
-                c.frameHeight = e->height;
-                c.frameBorder = e->border_width;
-                ++c.frameChanges;
-            }
-            if (c.id != e->window || e->event != e->window) continue;
-            // A real notice gives the client's place in its parent: when that
-            // changes, the manager moved it inside its frame.
-            if (!synthetic && (e->x != c.parentX || e->y != c.parentY || e->border_width != c.border)) {
-                c.parentX = e->x;
-                c.parentY = e->y;
-                movedInParent = true;
-            }
-            bool resized = e->width != c.width || e->height != c.height;
-            if (resized) {
-                c.width = e->width;
-                c.height = e->height;
-                out->push_back({DesktopEvent::Kind::Resized, c.id, c.pid, 0, c.standard});
-            }
-            // A real configure of a reparented client is relative to its frame;
-            // window managers send a synthetic one with root coordinates on a move.
-            if (synthetic && (e->x != c.x || e->y != c.y)) {
-                c.x = e->x;
-                c.y = e->y;
-                out->push_back({DesktopEvent::Kind::Moved, c.id, c.pid, 0, c.standard});
-            }
-        }
-        }
-        if (movedInParent) refreshFrame(e->window);
+        default: return;
     }
 }
 
@@ -474,6 +784,18 @@ void EventMonitor::run() {
             any = true;
             handle(ev, &out);
             std::free(ev);
+        }
+        if (any) {
+            // What the events named, read once for the whole batch.
+            refreshMarked(&out);
+            if (monitorsChanged_ || workAreaChanged_) refreshLayout(monitorsChanged_);
+            monitorsChanged_ = workAreaChanged_ = false;
+            bool astray = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                astray = stackingAstray_;
+            }
+            if (astray) readStacking();
         }
         xcb_flush(events_);
         if (any) {

@@ -1,6 +1,5 @@
 #include "platform/x11/X11Windows.h"
 
-#include <xcb/randr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Events.h"
 
 namespace platform::x11 {
 
@@ -44,16 +44,36 @@ Rect intersect(const Rect& a, const Rect& b) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// Monitors (root coordinates, top left) as screens: bottom-left frames with
+// the origin at the first one's bottom left, the visible part inside the
+// work area.
+std::vector<Screen> screensOf(const std::vector<Rect>& rects, const std::optional<Rect>& work) {
+    if (rects.empty()) return {};
+    const double primaryHeight = rects.front().size.height;
+    auto flip = [&](const Rect& r) {
+        return Rect(r.origin.x, primaryHeight - (r.origin.y + r.size.height), r.size.width, r.size.height);
+    };
+    std::vector<Screen> out;
+    for (const Rect& r : rects) out.push_back(Screen{flip(r), flip(work ? intersect(r, *work) : r)});
+    return out;
+}
+
 }  // namespace
 
 std::optional<Value::Array> X11WindowsBackend::copyWindowInfo(WindowListOption option, CGWindowID) {
-    auto clients = c_->clientsBottomToTop();
-    if (!clients) return std::nullopt;
-    std::vector<xcb_window_t> ids(clients->rbegin(), clients->rend());
-    uint32_t desktop = c_->currentDesktop();
+    EventMonitor* monitor = EventMonitor::shared();
+    std::vector<WindowSnapshot> windows;
+    if (monitor) {
+        windows = monitor->clientsFrontToBack();
+    } else {
+        auto clients = c_->clientsBottomToTop();
+        if (!clients) return std::nullopt;
+        windows = c_->snapshots(std::vector<xcb_window_t>(clients->rbegin(), clients->rend()), kAll);
+    }
+    const uint32_t desktop = monitor ? monitor->currentDesktop() : c_->currentDesktop();
     const pid_t own = ::getpid();
     Value::Array out;
-    for (const auto& s : c_->snapshots(ids, kAll)) {
+    for (const auto& s : windows) {
         if (!s.valid || s.pid == own) continue;
         bool onScreen = s.viewable && !s.minimized && (s.desktop == desktop || s.desktop == 0xFFFFFFFFu);
         if (option == WindowListOption::OnScreenOnly && !onScreen) continue;
@@ -71,63 +91,27 @@ std::optional<Value::Array> X11WindowsBackend::copyWindowInfo(WindowListOption o
 }
 
 std::vector<Rect> X11WindowsBackend::monitorRects() {
-    xcb_connection_t* xc = c_->xcb();
-    std::vector<Rect> rects;
-    int primary = -1, flagged = -1;
-    xcb_generic_error_t* error = nullptr;
-    xcb_randr_get_monitors_reply_t* reply =
-        xcb_randr_get_monitors_reply(xc, xcb_randr_get_monitors(xc, c_->root(), 1), &error);
-    std::free(error);
-    if (reply) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
-            const xcb_randr_monitor_info_t* m = it.data;
-            if (m->width == 0 || m->height == 0) continue;
-            if (m->x == 0 && m->y == 0 && primary < 0) primary = static_cast<int>(rects.size());
-            if (m->primary && flagged < 0) flagged = static_cast<int>(rects.size());
-            rects.emplace_back(m->x, m->y, m->width, m->height);
-        }
-        std::free(reply);
-    }
-    if (rects.empty()) {
-        error = nullptr;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, c_->root()), &error);
-        std::free(error);
-        if (!g) return {};
-        rects.emplace_back(0, 0, g->width, g->height);
-        std::free(g);
-        return rects;
-    }
-    if (primary < 0) primary = flagged >= 0 ? flagged : 0;
-    std::rotate(rects.begin(), rects.begin() + primary, rects.begin() + primary + 1);
-    return rects;
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->monitors();
+    return c_->monitors();
 }
 
-std::vector<Screen> X11WindowsBackend::screens() {
-    std::vector<Rect> rects = monitorRects();
-    if (rects.empty()) return {};
-    std::optional<Rect> work = c_->workArea();
-    const double primaryHeight = rects.front().size.height;
-    auto flip = [&](const Rect& r) {
-        return Rect(r.origin.x, primaryHeight - (r.origin.y + r.size.height), r.size.width, r.size.height);
-    };
-    std::vector<Screen> out;
-    for (const Rect& r : rects) {
-        Rect visible = work ? intersect(r, *work) : r;
-        out.push_back(Screen{flip(r), flip(visible)});
-    }
-    return out;
+std::optional<Rect> X11WindowsBackend::workArea() {
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->workArea();
+    return c_->workArea();
 }
+
+std::vector<Screen> X11WindowsBackend::screens() { return screensOf(monitorRects(), workArea()); }
 
 std::optional<Screen> X11WindowsBackend::mainScreen() {
-    std::vector<Screen> all = screens();
+    const std::vector<Rect> rects = monitorRects();
+    const std::vector<Screen> all = screensOf(rects, workArea());
     if (all.empty()) return std::nullopt;
-    std::vector<Rect> rects = monitorRects();
-    xcb_window_t active = c_->activeWindow();
-    if (active && rects.size() == all.size()) {
-        WindowSnapshot s = c_->snapshot(active, kGeometry);
+    // The monitor that holds the centre of the active window.
+    if (xcb_window_t active = activeWindow(c_)) {
+        WindowSnapshot s = currentWindow(c_, active, kGeometry);
         if (s.valid) {
-            Rect f = s.frame();
-            Point centre{f.midX(), f.midY()};
+            const Rect f = s.frame();
+            const Point centre{f.midX(), f.midY()};
             for (std::size_t i = 0; i < rects.size(); ++i)
                 if (rectContainsPoint(rects[i], centre)) return all[i];
         }
@@ -192,7 +176,7 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     };
     std::vector<Part> parts;
     for (CGWindowID id : windows) {
-        WindowSnapshot s = c_->snapshot(id, kGeometry | kState);
+        WindowSnapshot s = currentWindow(c_, id, kGeometry | kState);
         if (!s.valid || !s.viewable || s.minimized) continue;
         xcb_window_t source = c_->topLevelAncestor(id);
         if (!source) continue;

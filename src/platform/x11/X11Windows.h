@@ -1,7 +1,8 @@
 #pragma once
 // The window list, screens and window images on X11: the managed clients
 // front to back, RandR monitors as screens (bottom-left frames, the monitor
-// at the root's origin first), images read from the X server.
+// at the root's origin first), images read from the X server. The list and
+// the screens are the event monitor's: reading them asks the server nothing.
 
 #include "platform/windows/Windows.h"
 #include "platform/x11/X11Connection.h"
@@ -21,6 +22,7 @@ public:
     std::vector<Rect> monitorRects();
 
 private:
+    std::optional<Rect> workArea();
     Connection* c_;
 };
 

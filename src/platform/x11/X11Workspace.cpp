@@ -111,10 +111,7 @@ public:
     ActivationPolicy activationPolicy() const override { return ActivationPolicy::Regular; }
     bool isTerminated() const override { return terminated_.load() || !processAlive(pid_); }
     bool isFinishedLaunching() const override { return true; }
-    bool isActive() const override {
-        xcb_window_t active = c_->activeWindow();
-        return active && c_->snapshot(active, kPid).pid == pid_;
-    }
+    bool isActive() const override { return activeWindow(c_) && activeProcess(c_) == pid_; }
     bool isHidden() const override { return applicationHidden(c_, pid_); }
     bool activate(unsigned options) override {
         if (isTerminated()) return false;
@@ -215,8 +212,9 @@ void X11WorkspaceBackend::refresh() {
         const pid_t own = ::getpid();
         if (auto* monitor = EventMonitor::shared())
             for (const auto& c : monitor->clients())
-                if (c.standard && c.pid > 0 && c.pid != own && std::find(pids.begin(), pids.end(), c.pid) == pids.end())
-                    pids.push_back(c.pid);
+                if (c.facts.isStandard() && c.facts.pid > 0 && c.facts.pid != own &&
+                    std::find(pids.begin(), pids.end(), c.facts.pid) == pids.end())
+                    pids.push_back(c.facts.pid);
         // Other copies of the program are running applications too, with
         // or without a window, so that a copy started later sees the first.
         if (instance_)
@@ -291,9 +289,8 @@ RunningApplicationRef X11WorkspaceBackend::runningApplication(pid_t pid) {
 RunningApplicationRef X11WorkspaceBackend::currentApplication() { return current_; }
 
 RunningApplicationRef X11WorkspaceBackend::frontmostApplication() {
-    xcb_window_t active = c_->activeWindow();
-    if (!active) return nullptr;
-    pid_t pid = c_->snapshot(active, kPid).pid;
+    if (!activeWindow(c_)) return nullptr;
+    const pid_t pid = activeProcess(c_);
     if (pid <= 0) return nullptr;
     return runningApplication(pid);
 }
