@@ -507,6 +507,41 @@ TEST_F(X11Desktop, TrustAndWindowImages) {
     EXPECT_FALSE(windows::createImage({0x7fffffffu})) << "no image of a window that does not exist";
 }
 
+// The check is answered from the manager's check window as the root names
+// it now, never from the one seen before: another check window that names
+// itself counts, a destroyed one does not, and the real one again does.
+TEST_F(X11Desktop, TrustFollowsTheManagersCheckWindow) {
+    x11::Connection* c = x11::Connection::shared();
+    xcb_connection_t* x = c->xcb();
+    const xcb_atom_t checkAtom = c->ewmh()->_NET_SUPPORTING_WM_CHECK;
+    auto rootCheck = x11::replyItems32(x, xcb_get_property(x, 0, c->root(), checkAtom, XCB_ATOM_WINDOW, 0, 1));
+    ASSERT_TRUE(rootCheck && !rootCheck->empty());
+    const xcb_window_t real = (*rootCheck)[0];
+    auto name = [&](xcb_window_t on, xcb_window_t check) {
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, on, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check);
+    };
+    ASSERT_TRUE(isProcessTrusted());  // the real check window, seen once
+
+    const xcb_window_t other = xcb_generate_id(x);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, other, c->root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    name(other, other);
+    name(c->root(), other);
+    xcb_flush(x);
+    EXPECT_TRUE(isProcessTrusted()) << "another check window that names itself";
+
+    xcb_destroy_window(x, other);
+    xcb_flush(x);
+    std::string reason;
+    EXPECT_FALSE(c->windowManagerPresent(&reason)) << "the root names a check window that is gone";
+    EXPECT_NE(reason.find("does not follow EWMH"), std::string::npos) << reason;
+
+    name(c->root(), real);
+    xcb_flush(x);
+    EXPECT_TRUE(isProcessTrusted()) << "the real check window again";
+}
+
 TEST_F(X11Desktop, IconsComeFromTheDesktopEntries) {
     // A viewer of plain text whose entry names its icon by file: a 2x2 XPM,
     // an opaque red row above a transparent one.

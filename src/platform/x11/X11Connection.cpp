@@ -112,18 +112,30 @@ xcb_atom_t Connection::atom(const char* name) {
 }
 
 bool Connection::windowManagerPresent(std::string* reason) {
-    auto cookie = xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
-    auto items = replyItems32(c_, cookie);
+    // The root names the manager's check window, which names itself. The
+    // check window last seen is asked in the same round trip as the root;
+    // only when the root names another one is that one asked after it.
+    xcb_window_t guess = wmCheck_.load();
+    auto rootCookie = xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    std::optional<xcb_get_property_cookie_t> guessCookie;
+    if (guess) guessCookie = xcb_get_property(c_, 0, guess, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    auto items = replyItems32(c_, rootCookie);
+    std::optional<std::vector<uint32_t>> again;
+    if (guessCookie) again = replyItems32(c_, *guessCookie);
     if (!items || items->empty() || (*items)[0] == 0) {
+        wmCheck_.store(0);
         if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
         return false;
     }
     xcb_window_t check = (*items)[0];
-    auto again = replyItems32(c_, xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
+    if (check != guess)
+        again = replyItems32(c_, xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
     if (!again || again->empty() || (*again)[0] != check) {
+        wmCheck_.store(0);
         if (reason) *reason = "the window manager on display " + displayName_ + " does not follow EWMH";
         return false;
     }
+    wmCheck_.store(check);
     return true;
 }
 

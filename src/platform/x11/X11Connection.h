@@ -194,6 +194,7 @@ private:
     std::mutex atomsMutex_;
     std::vector<std::pair<std::string, xcb_atom_t>> atoms_;
     std::atomic<uint64_t> serial_{0};
+    std::atomic<xcb_window_t> wmCheck_{0};  // the manager's check window as last confirmed
     std::mutex changeMutex_;
     std::mutex supportedMutex_;
     std::optional<std::vector<xcb_atom_t>> supported_;

@@ -226,6 +226,9 @@ std::string pathFromPathOrURL(const std::string& pathOrURL) {
 std::optional<DesktopEntry> byId(const std::string& id) {
     // A program's own identifier (a path) names no entry.
     if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
+    for (const KnownEntry& known : *EntryCache::shared().entries())
+        if (known.entry.id == id) return known.entry;
+    // Installed since the monitor last reported, maybe.
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").c_str()));
     if (!info) return std::nullopt;
     return fromInfo(info.p);

@@ -363,10 +363,16 @@ bool X11WorkspaceBackend::launch(const std::string& path, const LaunchConfigurat
     if (isEntry && !entry) return fail("The desktop entry \"" + file + "\" cannot be read.");
     // A running instance is brought forward instead of starting another.
     std::string wantedURL = entry ? entries::fileURL(entry->path) : entries::fileURL(realPathOf(file));
-    for (const auto& running : runningApplications()) {
-        auto* x = static_cast<X11RunningApplication*>(running.get());
+    std::vector<std::shared_ptr<X11RunningApplication>> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        known = apps_;
+    }
+    for (const auto& x : known) {
         bool same = entry ? (x->bundleIdentifier() == entry->id) : (x->executable() == wantedURL);
-        if (!same) continue;
+        // Whether a process still runs is asked of the system: only of the one that matches.
+        if (!same || x->isTerminated()) continue;
+        RunningApplicationRef running = x;
         if (config.activates) {
             // Bringing it forward waits for the window manager: the caller
             // (the main thread, maybe) does not wait with it.
