@@ -35,6 +35,8 @@ function(qy_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE qy_test_support ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterized cases are named by their rows; the printed parameter (the
+  # bytes of a row) would make a test's name differ from run to run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "platform/ax/AX.h"
 #include "platform/foundation/FileSystem.h"
@@ -138,23 +139,30 @@ void QYDataManager::saveData() {
 }
 
 void QYDataManager::loadData() {
+    // The finding of this load when it leaves an unreadable file in place.
+    std::optional<std::string> leftInPlace;
     if (std::optional<std::string> path = dataFilePath()) {
         qystore::DataFileContents contents = qystore::readDataFile(*path);
-        if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable &&
-            !platform::instance::mayWriteDataFile()) {
-            // The copy that holds the data folder decides what becomes of it.
-            std::cerr << "QYDataManager: the data file " << *path << " cannot be read (" << contents.error << ")"
-                      << std::endl;
-        } else if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
-            // Keep the user's file: the next save must not write over it.
+        if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
+            const bool held = !platform::instance::mayWriteDataFile();
+            // The copy that holds the data folder decides what becomes of it;
+            // otherwise the user's file is kept: the next save must not write over it.
             std::string error;
-            std::optional<std::string> aside = platform::fs::moveAside(*path, &error);
-            std::cerr << "QYDataManager: the data file " << *path << " cannot be read (" << contents.error << "); ";
+            std::optional<std::string> aside = held ? std::nullopt : platform::fs::moveAside(*path, &error);
+            if (!aside) leftInPlace = std::string(held ? "held" : "unmoved") + "\n" + *path + "\n" + contents.error;
+            std::ostringstream line;
+            line << "QYDataManager: the data file " << *path << " cannot be read (" << contents.error << ")";
             if (aside) {
-                std::cerr << "it was moved aside as " << *aside << std::endl;
-            } else {
-                std::cerr << "it could not be moved aside: " << error << std::endl;
+                line << "; it was moved aside as " << *aside;
+            } else if (!held) {
+                line << "; it could not be moved aside: " << error;
             }
+            bool reported;
+            {
+                std::lock_guard lock(mutex_);
+                reported = leftInPlace && leftInPlace == unreadableFileReported_;
+            }
+            if (!reported) std::cerr << line.str() << std::endl;
         } else if (contents.outcome == qystore::DataFileContents::Outcome::Read) {
             auto stored = contents.root.find(groupsKey);
             if (stored != contents.root.end()) {
@@ -174,6 +182,7 @@ void QYDataManager::loadData() {
     {
         std::lock_guard lock(mutex_);
         dataLoaded_ = true;
+        unreadableFileReported_ = std::move(leftInPlace);
     }
     if (!platform::ax::isProcessTrustedWithOptions({})) return;
     refreshRunningApplications(std::nullopt);

@@ -80,6 +80,9 @@ public:
     virtual void saveData();
     // Reads the data file; a file that cannot be read, or whose root has
     // another shape, is moved aside as "data.plist.unreadable-<UTC time>".
+    // What becomes of such a file goes to standard error, once: a file left
+    // in place (it could not be moved, or another copy of the program holds
+    // the data folder) is not reported again by the loads that find it so.
     // When trusted: scans the running applications, relinks and posts
     // Notifications::groupsDataRefreshed.
     virtual void loadData();
@@ -147,6 +150,9 @@ private:
     std::vector<QYGroupModelRef> groups_;
     QYGroupModelRef activeGroup_;
     bool dataLoaded_ = false;
+    // The unreadable data file that the last load left in place and reported:
+    // why it was left, its path and why it cannot be read.
+    std::optional<std::string> unreadableFileReported_;
     std::shared_ptr<QYWorkspaceObserver> observer_;
     std::vector<std::shared_ptr<QYApplicationWindowsObserver>> applicationObservers_;
 

@@ -461,19 +461,29 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     EXPECT_EQ(screens[1].frame, Rect(800, 400, 800, 600)) << "bottom-left frames, y upwards";
 
     // Each window on its monitor again where the manager moved it when the
-    // monitors changed; then the main screen holds the centre of the active one.
+    // monitors changed; then the main screen holds the centre of the active
+    // one. A manager moves windows in its own time after the change (i3 does
+    // it late), so the windows are put back until both stay put a moment.
     struct Placed {
         const Term& term;
         Rect monitor;  // root coordinates
         Point at;
     } placed[] = {{left, Rect(0, 0, 800, 1000), {50, 50}}, {right, Rect(800, 0, 800, 600), {900, 50}}};
-    for (const auto& p : placed) {
-        auto f = e2e::frameOf(p.term.id);
-        ASSERT_TRUE(f);
-        if (!rectContainsPoint(p.monitor, Point{f->midX(), f->midY()}))
-            ASSERT_EQ(setAttributeValue(p.term.window, "AXPosition", AXValue::ofPoint(p.at)), kAXErrorSuccess)
-                << e2e::report(p.term.id);
-    }
+    auto onTheirMonitors = [&] {
+        bool all = true;
+        for (const auto& p : placed) {
+            auto f = e2e::frameOf(p.term.id);
+            if (f && rectContainsPoint(p.monitor, Point{f->midX(), f->midY()})) continue;
+            all = false;
+            setAttributeValue(p.term.window, "AXPosition", AXValue::ofPoint(p.at));
+        }
+        return all;
+    };
+    ASSERT_TRUE(e2e::eventually([&] {
+        if (!onTheirMonitors()) return false;
+        e2e::eventually([] { return false; }, 0.5);  // the manager's late moves
+        return onTheirMonitors();
+    })) << e2e::report(left.id) << e2e::report(right.id);
     ASSERT_EQ(setAttributeValue(right.window, "AXMain", true), kAXErrorSuccess);
     EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1])) << e2e::report(right.id);
     ASSERT_EQ(setAttributeValue(left.window, "AXMain", true), kAXErrorSuccess);

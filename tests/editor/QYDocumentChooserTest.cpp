@@ -8,6 +8,7 @@
 #include "engine/QYCommandRunner.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/QYDataManager.h"
+#include "support/CaseName.h"
 #include "views/QYTableView.h"
 #include "views/ViewsTest.h"
 
@@ -57,20 +58,32 @@ protected:
     ChooserDelegate delegate;
 };
 
-TEST_F(DocumentChooserTest, SameDocumentIsSameWindowIdAndPath) {
-    struct Case {
-        QYApplicationDocumentModelRef a, b;
-        bool same;
-    };
-    const std::vector<Case> cases = {
-        {document("x", "/p", 1), document("other name", "/p", 1), true},
-        {document("x", "/p", 1), document("x", "/p", 2), false},
-        {document("x", "/p", std::nullopt), document("x", "/q", std::nullopt), false},
-        {document("x", std::nullopt, std::nullopt), nullptr, true},
-        {document("x", "/p", std::nullopt), nullptr, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(QYIsSameDocument(c.a, c.b), c.same);
+namespace {
+
+struct SameDocumentCase {
+    const char* name;
+    QYApplicationDocumentModelRef a, b;
+    bool same;
+};
+
+class DocumentChooserSameDocument : public DocumentChooserTest,
+                                    public ::testing::WithParamInterface<SameDocumentCase> {};
+
+TEST_P(DocumentChooserSameDocument, IsSameWindowIdAndPath) {
+    EXPECT_EQ(QYIsSameDocument(GetParam().a, GetParam().b), GetParam().same);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DocumentChooserSameDocument,
+    ::testing::Values(
+        SameDocumentCase{"SameWindowIdAndPath", document("x", "/p", 1), document("other name", "/p", 1), true},
+        SameDocumentCase{"AnotherWindowId", document("x", "/p", 1), document("x", "/p", 2), false},
+        SameDocumentCase{"AnotherPath", document("x", "/p", std::nullopt), document("x", "/q", std::nullopt), false},
+        SameDocumentCase{"NeitherAgainstNone", document("x", std::nullopt, std::nullopt), nullptr, true},
+        SameDocumentCase{"APathAgainstNone", document("x", "/p", std::nullopt), nullptr, false}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(DocumentChooserTest, ListsDocumentsTicksSelectedOnesAndSorts) {
     auto app = runningApplication("Editor", "org.editor", {"txt"});
@@ -99,32 +112,40 @@ TEST_F(DocumentChooserTest, ListsDocumentsTicksSelectedOnesAndSorts) {
     EXPECT_EQ(delegate.changed, 3);
 }
 
-TEST_F(DocumentChooserTest, ReloadsOnlyForItsOwnApplication) {
-    struct Case {
-        std::optional<std::string> chooserBundleId;
-        std::optional<std::string> posted;  // none: no user information
-        bool reloads;
-    };
-    const std::vector<Case> cases = {
-        {"org.editor", "org.other", false},
-        {"org.editor", "org.editor", true},
-        {"org.editor", std::nullopt, false},
-        {std::nullopt, std::nullopt, true},
-    };
-    for (const auto& c : cases) {
-        auto app = std::make_shared<QYApplicationModel>("Editor", "", nullptr, std::nullopt, nullptr, c.chooserBundleId);
-        chooser.setApplication(app);
-        ASSERT_TRUE(chooser.documents.empty());
-        app->setUserDocuments({document("New", "/n", 1)});
-        auto& center = platform::NotificationCenter::defaultCenter();
-        if (c.posted)
-            center.post(QYDataManager::Notifications::dataRefreshed, nullptr,
-                        {{QYDataManager::Notifications::Key::bundleId, platform::Value(*c.posted)}});
-        else
-            center.post(QYDataManager::Notifications::dataRefreshed);
-        EXPECT_EQ(chooser.documents.size(), c.reloads ? 1u : 0u);
-    }
+namespace {
+
+struct ReloadCase {
+    const char* name;
+    std::optional<std::string> chooserBundleId;
+    std::optional<std::string> posted;  // none: no user information
+    bool reloads;
+};
+
+class DocumentChooserReload : public DocumentChooserTest, public ::testing::WithParamInterface<ReloadCase> {};
+
+TEST_P(DocumentChooserReload, OnlyForItsOwnApplication) {
+    const ReloadCase& c = GetParam();
+    auto app = std::make_shared<QYApplicationModel>("Editor", "", nullptr, std::nullopt, nullptr, c.chooserBundleId);
+    chooser.setApplication(app);
+    ASSERT_TRUE(chooser.documents.empty());
+    app->setUserDocuments({document("New", "/n", 1)});
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (c.posted)
+        center.post(QYDataManager::Notifications::dataRefreshed, nullptr,
+                    {{QYDataManager::Notifications::Key::bundleId, platform::Value(*c.posted)}});
+    else
+        center.post(QYDataManager::Notifications::dataRefreshed);
+    EXPECT_EQ(chooser.documents.size(), c.reloads ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Notifications, DocumentChooserReload,
+                         ::testing::Values(ReloadCase{"AnotherApplication", "org.editor", "org.other", false},
+                                           ReloadCase{"ItsOwnApplication", "org.editor", "org.editor", true},
+                                           ReloadCase{"NoUserInformation", "org.editor", std::nullopt, false},
+                                           ReloadCase{"NeitherHasAnIdentifier", std::nullopt, std::nullopt, true}),
+                         qytest::CaseName());
+
+}  // namespace
 
 TEST_F(DocumentChooserTest, FinderAddsFoldersAndOtherApplicationsFilesOfTheirTypes) {
     auto finder = runningApplication("Files", "COM.apple.FINDER", {"txt"});
@@ -213,39 +234,53 @@ TEST_F(DocumentChooserTest, DoneRecordsTheWindowAndAddsTheDocumentTicked) {
     EXPECT_EQ(delegate.changed, 1);
 }
 
-TEST_F(DocumentChooserTest, AChosenFileOpensOnTheSwitchQueueThenWaitsForDone) {
-    using State = QYSelectApplicationWindowViewController::ViewState;
-    struct Case {
-        std::string printed;  // what the open tool says; nothing: opened
-        State after;
-    };
-    for (const Case& c : std::vector<Case>{{"", State::confirmation}, {"cannot open notes.txt", State::normal}}) {
-        auto runner = std::make_shared<PrintingRunner>(c.printed);
-        QYApplicationsManager::shared().setCommandRunner(runner);
-        alerts->shown.clear();
-        auto app = runningApplication("Editor", "org.editor", {"txt"});
-        chooser.setApplication(app);
-        openPanel->answers.push_back({QYOpenPanelPresenter::responseOK, {"file:///home/u/notes.txt"}});
-        chooser.addFileAction();
-        // The open runs on the switch queue; its answer comes through the main queue.
-        EXPECT_EQ(chooser.state(), State::selecting);
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return chooser.state() != State::selecting; }, 10));
-        drainMainQueue();
-        EXPECT_EQ(chooser.state(), c.after);
-        EXPECT_EQ(runner->arguments, (std::vector<std::string>{"-b", "org.editor", "/home/u/notes.txt"}));
-        if (c.printed.empty()) {
-            ASSERT_NE(chooser.openedDocument, nullptr);
-            EXPECT_EQ(chooser.openedDocument->documentPath(), "/home/u/notes.txt");
-            EXPECT_EQ(chooser.fileInfoLabel->text(), "notes.txt");
-            EXPECT_TRUE(alerts->shown.empty());
-        } else {
-            EXPECT_EQ(chooser.openedDocument, nullptr);
-            ASSERT_EQ(alerts->shown.size(), 1u);
-            EXPECT_EQ(alerts->shown[0].message, c.printed);
-            EXPECT_EQ(alerts->shown[0].button, "Ok");
-        }
-        chooser.cancelFileAction();
-        drainMainQueue();
+namespace {
+
+using ChooserState = QYSelectApplicationWindowViewController::ViewState;
+
+struct ChosenFileCase {
+    const char* name;
+    std::string printed;  // what the open tool says; nothing: opened
+    ChooserState after;
+};
+
+class DocumentChooserChosenFile : public DocumentChooserTest, public ::testing::WithParamInterface<ChosenFileCase> {};
+
+TEST_P(DocumentChooserChosenFile, OpensOnTheSwitchQueueThenWaitsForDone) {
+    const ChosenFileCase& c = GetParam();
+    auto runner = std::make_shared<PrintingRunner>(c.printed);
+    QYApplicationsManager::shared().setCommandRunner(runner);
+    struct RunnerReset {
+        ~RunnerReset() { QYApplicationsManager::shared().setCommandRunner(nullptr); }
+    } reset;
+    auto app = runningApplication("Editor", "org.editor", {"txt"});
+    chooser.setApplication(app);
+    openPanel->answers.push_back({QYOpenPanelPresenter::responseOK, {"file:///home/u/notes.txt"}});
+    chooser.addFileAction();
+    // The open runs on the switch queue; its answer comes through the main queue.
+    EXPECT_EQ(chooser.state(), ChooserState::selecting);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return chooser.state() != ChooserState::selecting; }, 10));
+    drainMainQueue();
+    EXPECT_EQ(chooser.state(), c.after);
+    EXPECT_EQ(runner->arguments, (std::vector<std::string>{"-b", "org.editor", "/home/u/notes.txt"}));
+    if (c.printed.empty()) {
+        ASSERT_NE(chooser.openedDocument, nullptr);
+        EXPECT_EQ(chooser.openedDocument->documentPath(), "/home/u/notes.txt");
+        EXPECT_EQ(chooser.fileInfoLabel->text(), "notes.txt");
+        EXPECT_TRUE(alerts->shown.empty());
+    } else {
+        EXPECT_EQ(chooser.openedDocument, nullptr);
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].message, c.printed);
+        EXPECT_EQ(alerts->shown[0].button, "Ok");
     }
-    QYApplicationsManager::shared().setCommandRunner(nullptr);
+    chooser.cancelFileAction();
+    drainMainQueue();
 }
+
+INSTANTIATE_TEST_SUITE_P(ToolAnswers, DocumentChooserChosenFile,
+                         ::testing::Values(ChosenFileCase{"Opened", "", ChooserState::confirmation},
+                                           ChosenFileCase{"Refused", "cannot open notes.txt", ChooserState::normal}),
+                         qytest::CaseName());
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "engine/QYConcurrentOperation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "store/QYDataManager.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -124,83 +125,93 @@ TEST_F(QYApplicationsManagerTest, aNewSwitchCancelsTheElementsStillQueued) {
     EXPECT_EQ(manager().lastGroupShown(), second);
 }
 
-TEST_F(QYApplicationsManagerTest, aLateApplicationHoldsTheQueueUntilItIsLaidOut) {
-    struct Case {
-        const char* name;
-        double launchDelay;
-        double nextAfterAtLeast;  // the next element's show step, from the switch
-        double nextAfterAtMost;
-    } cases[] = {
-        // Past the show step's 12 s of pid polls, then up 3 s later.
-        {"late", 15, 15, 17},
-        // Never up: 12.05 s of polls, then the 60 s limit.
-        {"never", 10000, 72, 73},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto s = spec(std::string("Late") + c.name, std::string("org.example.late.") + c.name);
-        s.launchDelay = c.launchDelay;
-        s.windows.push_back(window(s.name + " window", Rect{0, 0, 100, 100}));
-        desktop().installApplication(s);
-        auto g = groupOf({std::string("Next") + c.name});
-        auto elements = g->elements();
-        elements.insert(elements.begin(), element(record(s), Rect{70, 80, 300, 200}));
-        g->setElements(elements);
-        desktop().clearJournal();
-        const double start = platform::Clock::now();
-        manager().showGroup(g);
-        ASSERT_TRUE(drain());
-        const double next = launchTime(std::string("Next") + c.name) - start;
-        EXPECT_GE(next, c.nextAfterAtLeast);
-        EXPECT_LE(next, c.nextAfterAtMost);
-        if (c.launchDelay < 100) {
-            EXPECT_GE(lastFrameWrite(s.name), 0);
-            EXPECT_LT(lastFrameWrite(s.name), firstLaunch(std::string("Next") + c.name));
-        }
+struct LateCase {
+    const char* name;
+    double launchDelay;
+    double nextAfter;  // the next element's show step, from the switch
+    bool laidOut;
+};
+
+class QYApplicationsManagerLateTest : public QYApplicationsManagerTest,
+                                      public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(QYApplicationsManagerLateTest, aLateApplicationHoldsTheQueueUntilItIsLaidOut) {
+    const LateCase& c = GetParam();
+    auto s = spec("Late", "org.example.late");
+    s.launchDelay = c.launchDelay;
+    s.windows.push_back(window("Late window", Rect{0, 0, 100, 100}));
+    desktop().installApplication(s);
+    auto g = groupOf({"Next"});
+    auto elements = g->elements();
+    elements.insert(elements.begin(), element(record(s), Rect{70, 80, 300, 200}));
+    g->setElements(elements);
+    desktop().clearJournal();
+    const double start = platform::Clock::now();
+    manager().showGroup(g);
+    ASSERT_TRUE(drain());
+    EXPECT_NEAR(launchTime("Next") - start, c.nextAfter, 1e-9);
+    EXPECT_EQ(lastFrameWrite("Late") >= 0, c.laidOut);
+    if (c.laidOut) {
+        EXPECT_LT(lastFrameWrite("Late"), firstLaunch("Next"));
     }
 }
 
-TEST_F(QYApplicationsManagerTest, applicationSwitchFallsBackToShowingTheElement) {
-    struct Case {
-        const char* name;
-        std::string bundleId;
-        std::vector<std::optional<bool>> answers;  // per document script
-        bool shows;
-    } cases[] = {
-        {"every document brought forward", "org.example.editor", {true, true}, false},
-        {"second script fails", "org.example.editor", {true, std::nullopt}, true},
-        {"terminal not found", "com.googlecode.iterm2", {false}, true},
-        {"file manager folders", "COM.APPLE.FINDER", {}, true},
-        {"no documents", "org.example.plain", {}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto sim = desktop().launch(spec("App", c.bundleId));
-        sim->addWindow("w", Rect{0, 0, 100, 100});
-        QYApplicationDocumentModelList docs;
-        std::size_t count = c.answers.size();
-        if (std::string(c.name) == "file manager folders") count = 1;
-        for (std::size_t i = 0; i < count; ++i) docs.push_back(document("/home/u/doc" + std::to_string(i)));
-        auto e = element(record(sim), std::nullopt, docs);
-        std::size_t asked = 0;
-        auto answers = c.answers;
-        scripts->setRule([&](const std::string&) { return asked < answers.size() ? answers[asked++] : std::optional<bool>(); });
-        const std::size_t before = scripts->scripts().size();
-        desktop().clearJournal();
-        manager().showApplication(e);
-        EXPECT_EQ(asked >= c.answers.size(), true);
-        const bool showed = !entries("launch").empty() || !runner->calls().empty() ||
-                            scripts->scripts().size() - before > c.answers.size();
-        EXPECT_EQ(showed, c.shows);
-        EXPECT_TRUE(e->selectedDate().has_value());
-        desktop().terminate(sim);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Launches, QYApplicationsManagerLateTest,
+    ::testing::Values(
+        // Past the show step's 12.05 s of pid polls; up at 15 s, found by the
+        // layout operation's next probe at 16 s and laid out at once.
+        LateCase{"UpAfterTheShowStep", 15, 16, true},
+        // Never up: 12.05 s of polls, then the layout operation's 60 s limit.
+        LateCase{"NeverUp", 10000, 12.05 + 60, false}),
+    qytest::CaseName());
+
+struct SwitchCase {
+    const char* name;
+    std::string bundleId;
+    std::size_t documents;
+    std::vector<std::optional<bool>> answers;  // per document script
+    bool shows;
+};
+
+class QYApplicationSwitchTest : public QYApplicationsManagerTest,
+                                public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(QYApplicationSwitchTest, fallsBackToShowingTheElement) {
+    const SwitchCase& c = GetParam();
+    auto sim = desktop().launch(spec("App", c.bundleId));
+    sim->addWindow("w", Rect{0, 0, 100, 100});
+    QYApplicationDocumentModelList docs;
+    for (std::size_t i = 0; i < c.documents; ++i) docs.push_back(document("/home/u/doc" + std::to_string(i)));
+    auto e = element(record(sim), std::nullopt, docs);
+    std::size_t asked = 0;
+    scripts->setRule(
+        [&](const std::string&) { return asked < c.answers.size() ? c.answers[asked++] : std::optional<bool>(); });
+    desktop().clearJournal();
+    manager().showApplication(e);
+    EXPECT_EQ(asked, c.answers.size()) << "every document's script runs";
+    const bool showed = !entries("launch").empty() || !runner->calls().empty() ||
+                        scripts->scripts().size() > c.answers.size();
+    EXPECT_EQ(showed, c.shows);
+    EXPECT_TRUE(e->selectedDate().has_value());
     auto events = usage->events();
-    ASSERT_EQ(events.size(), 5u);
-    for (const auto& ev : events) EXPECT_EQ(ev.name, "Application Switched");
-    // No application: nothing, not even the event.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "Application Switched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, QYApplicationSwitchTest,
+    ::testing::Values(SwitchCase{"EveryDocumentBroughtForward", "org.example.editor", 2, {true, true}, false},
+                      SwitchCase{"SecondScriptFails", "org.example.editor", 2, {true, std::nullopt}, true},
+                      SwitchCase{"TerminalNotFound", "com.googlecode.iterm2", 1, {false}, true},
+                      SwitchCase{"FileManagerFolders", "COM.APPLE.FINDER", 1, {}, true},
+                      SwitchCase{"NoDocuments", "org.example.plain", 0, {}, true}),
+    qytest::CaseName());
+
+TEST_F(QYApplicationsManagerTest, anApplicationSwitchWithoutApplicationDoesNothing) {
     manager().showApplication(element(nullptr));
-    EXPECT_EQ(usage->events().size(), 5u);
+    EXPECT_TRUE(usage->events().empty());
+    EXPECT_TRUE(desktop().journal().empty());
 }
 
 TEST_F(QYApplicationsManagerTest, quittingAGroupSendsOneScriptPerApplication) {
@@ -218,53 +229,61 @@ TEST_F(QYApplicationsManagerTest, quittingAGroupSendsOneScriptPerApplication) {
                                   }));
 }
 
-TEST_F(QYApplicationsManagerTest, captureMainWindowCopiesFrameTitleAndWindow) {
+struct CaptureCase {
+    const char* name;
+    std::string title;
+    bool window;
+    bool titleReadFails;
+    bool captured;  // axWindow present afterwards
+    std::string expectedName;
+    bool frameStored;
+};
+
+class QYCaptureMainWindowTest : public QYApplicationsManagerTest,
+                                public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(QYCaptureMainWindowTest, copiesFrameTitleAndWindow) {
+    const CaptureCase& c = GetParam();
     auto sim = desktop().launch(spec("Editor", "org.example.editor"));
     auto app = record(sim);
-    struct Case {
-        const char* name;
-        std::string title;
-        std::optional<int> failingAttribute;  // 0: title read fails
-        bool window;
-        bool captured;  // axWindow present afterwards
-        std::string expectedName;
-        bool frameStored;
-    } cases[] = {
-        {"titled", "Report", std::nullopt, true, true, "Report", true},
-        {"untitled", "", std::nullopt, true, true, "old", true},
-        {"no main window", "", std::nullopt, false, false, "old", false},
-        {"title read fails", "Report", 0, true, false, "old", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const auto& w : sim->windows()) w->close();
-        platform::sim::SimWindowRef window;
-        if (c.window) {
-            window = sim->addWindow(c.title, Rect{100, 200, 800, 600});
-            if (c.failingAttribute)
-                desktop().setAnswer(window->element(), "AXTitle",
-                                    platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
-        }
-        auto doc = document("/tmp/old");
-        doc->setName("old");
-        doc->setAxWindow(UIElement::create(sim->element()));
-        testing::internal::CaptureStdout();
-        auto out = manager().captureMainWindow(doc, app);
-        std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, doc);
-        EXPECT_EQ(doc->axWindow() != nullptr, c.captured);
-        if (c.captured) {
-            EXPECT_TRUE(shows(doc->axWindow(), window));
-        }
-        EXPECT_EQ(doc->name(), c.expectedName);
-        EXPECT_EQ(doc->realPosition().has_value(), c.frameStored);
-        if (c.frameStored) {
-            EXPECT_EQ(doc->realPosition(), (platform::Point{100, 200}));
-            EXPECT_EQ(doc->realSize(), (platform::Size{800, 600}));
-        }
-        EXPECT_EQ(printed.find("AXError.CannotComplete") != std::string::npos, c.failingAttribute.has_value());
+    platform::sim::SimWindowRef window;
+    if (c.window) {
+        window = sim->addWindow(c.title, Rect{100, 200, 800, 600});
+        if (c.titleReadFails)
+            desktop().setAnswer(window->element(), "AXTitle",
+                                platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
     }
-    // No pid: the document comes back untouched.
+    auto doc = document("/tmp/old");
+    doc->setName("old");
+    doc->setAxWindow(UIElement::create(sim->element()));
+    testing::internal::CaptureStdout();
+    auto out = manager().captureMainWindow(doc, app);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, doc);
+    EXPECT_EQ(doc->axWindow() != nullptr, c.captured);
+    if (c.captured) {
+        EXPECT_TRUE(shows(doc->axWindow(), window));
+    }
+    EXPECT_EQ(doc->name(), c.expectedName);
+    EXPECT_EQ(doc->realPosition().has_value(), c.frameStored);
+    if (c.frameStored) {
+        EXPECT_EQ(doc->realPosition(), (platform::Point{100, 200}));
+        EXPECT_EQ(doc->realSize(), (platform::Size{800, 600}));
+    }
+    EXPECT_EQ(printed, c.titleReadFails ? "AXError.CannotComplete\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QYCaptureMainWindowTest,
+    ::testing::Values(CaptureCase{"Titled", "Report", true, false, true, "Report", true},
+                      CaptureCase{"Untitled", "", true, false, true, "old", true},
+                      CaptureCase{"NoMainWindow", "", false, false, false, "old", false},
+                      CaptureCase{"TitleReadFails", "Report", true, true, false, "old", true}),
+    qytest::CaseName());
+
+TEST_F(QYApplicationsManagerTest, captureWithoutPidLeavesTheDocumentAlone) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    sim->addWindow("Report", Rect{100, 200, 800, 600});
     auto noPid = record(sim);
     noPid->setPid(std::nullopt);
     auto doc = document("/tmp/keep");
@@ -273,16 +292,32 @@ TEST_F(QYApplicationsManagerTest, captureMainWindowCopiesFrameTitleAndWindow) {
     manager().captureMainWindow(doc, noPid);
     EXPECT_EQ(doc->axWindow(), keep);
     EXPECT_FALSE(doc->realPosition().has_value());
+    EXPECT_EQ(doc->name(), "keep");
 }
+
+struct RawStateCase {
+    const char* name;
+    std::string raw;
+    std::optional<QYConcurrentOperation::State> state;
+};
+
+class QYConcurrentOperationRawState : public ::testing::TestWithParam<RawStateCase> {};
+
+TEST_P(QYConcurrentOperationRawState, fromRawValue) {
+    EXPECT_EQ(QYConcurrentOperation::stateFromRawValue(GetParam().raw), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QYConcurrentOperationRawState,
+    ::testing::Values(RawStateCase{"Ready", "Ready", QYConcurrentOperation::State::Ready},
+                      RawStateCase{"Executing", "Executing", QYConcurrentOperation::State::Executing},
+                      RawStateCase{"Finished", "Finished", QYConcurrentOperation::State::Finished},
+                      RawStateCase{"LowerCase", "ready", std::nullopt}, RawStateCase{"Empty", "", std::nullopt},
+                      RawStateCase{"KeyPath", "isReady", std::nullopt}),
+    qytest::CaseName());
 
 TEST(QYConcurrentOperation, statesAndTheirNotices) {
     using State = QYConcurrentOperation::State;
-    struct Case {
-        std::string raw;
-        std::optional<State> state;
-    } cases[] = {{"Ready", State::Ready},       {"Executing", State::Executing}, {"Finished", State::Finished},
-                 {"ready", std::nullopt},       {"", std::nullopt},              {"isReady", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(QYConcurrentOperation::stateFromRawValue(c.raw), c.state) << c.raw;
     EXPECT_EQ(QYConcurrentOperation::keyPath(State::Executing), "isExecuting");
 
     struct Probe : QYConcurrentOperation {

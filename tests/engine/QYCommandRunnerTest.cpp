@@ -1,11 +1,16 @@
 // The command runner, the open-tool call, openFile and the open tool itself.
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 #include "engine/QYCommandRunner.h"
 #include "platform/foundation/Process.h"
 #include "engine/EngineTestSupport.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -39,62 +45,82 @@ TEST(QYCommandRunner, aProgramPastTheDeadlineIsStoppedAndTheAnswerSaysSo) {
     EXPECT_EQ(QYProcessCommandRunner().runCommand("/usr/bin/printf", {"quick"}), "quick");
 }
 
-TEST(QYCommandRunner, utf8Validation) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    } cases[] = {
-        {"", true},          {"plain", true},        {"\xc3\xa9", true},     {"\xe2\x82\xac", true},
-        {"\xf0\x9f\x98\x80", true}, {"\xff", false}, {"\xc3", false},        {"\xc0\xaf", false},
-        {"\xe0\x80\xaf", false},    {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"a\x80", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(QYCommandRunner::isValidUTF8(c.bytes), c.valid) << c.bytes;
+struct UTF8Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+class QYCommandRunnerUTF8 : public ::testing::TestWithParam<UTF8Case> {};
+
+TEST_P(QYCommandRunnerUTF8, validation) {
+    EXPECT_EQ(QYCommandRunner::isValidUTF8(GetParam().bytes), GetParam().valid);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, QYCommandRunnerUTF8,
+    ::testing::Values(UTF8Case{"Empty", "", true}, UTF8Case{"Ascii", "plain", true},
+                      UTF8Case{"TwoBytes", "\xc3\xa9", true}, UTF8Case{"ThreeBytes", "\xe2\x82\xac", true},
+                      UTF8Case{"FourBytes", "\xf0\x9f\x98\x80", true}, UTF8Case{"NeverALeadByte", "\xff", false},
+                      UTF8Case{"CutShort", "\xc3", false}, UTF8Case{"OverlongTwoBytes", "\xc0\xaf", false},
+                      UTF8Case{"OverlongThreeBytes", "\xe0\x80\xaf", false},
+                      UTF8Case{"Surrogate", "\xed\xa0\x80", false},
+                      UTF8Case{"BeyondTheLastCodePoint", "\xf4\x90\x80\x80", false},
+                      UTF8Case{"StrayContinuation", "a\x80", false}),
+    qytest::CaseName());
 
 class QYOpenFileTest : public EngineTest {};
 
-TEST_F(QYOpenFileTest, completesOnceWithADocumentOrTheToolsOutput) {
-    struct Case {
-        std::optional<std::string> output;  // none: the tool opens the file
-        bool document;
-        std::string error;
-    } cases[] = {
-        {std::nullopt, true, ""},
-        {std::string("\n"), false, "\n"},
-        {std::string("The file does not exist.\n"), false, "The file does not exist.\n"},
-        {std::string("\xff\xfe"), false, QYCommandRunner::decodingFailureText},
-    };
+struct OpenFileCase {
+    const char* name;
+    std::optional<std::string> output;  // none: the tool opens the file
+    bool document;
+    std::string error;
+};
+
+class QYOpenFileOutcome : public EngineTest, public ::testing::WithParamInterface<OpenFileCase> {};
+
+TEST_P(QYOpenFileOutcome, completesOnceWithADocumentOrTheToolsOutput) {
+    const OpenFileCase& c = GetParam();
     desktop().launch(spec("Editor", "org.example.editor"));
     auto app = record(desktop().applicationWithBundleId("org.example.editor"));
-    for (const Case& c : cases) {
-        runner->setOutput(c.output);
-        int calls = 0;
-        QYApplicationDocumentModelRef got;
-        std::optional<std::string> error;
-        const double start = platform::Clock::now();
-        manager().openFile("/home/u/My%20Notes/a b.txt", app,
-                           [&](QYApplicationDocumentModelRef d, std::optional<std::string> e) {
-                               ++calls;
-                               got = d;
-                               error = e;
-                           });
-        EXPECT_EQ(calls, 1);
-        EXPECT_EQ(got != nullptr, c.document);
-        if (c.document) {
-            EXPECT_FALSE(error.has_value());
-            EXPECT_EQ(got->documentPath(), "/home/u/My%20Notes/a b.txt");
-            EXPECT_EQ(got->name(), "a b.txt");
-            EXPECT_NEAR(platform::Clock::now() - start, 0.1, 1e-9);
-        } else {
-            EXPECT_EQ(error, c.error);
-            EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0);
-        }
+    runner->setOutput(c.output);
+    int calls = 0;
+    QYApplicationDocumentModelRef got;
+    std::optional<std::string> error;
+    const double start = platform::Clock::now();
+    manager().openFile("/home/u/My%20Notes/a b.txt", app,
+                       [&](QYApplicationDocumentModelRef d, std::optional<std::string> e) {
+                           ++calls;
+                           got = d;
+                           error = e;
+                       });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got != nullptr, c.document);
+    if (c.document) {
+        EXPECT_FALSE(error.has_value());
+        EXPECT_EQ(got->documentPath(), "/home/u/My%20Notes/a b.txt");
+        EXPECT_EQ(got->name(), "a b.txt");
+        EXPECT_NEAR(platform::Clock::now() - start, 0.1, 1e-9);
+    } else {
+        EXPECT_EQ(error, c.error);
+        EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0);
     }
-    auto calls = runner->calls();
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].launchPath, manager().openToolPath());
-    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-b", "org.example.editor", "/home/u/My%20Notes/a b.txt"}));
+    auto toolCalls = runner->calls();
+    ASSERT_EQ(toolCalls.size(), 1u);
+    EXPECT_EQ(toolCalls[0].launchPath, manager().openToolPath());
+    EXPECT_EQ(toolCalls[0].arguments,
+              (std::vector<std::string>{"-b", "org.example.editor", "/home/u/My%20Notes/a b.txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolOutputs, QYOpenFileOutcome,
+    ::testing::Values(OpenFileCase{"Opened", std::nullopt, true, ""},
+                      OpenFileCase{"OnlyANewLine", std::string("\n"), false, "\n"},
+                      OpenFileCase{"AFailureLine", std::string("The file does not exist.\n"), false,
+                                   "The file does not exist.\n"},
+                      OpenFileCase{"NotUTF8", std::string("\xff\xfe"), false, QYCommandRunner::decodingFailureText}),
+    qytest::CaseName());
 
 TEST_F(QYOpenFileTest, anApplicationWithoutIdentifierStillCompletesOnce) {
     auto app = std::make_shared<QYApplicationModel>();
@@ -168,12 +194,54 @@ TEST_F(QYOpenToolProgram, aSilentSessionBusEndsWithAFailure) {
     EXPECT_EQ(r.standardOutput, "Unable to open / with org.example.quiet: no answer within 1 seconds.\n");
 }
 
+// While it lives, this process becomes the parent of every process orphaned
+// below it (what the tool starts and leaves running); when it goes, it ends
+// them and collects them, so that nothing the test started outlives it.
+class AdoptedProcesses {
+public:
+    AdoptedProcesses() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptedProcesses() {
+        const std::vector<pid_t> children = list();
+        for (pid_t pid : children) kill(pid, SIGKILL);
+        for (pid_t pid : children) waitpid(pid, nullptr, 0);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    AdoptedProcesses(const AdoptedProcesses&) = delete;
+    AdoptedProcesses& operator=(const AdoptedProcesses&) = delete;
+
+    // The children of this process now, from /proc.
+    static std::vector<pid_t> list() {
+        std::vector<pid_t> children;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // "pid (command) state ppid ...": the command may hold spaces.
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == getpid()) children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+        return children;
+    }
+};
+
 TEST_F(QYOpenToolProgram, theLaunchedApplicationDoesNotKeepTheOutputOpen) {
-    const std::string pidFile = dataHome + "/lingering.pid";
-    const std::string script = dataHome + "/lingering.sh";
+    AdoptedProcesses adopted;
+    // A folder of this run's own: a repeated run never reads an earlier pid.
+    std::string folder = dataHome + "/lingering-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string pidFile = folder + "/pid";
+    const std::string script = folder + "/lingering.sh";
     {
         std::ofstream s(script);
-        s << "#!/bin/sh\necho $$ > '" << pidFile << "'\nexec sleep 600\n";
+        s << "#!/bin/sh\necho $$ > '" << pidFile << ".part' && mv '" << pidFile << ".part' '" << pidFile
+          << "'\nexec sleep 600\n";
     }
     chmod(script.c_str(), 0700);
     addEntry("org.example.lingering", "Lingering", script + " %f");
@@ -185,8 +253,10 @@ TEST_F(QYOpenToolProgram, theLaunchedApplicationDoesNotKeepTheOutputOpen) {
         p >> child;
         if (child == 0) platform::Process::run("/bin/sleep", {"0.05"});
     }
-    EXPECT_GT(child, 0) << "the application was not started";
-    if (child > 0) kill(child, SIGKILL);
+    ASSERT_GT(child, 0) << "the application was not started";
+    // It outlived the tool that started it: it is one of the orphans adopted here.
+    const std::vector<pid_t> children = AdoptedProcesses::list();
+    EXPECT_NE(std::find(children.begin(), children.end(), child), children.end());
 }
 
 }  // namespace

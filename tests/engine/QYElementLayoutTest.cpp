@@ -5,6 +5,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "engine/QYElementLayoutOperation.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -37,6 +38,27 @@ TEST_F(QYElementLayoutTest, documentsFindTheirWindowsByExactTitle) {
     ASSERT_TRUE(notes->axWindow());
     EXPECT_TRUE(shows(notes->axWindow(), twinA));
     EXPECT_FALSE(plan->axWindow());
+}
+
+TEST_F(QYElementLayoutTest, aWindowWhoseTitleCannotBeReadSaysErrorAndIsSkipped) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    auto readable = sim->addWindow("notes.txt", Rect{0, 0, 100, 100});
+    auto broken = sim->addWindow("notes.txt", Rect{10, 10, 100, 100});
+    desktop().setAnswer(broken->element(), "AXTitle",
+                        platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
+    const Rect frame{100, 100, 600, 400};
+    auto notes = document("/home/u/notes.txt", frame);
+    scripts->setRule([](const std::string&) { return std::optional<bool>(true); });
+    testing::internal::CaptureStdout();
+    const double start = platform::Clock::now();
+    EXPECT_TRUE(manager().layoutElement(element(record(sim), std::nullopt, {notes})));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"error\"\n");
+    EXPECT_EQ(readable->frame(), frame);
+    EXPECT_EQ(broken->frame(), (Rect{10, 10, 100, 100}));
+    EXPECT_TRUE(shows(notes->axWindow(), readable));
+    // One re-opening and its pause, for the window that matched.
+    EXPECT_EQ(scripts->scripts().size(), 1u);
+    EXPECT_NEAR(platform::Clock::now() - start, 0.5, 1e-9);
 }
 
 TEST_F(QYElementLayoutTest, aKnownWindowIsReopenedThenTheMainWindowTakesTheFrame) {
@@ -86,47 +108,51 @@ double runLayoutOperation(const std::shared_ptr<QYElementLayoutOperation>& op) {
     return finishedAt;
 }
 
-TEST_F(QYElementLayoutTest, theLayoutOperationWaitsForALateLaunchAtMostItsLimit) {
-    struct Case {
-        const char* name;
-        double launchAfter;  // -1: never
-        double finishedAfter;
-        bool laidOut;
-    } cases[] = {
-        // Joins the list at 5 s; the next probe tick (1 s timer) finds it.
-        {"comes up after 5 s", 5, 6, true},
-        {"never comes up", -1, 60, false},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++n;
-        auto s = spec("Late" + std::to_string(n), "org.example.late" + std::to_string(n));
-        s.windows.push_back(window("Main", Rect{0, 0, 100, 100}));
-        desktop().installApplication(s);
-        const Rect frame{40, 50, 640, 480};
-        auto e = element(record(s), frame);
-        auto op = std::make_shared<QYElementLayoutOperation>(e, 60.0);
-        const double start = platform::Clock::now();
-        std::shared_ptr<platform::Timer> launcher;
-        if (c.launchAfter >= 0) {
-            launcher = platform::Timer::scheduled(c.launchAfter, false, [&](platform::Timer&) { desktop().launch(s); });
-        }
-        const double finished = runLayoutOperation(op);
-        EXPECT_NEAR(finished - start, c.finishedAfter, 1e-6);
-        EXPECT_EQ(op->observer(), nullptr);
-        EXPECT_EQ(op->finishTimer(), nullptr);
-        auto sim = desktop().applicationWithBundleId(*s.bundleIdentifier);
-        EXPECT_EQ(sim != nullptr, c.laidOut);
-        if (sim) {
-            EXPECT_EQ(e->application()->pid(), sim->processIdentifier());
-            EXPECT_EQ(sim->windows().front()->frame(), frame);
-        }
-        // Nothing is left on the main loop to reach the finished operation.
-        platform::RunLoop::main().runFor(120);
-        if (launcher) launcher->invalidate();
+struct LateLaunchCase {
+    const char* name;
+    double launchAfter;  // -1: never
+    double finishedAfter;
+    bool laidOut;
+};
+
+class QYElementLayoutLateLaunchTest : public QYElementLayoutTest,
+                                      public ::testing::WithParamInterface<LateLaunchCase> {};
+
+TEST_P(QYElementLayoutLateLaunchTest, theLayoutOperationWaitsAtMostItsLimit) {
+    const LateLaunchCase& c = GetParam();
+    auto s = spec("Late", "org.example.late");
+    s.windows.push_back(window("Main", Rect{0, 0, 100, 100}));
+    desktop().installApplication(s);
+    const Rect frame{40, 50, 640, 480};
+    auto e = element(record(s), frame);
+    auto op = std::make_shared<QYElementLayoutOperation>(e, 60.0);
+    const double start = platform::Clock::now();
+    std::shared_ptr<platform::Timer> launcher;
+    if (c.launchAfter >= 0) {
+        launcher = platform::Timer::scheduled(c.launchAfter, false, [&](platform::Timer&) { desktop().launch(s); });
     }
+    const double finished = runLayoutOperation(op);
+    EXPECT_NEAR(finished - start, c.finishedAfter, 1e-6);
+    EXPECT_EQ(op->observer(), nullptr);
+    EXPECT_EQ(op->finishTimer(), nullptr);
+    auto sim = desktop().applicationWithBundleId(*s.bundleIdentifier);
+    EXPECT_EQ(sim != nullptr, c.laidOut);
+    if (sim) {
+        EXPECT_EQ(e->application()->pid(), sim->processIdentifier());
+        EXPECT_EQ(sim->windows().front()->frame(), frame);
+    }
+    // Nothing is left on the main loop to reach the finished operation.
+    platform::RunLoop::main().runFor(120);
+    if (launcher) launcher->invalidate();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, QYElementLayoutLateLaunchTest,
+    ::testing::Values(
+        // Joins the list at 5 s; the next probe tick (1 s timer) finds it.
+        LateLaunchCase{"ComesUpAfterFiveSeconds", 5, 6, true},
+        LateLaunchCase{"NeverComesUp", -1, 60, false}),
+    qytest::CaseName());
 
 TEST_F(QYElementLayoutTest, aLimitPassingMidLayoutLetsTheLayoutFinishFirst) {
     auto sim = desktop().launch(spec("Stubborn", "org.example.stubborn"));

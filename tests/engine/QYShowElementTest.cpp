@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineTestSupport.h"
+#include "platform/foundation/OperationQueue.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -11,54 +13,103 @@ using platform::Rect;
 
 class QYShowElementTest : public qytest::EngineTest {};
 
-TEST_F(QYShowElementTest, launchPathPollsForThePidAndTheMainWindow) {
-    struct Case {
-        const char* name;
-        bool running;         // already running, its pid in the record
-        double launchDelay;   // joins the running list this long after a launch
-        bool windows;         // opens a window when it starts
-        int launches;         // workspace launches made
-        double elapsed;
-        bool gotPid;
-    } cases[] = {
-        // One launch, the 50 ms pause, one main-window poll.
-        {"running with a main window", true, 0, true, 1, 0.05, true},
-        // 25 main-window polls of 100 ms; launched again in polls 23 and 24.
-        {"never shows a window", true, 0, false, 3, 0.05 + 25 * 0.1, true},
-        // The pid turns up in the third 500 ms poll.
-        {"late pid", false, 1.2, true, 1, 0.05 + 3 * 0.5, true},
-        // 24 polls of 500 ms, then nothing more.
-        {"no pid ever", false, 100, true, 1, 0.05 + 24 * 0.5, false},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++n;
-        auto s = spec("App" + std::to_string(n), "org.example.app" + std::to_string(n));
-        s.launchDelay = c.launchDelay;
-        if (c.windows) {
-            s.windows.push_back(window("Main", Rect{0, 0, 400, 300}));
-            s.windows.push_back(window("Docked", Rect{9, 9, 400, 300}, true));
-        }
-        desktop().installApplication(s);
-        QYApplicationModelRef app = c.running ? record(desktop().launch(s)) : record(s);
-        desktop().clearJournal();
-        const double start = platform::Clock::now();
-        manager().showElement(app, {}, false);
-        EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
-        EXPECT_EQ(entries("launch").size(), static_cast<std::size_t>(c.launches));
-        EXPECT_EQ(app->pid().has_value(), c.gotPid);
-        if (c.launches == 3) {
-            auto l = entries("launch");
-            EXPECT_NEAR(l[1].time - start, 0.05 + 23 * 0.1, 1e-9);
-            EXPECT_NEAR(l[2].time - start, 0.05 + 24 * 0.1, 1e-9);
-        }
-        if (c.gotPid && c.windows) {
-            auto sim = desktop().application(*app->pid());
-            ASSERT_TRUE(sim);
-            for (const auto& w : sim->windows()) EXPECT_FALSE(w->isMinimized()) << w->title() << " was not revealed";
-        }
+struct LaunchCase {
+    const char* name;
+    bool running;        // already running, its pid in the record
+    double launchDelay;  // joins the running list this long after a launch
+    bool windows;        // opens a window when it starts
+    int launches;        // workspace launches made
+    double elapsed;
+    bool gotPid;
+};
+
+class QYShowElementLaunchTest : public QYShowElementTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(QYShowElementLaunchTest, pollsForThePidAndTheMainWindow) {
+    const LaunchCase& c = GetParam();
+    auto s = spec("App", "org.example.app");
+    s.launchDelay = c.launchDelay;
+    if (c.windows) {
+        s.windows.push_back(window("Main", Rect{0, 0, 400, 300}));
+        s.windows.push_back(window("Docked", Rect{9, 9, 400, 300}, true));
     }
+    desktop().installApplication(s);
+    QYApplicationModelRef app = c.running ? record(desktop().launch(s)) : record(s);
+    desktop().clearJournal();
+    const double start = platform::Clock::now();
+    manager().showElement(app, {}, false);
+    EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
+    auto launches = entries("launch");
+    ASSERT_EQ(launches.size(), static_cast<std::size_t>(c.launches));
+    EXPECT_EQ(app->pid().has_value(), c.gotPid);
+    if (c.launches == 3) {
+        EXPECT_NEAR(launches[1].time - start, 0.05 + 23 * 0.1, 1e-9);
+        EXPECT_NEAR(launches[2].time - start, 0.05 + 24 * 0.1, 1e-9);
+    }
+    if (c.gotPid && c.windows) {
+        auto sim = desktop().application(*app->pid());
+        ASSERT_TRUE(sim);
+        for (const auto& w : sim->windows()) EXPECT_FALSE(w->isMinimized()) << w->title() << " was not revealed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, QYShowElementLaunchTest,
+    ::testing::Values(
+        // One launch, the 50 ms pause, one main-window poll.
+        LaunchCase{"RunningWithAMainWindow", true, 0, true, 1, 0.05, true},
+        // 25 main-window polls of 100 ms; launched again in polls 23 and 24.
+        LaunchCase{"NeverShowsAWindow", true, 0, false, 3, 0.05 + 25 * 0.1, true},
+        // The pid turns up in the third 500 ms poll.
+        LaunchCase{"LatePid", false, 1.2, true, 1, 0.05 + 3 * 0.5, true},
+        // 24 polls of 500 ms, then nothing more.
+        LaunchCase{"NoPidEver", false, 100, true, 1, 0.05 + 24 * 0.5, false}),
+    qytest::CaseName());
+
+TEST_F(QYShowElementTest, aRefusedLaunchSaysErrorAndWaitsForNothing) {
+    auto s = spec("Refused", "org.example.refused");
+    s.launchFails = true;
+    desktop().installApplication(s);
+    auto app = record(s);
+    testing::internal::CaptureStdout();
+    const double start = platform::Clock::now();
+    manager().showElement(app, {}, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"error\"\n");
+    EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0);
+    auto launches = entries("launch");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_NE(launches[0].result, platform::ax::kAXErrorSuccess);
+    EXPECT_FALSE(app->pid().has_value());
+}
+
+TEST_F(QYShowElementTest, aRefusedRelaunchSaysErrorAndEndsTheMainWindowWait) {
+    // Running without a window, it quits after 1 s and cannot be started
+    // again: the launch of main-window poll 23 is refused.
+    auto s = spec("Quitter", "org.example.quitter");
+    s.launchFails = true;
+    desktop().installApplication(s);
+    auto sim = desktop().launch(s);
+    auto app = record(sim);
+    platform::OperationQueue quitter("quitter");
+    quitter.addOperation([&] {
+        platform::sleepFor(1.0);
+        desktop().terminate(sim);
+    });
+    desktop().clearJournal();
+    testing::internal::CaptureStdout();
+    const double start = platform::Clock::now();
+    manager().showElement(app, {}, false);
+    const double elapsed = platform::Clock::now() - start;
+    quitter.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"error\"\n");
+    // Polls 0 to 22 pause 100 ms each; poll 23's refused launch ends the wait.
+    EXPECT_NEAR(elapsed, 0.05 + 23 * 0.1, 1e-9);
+    auto launches = entries("launch");
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[0].result, platform::ax::kAXErrorSuccess);
+    EXPECT_NEAR(launches[0].time, start, 1e-9);
+    EXPECT_NE(launches[1].result, platform::ax::kAXErrorSuccess);
+    EXPECT_NEAR(launches[1].time - start, 0.05 + 23 * 0.1, 1e-9);
 }
 
 TEST_F(QYShowElementTest, withoutTrustNothingHappens) {
@@ -73,42 +124,42 @@ TEST_F(QYShowElementTest, withoutTrustNothingHappens) {
     EXPECT_EQ(desktop().trustPromptRequests(), 2);
 }
 
-TEST_F(QYShowElementTest, documentsAreOpenedByTheirApplicationsRules) {
-    struct Case {
-        const char* bundleId;
-        std::optional<bool> scriptAnswer;  // none: the script fails
-        bool scriptRuns;
-        bool openTool;
-    } cases[] = {
-        {"com.apple.finder", true, false, true},
-        {"COM.Apple.Finder", true, false, true},
-        {"com.googlecode.iterm2", true, true, false},
-        {"com.googlecode.iTerm2", false, true, true},
-        {"org.example.editor", true, true, false},
-        {"org.example.editor", std::nullopt, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.bundleId) + (c.scriptAnswer ? (*c.scriptAnswer ? " true" : " false") : " fails"));
-        desktop().reset();
-        desktop().install();
-        desktop().setScriptHost([s = scripts](const std::string& source) { return s->answer(source); });
-        auto sim = desktop().launch(spec("App", c.bundleId));
-        // The document's window exists already, so nothing is waited for.
-        auto window = sim->addWindow("Folder A", Rect{0, 0, 300, 300});
-        auto doc = document("/home/u/Folder A");
-        doc->setAxWindow(UIElement::create(window->element()));
-        scripts->setRule([&](const std::string&) { return c.scriptAnswer; });
-        const std::size_t scriptsBefore = scripts->scripts().size();
-        const std::size_t callsBefore = runner->calls().size();
-        manager().showElement(record(sim), {doc}, false);
-        EXPECT_EQ(scripts->scripts().size() - scriptsBefore, c.scriptRuns ? 1u : 0u);
-        auto calls = runner->calls();
-        ASSERT_EQ(calls.size() - callsBefore, c.openTool ? 1u : 0u);
-        if (c.openTool) {
-            EXPECT_EQ(calls.back().arguments, (std::vector<std::string>{"-b", c.bundleId, "/home/u/Folder A"}));
-        }
+struct OpeningCase {
+    const char* name;
+    const char* bundleId;
+    std::optional<bool> scriptAnswer;  // none: the script fails
+    bool scriptRuns;
+    bool openTool;
+};
+
+class QYShowElementOpeningTest : public QYShowElementTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(QYShowElementOpeningTest, documentsAreOpenedByTheirApplicationsRules) {
+    const OpeningCase& c = GetParam();
+    auto sim = desktop().launch(spec("App", c.bundleId));
+    // The document's window exists already, so nothing is waited for.
+    auto window = sim->addWindow("Folder A", Rect{0, 0, 300, 300});
+    auto doc = document("/home/u/Folder A");
+    doc->setAxWindow(UIElement::create(window->element()));
+    scripts->setRule([&](const std::string&) { return c.scriptAnswer; });
+    manager().showElement(record(sim), {doc}, false);
+    EXPECT_EQ(scripts->scripts().size(), c.scriptRuns ? 1u : 0u);
+    auto calls = runner->calls();
+    ASSERT_EQ(calls.size(), c.openTool ? 1u : 0u);
+    if (c.openTool) {
+        EXPECT_EQ(calls.back().arguments, (std::vector<std::string>{"-b", c.bundleId, "/home/u/Folder A"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, QYShowElementOpeningTest,
+    ::testing::Values(OpeningCase{"FileManager", "com.apple.finder", true, false, true},
+                      OpeningCase{"FileManagerInCapitals", "COM.Apple.Finder", true, false, true},
+                      OpeningCase{"TerminalFindsTheWindow", "com.googlecode.iterm2", true, true, false},
+                      OpeningCase{"TerminalInCapitalsFindsNone", "com.googlecode.iTerm2", false, true, true},
+                      OpeningCase{"EditorScriptOpens", "org.example.editor", true, true, false},
+                      OpeningCase{"EditorScriptFails", "org.example.editor", std::nullopt, true, true}),
+    qytest::CaseName());
 
 TEST_F(QYShowElementTest, eachNewDocumentTakesTheNextFrontWindow) {
     auto s = spec("Editor", "org.example.editor");
@@ -122,8 +173,9 @@ TEST_F(QYShowElementTest, eachNewDocumentTakesTheNextFrontWindow) {
     ASSERT_TRUE(b->axWindow());
     EXPECT_TRUE(shows(a->axWindow(), sim->window("a.txt")));
     EXPECT_TRUE(shows(b->axWindow(), sim->window("b.txt")));
-    // Each: 50 ms, then 100 ms polls until the window is up 300 ms later.
-    EXPECT_NEAR(platform::Clock::now() - start, 2 * (0.05 + 0.3), 0.1 + 1e-9);
+    // Each: 50 ms, then 100 ms polls; the window is up 300 ms after the
+    // opening and found by the poll at 350 ms.
+    EXPECT_NEAR(platform::Clock::now() - start, 2 * (0.05 + 0.3), 1e-9);
 }
 
 TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
@@ -149,6 +201,68 @@ TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
     EXPECT_FALSE(other->isMinimized());
     EXPECT_TRUE(shows(known->axWindow(), notesWindow));
 }
+
+TEST_F(QYShowElementTest, aWindowWhoseTitleCannotBeReadSaysErrorAndIsNotRevealed) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    auto plan = sim->addWindow(window("plan.txt", Rect{0, 0, 300, 300}, true));
+    auto broken = sim->addWindow(window("plan.txt", Rect{9, 9, 300, 300}, true));
+    desktop().setAnswer(broken->element(), "AXTitle",
+                        platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
+    runner->setOutput(std::string("refused\n"));  // not opened, so not waited for
+    testing::internal::CaptureStdout();
+    manager().showElement(record(sim), {document("/home/u/plan.txt")}, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"error\"\n");
+    EXPECT_FALSE(plan->isMinimized());
+    EXPECT_TRUE(broken->isMinimized());
+}
+
+struct NeverUpCase {
+    const char* name;
+    bool mainWindowTitleReads;
+    const char* output;
+};
+
+class QYShowElementNeverUpTest : public QYShowElementTest, public ::testing::WithParamInterface<NeverUpCase> {};
+
+// The opening of the second document brings up no window: the frontmost one
+// stays the first document's, so all 50 polls fail; the main window is then
+// taken when it reads without an error, and the document keeps what it had
+// otherwise.
+TEST_P(QYShowElementNeverUpTest, afterFiftyPollsTheMainWindowIsTaken) {
+    const NeverUpCase& c = GetParam();
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    auto known = sim->addWindow("notes.txt", Rect{0, 0, 300, 300});
+    if (!c.mainWindowTitleReads)
+        desktop().setAnswer(known->element(), "AXTitle",
+                            platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
+    auto notes = document("/home/u/notes.txt");
+    notes->setAxWindow(UIElement::create(known->element()));
+    auto closed = sim->addWindow("plan.txt", Rect{9, 9, 300, 300});
+    closed->close();
+    auto plan = document("/home/u/plan.txt");
+    const UIElementRef stale = UIElement::create(closed->element());
+    plan->setAxWindow(stale);
+    runner->setOutput(std::string());  // the tool opens nothing and says nothing
+    testing::internal::CaptureStdout();
+    const double start = platform::Clock::now();
+    manager().showElement(record(sim), {notes, plan}, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_NEAR(platform::Clock::now() - start, 0.05 + 50 * 0.1, 1e-9);
+    ASSERT_EQ(runner->calls().size(), 2u);
+    EXPECT_TRUE(shows(notes->axWindow(), known));
+    if (c.mainWindowTitleReads) {
+        EXPECT_TRUE(shows(plan->axWindow(), known));
+    } else {
+        EXPECT_EQ(plan->axWindow(), stale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindows, QYShowElementNeverUpTest,
+    ::testing::Values(NeverUpCase{"Readable", true, ""},
+                      // The reveal step reads the title once more and says so.
+                      NeverUpCase{"TitleCannotBeRead", false, "\"error\"\n"}),
+    qytest::CaseName());
 
 TEST_F(QYShowElementTest, aDocumentApplicationWithoutPidGivesUpAfter49Polls) {
     auto s = spec("Slow", "org.example.slow");

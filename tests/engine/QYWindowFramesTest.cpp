@@ -5,6 +5,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "platform/sim/SimDesktop.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -33,83 +34,94 @@ protected:
     platform::sim::SimApplicationRef app;
 };
 
-TEST_F(QYWindowFramesTest, frameLoopWritesPositionBeforeSizeAndRetriesEvery100ms) {
-    const Point target{300, 200};
-    const Size size{640, 480};
-    struct Case {
-        const char* name;
-        Rect initial;
-        int failingPositionWrites;
-        int attempts;
-        int positionWrites;
-        int sizeWrites;
-        double elapsed;
-    } cases[] = {
-        {"in place", Rect{target, size}, 0, 15, 0, 0, 0.0},
-        {"size only", Rect{target, Size{500, 400}}, 0, 15, 0, 1, 0.0},
-        {"both", Rect{10, 10, 100, 100}, 0, 15, 1, 1, 0.0},
-        {"two refusals", Rect{10, 10, 100, 100}, 2, 15, 3, 1, 0.2},
-        {"refuses every write, 15", Rect{10, 10, 100, 100}, -1, 15, 14, 0, 1.4},
-        {"refuses every write, 1", Rect{10, 10, 100, 100}, -1, 1, 1, 0, 0.1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto window = openWindow(c.name, c.initial);
-        if (c.failingPositionWrites != 0) window->failWrites("AXPosition", c.failingPositionWrites);
-        const double start = platform::Clock::now();
-        QYApplicationsManager::applyFrame(window->element(), target, size, false, c.attempts, std::nullopt);
-        EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
-        auto w = writes(c.name);
-        std::vector<std::string> expected(c.positionWrites, pointText(target));
-        expected.insert(expected.end(), c.sizeWrites, sizeText(size));
-        EXPECT_EQ(w, expected);
-        // Every pause follows a failed write: time advances only between them.
-        auto e = entries("setAttributeValue", c.name);
-        for (std::size_t i = 1; i < e.size(); ++i)
-            if (e[i - 1].result != 0) {
-                EXPECT_NEAR(e[i].time - e[i - 1].time, 0.1, 1e-9);
-            }
-        if (c.failingPositionWrites == 0 && c.positionWrites + c.sizeWrites > 0) {
-            EXPECT_EQ(window->position(), target);
-            EXPECT_EQ(window->size(), size);
+const Point kTarget{300, 200};
+const Size kTargetSize{640, 480};
+
+struct FrameLoopCase {
+    const char* name;
+    Rect initial;
+    int failingPositionWrites;
+    int attempts;
+    int positionWrites;
+    int sizeWrites;
+    double elapsed;
+};
+
+class QYFrameLoopTest : public QYWindowFramesTest, public ::testing::WithParamInterface<FrameLoopCase> {};
+
+TEST_P(QYFrameLoopTest, writesPositionBeforeSizeAndRetriesEvery100ms) {
+    const FrameLoopCase& c = GetParam();
+    auto window = openWindow(c.name, c.initial);
+    if (c.failingPositionWrites != 0) window->failWrites("AXPosition", c.failingPositionWrites);
+    const double start = platform::Clock::now();
+    QYApplicationsManager::applyFrame(window->element(), kTarget, kTargetSize, false, c.attempts, std::nullopt);
+    EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
+    std::vector<std::string> expected(c.positionWrites, pointText(kTarget));
+    expected.insert(expected.end(), c.sizeWrites, sizeText(kTargetSize));
+    EXPECT_EQ(writes(c.name), expected);
+    // Every pause follows a failed write: time advances only between them.
+    auto e = entries("setAttributeValue", c.name);
+    for (std::size_t i = 1; i < e.size(); ++i)
+        if (e[i - 1].result != 0) {
+            EXPECT_NEAR(e[i].time - e[i - 1].time, 0.1, 1e-9);
         }
-        window->close();
+    if (c.failingPositionWrites == 0 && c.positionWrites + c.sizeWrites > 0) {
+        EXPECT_EQ(window->position(), kTarget);
+        EXPECT_EQ(window->size(), kTargetSize);
     }
 }
 
-TEST_F(QYWindowFramesTest, fullScreenIsLeftBeforeAndEnteredAfterTheFrame) {
-    const Rect target{320, 180, 800, 500};
-    const Rect screenFrame{0, 0, 1440, 900};
-    struct Case {
-        const char* name;
-        Rect initial;
-        bool initiallyFullScreen;
-        bool wanted;
-        std::optional<Rect> stored;  // none: the target
-        std::vector<std::string> writes;
-        double elapsed;
-    } cases[] = {
-        {"enter", Rect{10, 10, 300, 300}, false, true, std::nullopt,
-         {pointText(target.origin), sizeText(target.size), fullScreenText(true)}, 0.5},
-        {"stay windowed", Rect{10, 10, 300, 300}, false, false, std::nullopt,
-         {pointText(target.origin), sizeText(target.size)}, 0.0},
-        {"stay full screen on the same frame", screenFrame, true, true, screenFrame, {}, 0.0},
-        {"full screen on another frame", screenFrame, true, true, std::nullopt,
-         {fullScreenText(false), pointText(target.origin), sizeText(target.size), fullScreenText(true)}, 1.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto window = openWindow(c.name, c.initial, c.initiallyFullScreen);
-        const Rect stored = c.stored.value_or(target);
-        const double start = platform::Clock::now();
-        QYApplicationsManager::applyFrame(window->element(), stored.origin, stored.size, c.wanted, 15, std::nullopt);
-        EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
-        EXPECT_EQ(writes(c.name), c.writes);
-        desktop().settle();
-        EXPECT_EQ(window->isFullScreen(), c.wanted);
-        window->close();
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QYFrameLoopTest,
+    ::testing::Values(FrameLoopCase{"InPlace", Rect{kTarget, kTargetSize}, 0, 15, 0, 0, 0.0},
+                      FrameLoopCase{"SizeOnly", Rect{kTarget, Size{500, 400}}, 0, 15, 0, 1, 0.0},
+                      FrameLoopCase{"Both", Rect{10, 10, 100, 100}, 0, 15, 1, 1, 0.0},
+                      FrameLoopCase{"TwoRefusals", Rect{10, 10, 100, 100}, 2, 15, 3, 1, 0.2},
+                      FrameLoopCase{"RefusesEveryWriteOf15Attempts", Rect{10, 10, 100, 100}, -1, 15, 14, 0, 1.4},
+                      FrameLoopCase{"RefusesTheOneWriteOf1Attempt", Rect{10, 10, 100, 100}, -1, 1, 1, 0, 0.1}),
+    qytest::CaseName());
+
+const Rect kFullScreenTarget{320, 180, 800, 500};
+const Rect kScreenFrame{0, 0, 1440, 900};
+
+struct FullScreenCase {
+    const char* name;
+    Rect initial;
+    bool initiallyFullScreen;
+    bool wanted;
+    std::optional<Rect> stored;  // none: the target
+    std::vector<std::string> writes;
+    double elapsed;
+};
+
+class QYFullScreenFrameTest : public QYWindowFramesTest, public ::testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(QYFullScreenFrameTest, isLeftBeforeAndEnteredAfterTheFrame) {
+    const FullScreenCase& c = GetParam();
+    auto window = openWindow(c.name, c.initial, c.initiallyFullScreen);
+    const Rect stored = c.stored.value_or(kFullScreenTarget);
+    const double start = platform::Clock::now();
+    QYApplicationsManager::applyFrame(window->element(), stored.origin, stored.size, c.wanted, 15, std::nullopt);
+    EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
+    EXPECT_EQ(writes(c.name), c.writes);
+    desktop().settle();
+    EXPECT_EQ(window->isFullScreen(), c.wanted);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QYFullScreenFrameTest,
+    ::testing::Values(
+        FullScreenCase{"Enter", Rect{10, 10, 300, 300}, false, true, std::nullopt,
+                       {pointText(kFullScreenTarget.origin), sizeText(kFullScreenTarget.size), fullScreenText(true)},
+                       0.5},
+        FullScreenCase{"StayWindowed", Rect{10, 10, 300, 300}, false, false, std::nullopt,
+                       {pointText(kFullScreenTarget.origin), sizeText(kFullScreenTarget.size)}, 0.0},
+        FullScreenCase{"StayFullScreenOnTheSameFrame", kScreenFrame, true, true, kScreenFrame, {}, 0.0},
+        FullScreenCase{"FullScreenOnAnotherFrame", kScreenFrame, true, true, std::nullopt,
+                       {fullScreenText(false), pointText(kFullScreenTarget.origin),
+                        sizeText(kFullScreenTarget.size), fullScreenText(true)},
+                       1.0}),
+    qytest::CaseName());
 
 TEST_F(QYWindowFramesTest, leavingFullScreenPausesOneSecondThenFramesTheMainWindow) {
     auto other = openWindow("Other", Rect{0, 0, 200, 200});
@@ -130,21 +142,56 @@ TEST_F(QYWindowFramesTest, leavingFullScreenPausesOneSecondThenFramesTheMainWind
     (void)other;
 }
 
-TEST_F(QYWindowFramesTest, unreadableStateLeavesTheWindowOrFallsBack) {
-    const Rect target{30, 40, 500, 300};
-    // No full-screen value: untouched.
-    auto untouched = openWindow("No value", Rect{0, 0, 100, 100});
-    desktop().setAnswer(untouched->element(), "AXFullScreen",
-                        platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorNoValue));
-    QYApplicationsManager::applyFrame(untouched->element(), target.origin, target.size, true, 15, std::nullopt);
-    EXPECT_TRUE(writes("No value").empty());
-    // A failing title read: the fallback still writes the frame.
-    auto fallback = openWindow("Broken title", Rect{0, 0, 100, 100});
-    desktop().setAnswer(fallback->element(), "AXTitle",
-                        platform::sim::ScriptedAnswer::ofError(platform::ax::kAXErrorCannotComplete));
-    QYApplicationsManager::applyFrame(fallback->element(), target.origin, target.size, false, 15, std::nullopt);
-    EXPECT_EQ(writes("Broken title"), (std::vector<std::string>{pointText(target.origin), sizeText(target.size)}));
+const Rect kFallbackTarget{30, 40, 500, 300};
+
+struct UnreadableCase {
+    const char* name;
+    const char* attribute;  // the read that fails
+    platform::ax::AXErrorCode code;
+    bool wanted;
+    std::vector<std::string> writes;
+    std::vector<double> writeTimes;  // from the call
+};
+
+class QYUnreadableWindowTest : public QYWindowFramesTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(QYUnreadableWindowTest, isLeftAloneOrFramedByTheFallback) {
+    const UnreadableCase& c = GetParam();
+    auto window = openWindow(c.name, Rect{0, 0, 100, 100});
+    desktop().setAnswer(window->element(), c.attribute, platform::sim::ScriptedAnswer::ofError(c.code));
+    const double start = platform::Clock::now();
+    QYApplicationsManager::applyFrame(window->element(), kFallbackTarget.origin, kFallbackTarget.size, c.wanted, 15,
+                                      std::nullopt);
+    EXPECT_EQ(writes(c.name), c.writes);
+    std::vector<double> times;
+    for (const auto& e : entries("setAttributeValue", c.name)) times.push_back(e.time - start);
+    ASSERT_EQ(times.size(), c.writeTimes.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.writeTimes[i], 1e-9) << i;
+    const double lastWrite = c.writeTimes.empty() ? 0.0 : c.writeTimes.back();
+    EXPECT_NEAR(platform::Clock::now() - start, lastWrite, 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, QYUnreadableWindowTest,
+    ::testing::Values(
+        // No full-screen value: untouched.
+        UnreadableCase{"NoFullScreenValue", "AXFullScreen", platform::ax::kAXErrorNoValue, true, {}, {}},
+        // A failing title read: the fallback still writes the frame.
+        UnreadableCase{"TitleReadFails",
+                       "AXTitle",
+                       platform::ax::kAXErrorCannotComplete,
+                       false,
+                       {pointText(kFallbackTarget.origin), sizeText(kFallbackTarget.size)},
+                       {0.0, 0.0}},
+        // The fallback enters the wanted full screen first, then pauses 1 s
+        // before the frame.
+        UnreadableCase{"TitleReadFailsWantingFullScreen",
+                       "AXTitle",
+                       platform::ax::kAXErrorCannotComplete,
+                       true,
+                       {fullScreenText(true), pointText(kFallbackTarget.origin), sizeText(kFallbackTarget.size)},
+                       {0.0, 1.0, 1.0}}),
+    qytest::CaseName());
 
 TEST_F(QYWindowFramesTest, everyWindowIsActivatedThenFramedThenTheApplicationMadeFrontmost) {
     auto first = openWindow("One", Rect{0, 0, 100, 100});

@@ -8,6 +8,7 @@
 
 #include "model/QYGroupModel.h"
 #include "platform/foundation/Clock.h"
+#include "support/CaseName.h"
 #include "support/SimTest.h"
 
 using platform::Point;
@@ -38,25 +39,41 @@ QYApplicationModelRef application(std::optional<std::string> bundleId, const std
     return app;
 }
 
-TEST_F(QYGroupRecordsTest, DocumentNamesAndPaths) {
-    struct Case {
-        const char* what;
-        QYApplicationDocumentModelRef record;
-        std::string name;
-        std::optional<std::string> path;
-    };
-    const Case cases[] = {
-        {"decoded name", std::make_shared<QYApplicationDocumentModel>("x%20y", "p", true, 3), "x y", "p"},
-        {"undecodable name kept", std::make_shared<QYApplicationDocumentModel>("a%zz", "p", true, 0), "a%zz", "p"},
-        {"not UTF-8 once decoded", std::make_shared<QYApplicationDocumentModel>("a%FF", "p", false, 0), "a%FF", "p"},
-        {"from a file URL", QYApplicationDocumentModel::withPath("file:///Users/a/My%20Notes.txt"), "My Notes.txt",
-         "file:///Users/a/My%20Notes.txt"},
-        {"from a plain path", QYApplicationDocumentModel::withPath("/tmp/dir/"), "dir", "/tmp/dir/"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.record->name(), c.name) << c.what;
-        EXPECT_EQ(c.record->documentPath(), c.path) << c.what;
-    }
+struct DocumentNameCase {
+    const char* name;
+    QYApplicationDocumentModelRef (*make)();
+    std::string documentName;
+    std::optional<std::string> path;
+};
+
+class QYDocumentNames : public QYGroupRecordsTest, public ::testing::WithParamInterface<DocumentNameCase> {};
+
+TEST_P(QYDocumentNames, NameAndPath) {
+    QYApplicationDocumentModelRef record = GetParam().make();
+    EXPECT_EQ(record->name(), GetParam().documentName);
+    EXPECT_EQ(record->documentPath(), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, QYDocumentNames,
+    ::testing::Values(
+        DocumentNameCase{"DecodedName",
+                         [] { return std::make_shared<QYApplicationDocumentModel>("x%20y", "p", true, 3); }, "x y",
+                         "p"},
+        DocumentNameCase{"UndecodableNameKept",
+                         [] { return std::make_shared<QYApplicationDocumentModel>("a%zz", "p", true, 0); }, "a%zz",
+                         "p"},
+        DocumentNameCase{"NotUTF8OnceDecoded",
+                         [] { return std::make_shared<QYApplicationDocumentModel>("a%FF", "p", false, 0); }, "a%FF",
+                         "p"},
+        DocumentNameCase{"FromAFileURL",
+                         [] { return QYApplicationDocumentModel::withPath("file:///Users/a/My%20Notes.txt"); },
+                         "My Notes.txt", "file:///Users/a/My%20Notes.txt"},
+        DocumentNameCase{"FromAPlainPath", [] { return QYApplicationDocumentModel::withPath("/tmp/dir/"); }, "dir",
+                         "/tmp/dir/"}),
+    qytest::CaseName());
+
+TEST_F(QYGroupRecordsTest, DocumentFromAPath) {
     auto fromPath = QYApplicationDocumentModel::withPath("/a/b.txt");
     EXPECT_FALSE(fromPath->isTab());
     EXPECT_EQ(fromPath->tabOrderNumber(), 0);
@@ -233,29 +250,54 @@ TEST_F(QYGroupRecordsTest, GroupDictionaryForm) {
     EXPECT_EQ(back->dictionaryRepresentation(), d);
 }
 
-TEST_F(QYGroupRecordsTest, GroupReadingFallbacks) {
-    Value::Dictionary element = QYGroupElementModel().dictionaryRepresentation();
-    struct Case {
-        const char* what;
-        Value::Dictionary dictionary;
-        bool readable;
-        std::size_t elements;
-    };
-    const Case cases[] = {
-        {"name only", {{"name", "G"}}, true, 0},
-        {"elements", {{"name", "G"}, {"elements", Value::Array{element, element}}}, true, 2},
-        {"a text among the elements", {{"name", "G"}, {"elements", Value::Array{element, "x", element}}}, true, 0},
-        {"elements not a list", {{"name", "G"}, {"elements", element}}, true, 0},
-        {"name is a number", {{"name", Value(int64_t(3))}, {"elements", Value::Array{element}}}, false, 0},
-        {"no name", {{"elements", Value::Array{}}}, false, 0},
-    };
-    for (const Case& c : cases) {
-        auto group = QYGroupModel::fromDictionary(c.dictionary);
-        ASSERT_EQ(group != nullptr, c.readable) << c.what;
-        if (group) {
-            EXPECT_EQ(group->elements().size(), c.elements) << c.what;
-        }
+Value elementDictionary() { return Value(QYGroupElementModel().dictionaryRepresentation()); }
+
+struct GroupReadingCase {
+    const char* name;
+    Value::Dictionary (*dictionary)();
+    bool readable;
+    std::size_t elements;
+};
+
+class QYGroupReading : public QYGroupRecordsTest, public ::testing::WithParamInterface<GroupReadingCase> {};
+
+TEST_P(QYGroupReading, Fallbacks) {
+    auto group = QYGroupModel::fromDictionary(GetParam().dictionary());
+    ASSERT_EQ(group != nullptr, GetParam().readable);
+    if (group) {
+        EXPECT_EQ(group->elements().size(), GetParam().elements);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, QYGroupReading,
+    ::testing::Values(
+        GroupReadingCase{"NameOnly", [] { return Value::Dictionary{{"name", "G"}}; }, true, 0},
+        GroupReadingCase{"Elements",
+                         [] {
+                             return Value::Dictionary{
+                                 {"name", "G"}, {"elements", Value::Array{elementDictionary(), elementDictionary()}}};
+                         },
+                         true, 2},
+        GroupReadingCase{"ATextAmongTheElements",
+                         [] {
+                             return Value::Dictionary{
+                                 {"name", "G"},
+                                 {"elements", Value::Array{elementDictionary(), "x", elementDictionary()}}};
+                         },
+                         true, 0},
+        GroupReadingCase{"ElementsNotAList",
+                         [] { return Value::Dictionary{{"name", "G"}, {"elements", elementDictionary()}}; }, true, 0},
+        GroupReadingCase{"NameIsANumber",
+                         [] {
+                             return Value::Dictionary{{"name", Value(int64_t(3))},
+                                                      {"elements", Value::Array{elementDictionary()}}};
+                         },
+                         false, 0},
+        GroupReadingCase{"NoName", [] { return Value::Dictionary{{"elements", Value::Array{}}}; }, false, 0}),
+    qytest::CaseName());
+
+TEST_F(QYGroupRecordsTest, GroupFlagsOfTheWrongKind) {
     auto flags = QYGroupModel::fromDictionary(
         {{"name", "G"}, {"isFavorite", "true"}, {"isHidden", Value(int64_t(1))}, {"thumbnailPath", Value::Array{}}});
     ASSERT_TRUE(flags);

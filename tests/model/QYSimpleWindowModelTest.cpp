@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/QYSimpleWindowModel.h"
+#include "support/CaseName.h"
 #include "support/SimTest.h"
 
 using platform::Point;
@@ -30,92 +31,109 @@ protected:
     }
 };
 
-TEST_F(QYSimpleWindowModelTest, RecordsFramesAgainstTheScreens) {
-    struct Case {
-        const char* what;
-        std::vector<Rect> screens;
-        int mainIndex;
-        Point position;
-        Size size;
-        std::optional<Rect> screenRect;
-        std::optional<Point> percentPosition;
-        std::optional<Size> percentSize;
-        bool fullscreen;
-    };
-    const Rect above{0, 900, 1280, 800};
-    const Case cases[] = {
-        {"one screen", {kPrimary}, 0, {144, 90}, {720, 450}, kPrimary, Point{0.1, 0.1}, Size{0.5, 0.5}, false},
-        {"covers the screen", {kPrimary}, 0, {0, 0}, {1440, 900}, kPrimary, Point{0, 0}, Size{1, 1}, true},
-        {"screen above the primary", {kPrimary, above}, 0, {100, -700}, {400, 300}, above,
-         Point{100.0 / 1280, 100.0 / 800}, Size{400.0 / 1280, 300.0 / 800}, false},
-        {"centre on the right edge: main screen stands in", {kPrimary}, 0, {1240, 0}, {400, 100}, kPrimary,
-         Point{1240.0 / 1440, 0}, Size{400.0 / 1440, 100.0 / 900}, false},
-        {"centre on the bottom edge of the upper screen lies on the primary", {kPrimary, above}, 1, {0, -100},
-         {200, 200}, kPrimary, Point{0, -100.0 / 900}, Size{200.0 / 1440, 200.0 / 900}, false},
-        {"no screen holds it and no main screen", {kPrimary}, -1, {5000, 5000}, {10, 10}, std::nullopt, std::nullopt,
-         std::nullopt, false},
-        {"no screens at all", {}, -1, {0, 0}, {10, 10}, std::nullopt, std::nullopt, std::nullopt, false},
-        {"a zero-size screen gives no fractions", {Rect{0, 0, 0, 900}}, 0, {0, 0}, {100, 100}, Rect{0, 0, 0, 900},
-         std::nullopt, std::nullopt, false},
-        {"a containing screen of another size does not end the search", {kPrimary, Rect{0, 0, 1280, 800}}, 0,
-         {0, 100}, {1280, 800}, kPrimary, Point{0, 100.0 / 900}, Size{1280.0 / 1440, 800.0 / 900}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        useScreens(c.screens, c.mainIndex);
-        QYSimpleWindowModel record;
-        record.setWindowId(77);
-        record.setFrame(c.position, c.size);
-        EXPECT_EQ(record.realPosition(), c.position);
-        EXPECT_EQ(record.realSize(), c.size);
-        EXPECT_EQ(record.screenRect(), c.screenRect);
-        EXPECT_EQ(record.percentPosition(), c.percentPosition);
-        EXPECT_EQ(record.percentSize(), c.percentSize);
-        EXPECT_EQ(record.isFullscreen(), c.fullscreen);
-        EXPECT_EQ(record.windowId(), 77);
-    }
+const Rect kAbove{0, 900, 1280, 800};
+
+struct RecordingCase {
+    const char* name;
+    std::vector<Rect> screens;
+    int mainIndex;
+    Point position;
+    Size size;
+    std::optional<Rect> screenRect;
+    std::optional<Point> percentPosition;
+    std::optional<Size> percentSize;
+    bool fullscreen;
+};
+
+class QYSimpleWindowRecordingTest : public QYSimpleWindowModelTest,
+                                    public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(QYSimpleWindowRecordingTest, RecordsFramesAgainstTheScreens) {
+    const RecordingCase& c = GetParam();
+    useScreens(c.screens, c.mainIndex);
+    QYSimpleWindowModel record;
+    record.setWindowId(77);
+    record.setFrame(c.position, c.size);
+    EXPECT_EQ(record.realPosition(), c.position);
+    EXPECT_EQ(record.realSize(), c.size);
+    EXPECT_EQ(record.screenRect(), c.screenRect);
+    EXPECT_EQ(record.percentPosition(), c.percentPosition);
+    EXPECT_EQ(record.percentSize(), c.percentSize);
+    EXPECT_EQ(record.isFullscreen(), c.fullscreen);
+    EXPECT_EQ(record.windowId(), 77);
 }
 
-TEST_F(QYSimpleWindowModelTest, RestoresOnTheBestMatchingScreen) {
-    // Primary P and a second screen S, which is the main screen.
-    const Rect second{1440, 100, 1920, 1080};
-    const Point onSecond{1440 + 0.25 * 1920, (900 - 100 - 1080) + 0.5 * 1080};
-    const Size sizedForSecond{0.5 * 1920, 0.25 * 1080};
-    const Point onPrimary{0.25 * 1440, 0.5 * 900};
-    const Size sizedForPrimary{0.5 * 1440, 0.25 * 900};
-    const Point real{1, 2};
-    const Size realSize{3, 4};
-    struct Case {
-        const char* what;
-        std::optional<Rect> stored;
-        int mainIndex;
-        std::optional<Rect> chosen;
-        Point position;
-        Size size;
-    };
-    const Case cases[] = {
-        {"equal frame", kPrimary, 1, kPrimary, onPrimary, sizedForPrimary},
-        {"equal size elsewhere", Rect{-1440, 0, 1440, 900}, 1, kPrimary, onPrimary, sizedForPrimary},
-        {"equal frame of a later screen", second, 0, second, onSecond, sizedForSecond},
-        {"neither: the main screen", Rect{0, 0, 800, 600}, 1, second, onSecond, sizedForSecond},
-        {"no stored screen: the main screen", std::nullopt, 1, second, onSecond, sizedForSecond},
-        {"no screen at all: the absolute frame", Rect{0, 0, 800, 600}, -1, std::nullopt, real, realSize},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        useScreens({kPrimary, second}, c.mainIndex);
-        QYSimpleWindowModel record;
-        record.setScreenRect(c.stored);
-        record.setRealPosition(real);
-        record.setRealSize(realSize);
-        record.setPercentPosition(Point{0.25, 0.5});
-        record.setPercentSize(Size{0.5, 0.25});
-        auto screen = record.screen();
-        EXPECT_EQ(screen ? std::optional<Rect>(screen->frame) : std::nullopt, c.chosen);
-        EXPECT_EQ(record.position(), c.position);
-        EXPECT_EQ(record.size(), c.size);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Frames, QYSimpleWindowRecordingTest,
+    ::testing::Values(
+        RecordingCase{"OneScreen", {kPrimary}, 0, {144, 90}, {720, 450}, kPrimary, Point{0.1, 0.1}, Size{0.5, 0.5},
+                      false},
+        RecordingCase{"CoversTheScreen", {kPrimary}, 0, {0, 0}, {1440, 900}, kPrimary, Point{0, 0}, Size{1, 1}, true},
+        RecordingCase{"ScreenAboveThePrimary", {kPrimary, kAbove}, 0, {100, -700}, {400, 300}, kAbove,
+                      Point{100.0 / 1280, 100.0 / 800}, Size{400.0 / 1280, 300.0 / 800}, false},
+        // The centre on the right edge: the main screen stands in.
+        RecordingCase{"CentreOnTheRightEdge", {kPrimary}, 0, {1240, 0}, {400, 100}, kPrimary,
+                      Point{1240.0 / 1440, 0}, Size{400.0 / 1440, 100.0 / 900}, false},
+        // The centre on the bottom edge of the upper screen lies on the primary.
+        RecordingCase{"CentreOnTheBottomEdgeOfTheUpperScreen", {kPrimary, kAbove}, 1, {0, -100}, {200, 200}, kPrimary,
+                      Point{0, -100.0 / 900}, Size{200.0 / 1440, 200.0 / 900}, false},
+        RecordingCase{"NoScreenHoldsItAndNoMainScreen", {kPrimary}, -1, {5000, 5000}, {10, 10}, std::nullopt,
+                      std::nullopt, std::nullopt, false},
+        RecordingCase{"NoScreensAtAll", {}, -1, {0, 0}, {10, 10}, std::nullopt, std::nullopt, std::nullopt, false},
+        RecordingCase{"AZeroSizeScreenGivesNoFractions", {Rect{0, 0, 0, 900}}, 0, {0, 0}, {100, 100},
+                      Rect{0, 0, 0, 900}, std::nullopt, std::nullopt, false},
+        RecordingCase{"AContainingScreenOfAnotherSizeDoesNotEndTheSearch", {kPrimary, Rect{0, 0, 1280, 800}}, 0,
+                      {0, 100}, {1280, 800}, kPrimary, Point{0, 100.0 / 900}, Size{1280.0 / 1440, 800.0 / 900}, true}),
+    qytest::CaseName());
 
+// Primary P and a second screen S, which is the main screen.
+const Rect kSecond{1440, 100, 1920, 1080};
+const Point kOnSecond{1440 + 0.25 * 1920, (900 - 100 - 1080) + 0.5 * 1080};
+const Size kSizedForSecond{0.5 * 1920, 0.25 * 1080};
+const Point kOnPrimary{0.25 * 1440, 0.5 * 900};
+const Size kSizedForPrimary{0.5 * 1440, 0.25 * 900};
+const Point kReal{1, 2};
+const Size kRealSize{3, 4};
+
+struct RestoringCase {
+    const char* name;
+    std::optional<Rect> stored;
+    int mainIndex;
+    std::optional<Rect> chosen;
+    Point position;
+    Size size;
+};
+
+class QYSimpleWindowRestoringTest : public QYSimpleWindowModelTest,
+                                    public ::testing::WithParamInterface<RestoringCase> {};
+
+TEST_P(QYSimpleWindowRestoringTest, RestoresOnTheBestMatchingScreen) {
+    const RestoringCase& c = GetParam();
+    useScreens({kPrimary, kSecond}, c.mainIndex);
+    QYSimpleWindowModel record;
+    record.setScreenRect(c.stored);
+    record.setRealPosition(kReal);
+    record.setRealSize(kRealSize);
+    record.setPercentPosition(Point{0.25, 0.5});
+    record.setPercentSize(Size{0.5, 0.25});
+    auto screen = record.screen();
+    EXPECT_EQ(screen ? std::optional<Rect>(screen->frame) : std::nullopt, c.chosen);
+    EXPECT_EQ(record.position(), c.position);
+    EXPECT_EQ(record.size(), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, QYSimpleWindowRestoringTest,
+    ::testing::Values(
+        RestoringCase{"EqualFrame", kPrimary, 1, kPrimary, kOnPrimary, kSizedForPrimary},
+        RestoringCase{"EqualSizeElsewhere", Rect{-1440, 0, 1440, 900}, 1, kPrimary, kOnPrimary, kSizedForPrimary},
+        RestoringCase{"EqualFrameOfALaterScreen", kSecond, 0, kSecond, kOnSecond, kSizedForSecond},
+        RestoringCase{"NeitherTheMainScreen", Rect{0, 0, 800, 600}, 1, kSecond, kOnSecond, kSizedForSecond},
+        RestoringCase{"NoStoredScreenTheMainScreen", std::nullopt, 1, kSecond, kOnSecond, kSizedForSecond},
+        RestoringCase{"NoScreenAtAllTheAbsoluteFrame", Rect{0, 0, 800, 600}, -1, std::nullopt, kReal, kRealSize}),
+    qytest::CaseName());
+
+TEST_F(QYSimpleWindowModelTest, TwoScreensOfOneSizeRestoreOnTheEqualFrame) {
     // Two screens of one size: the one with the equal frame, not the first.
     const Rect twin{1440, 0, 1440, 900};
     useScreens({kPrimary, twin}, 0);
@@ -170,49 +188,53 @@ TEST_F(QYSimpleWindowModelTest, DictionaryRoundTrip) {
     EXPECT_EQ(QYSimpleWindowModel().dictionaryRepresentation(), (Value::Dictionary{{"isFullscreen", false}}));
 }
 
-TEST_F(QYSimpleWindowModelTest, ReadingFallbacks) {
-    const Value point = platform::pointDictionary(Point{144, 90});
-    const Value size = platform::sizeDictionary(Size{720, 450});
-    struct Case {
-        const char* what;
-        bool screens;
-        Value::Dictionary dictionary;
-        std::optional<Rect> screenRect;
-        std::optional<Point> position, percentPosition;
-        std::optional<Size> size, percentSize;
-        bool fullscreen;
-    };
-    const Case cases[] = {
-        {"only the flag, with a main screen", true, {{"isFullscreen", true}}, kPrimary, Point{0, 0}, Point{0, 0},
-         Size{0, 0}, Size{0, 0}, true},
-        {"only the flag, without screens", false, {{"isFullscreen", true}}, std::nullopt, Point{0, 0}, std::nullopt,
-         Size{0, 0}, std::nullopt, true},
-        {"fractions from the main screen", true, {{"position", point}, {"size", size}}, kPrimary, Point{144, 90},
-         Point{0.1, 0.1}, Size{720, 450}, Size{0.5, 0.5}, false},
-        {"mistyped values do not decode", true,
-         {{"position", "144,90"}, {"size", Value(int64_t(3))}, {"screenRect", Value::Array{}},
-          {"isFullscreen", Value(int64_t(1))}},
-         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
-        {"present fractions are taken as they are", true,
-         {{"percentPosition", platform::pointDictionary(Point{0.5, 2})}, {"percentSize", "x"}}, kPrimary, Point{0, 0},
-         Point{0.5, 2}, Size{0, 0}, std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.screens) {
-            useScreens({kPrimary}, 0);
-        } else {
-            useScreens({}, -1);
-        }
-        QYSimpleWindowModel record(c.dictionary);
-        EXPECT_EQ(record.screenRect(), c.screenRect);
-        EXPECT_EQ(record.realPosition(), c.position);
-        EXPECT_EQ(record.percentPosition(), c.percentPosition);
-        EXPECT_EQ(record.realSize(), c.size);
-        EXPECT_EQ(record.percentSize(), c.percentSize);
-        EXPECT_EQ(record.isFullscreen(), c.fullscreen);
+struct ReadingCase {
+    const char* name;
+    bool screens;
+    Value::Dictionary dictionary;
+    std::optional<Rect> screenRect;
+    std::optional<Point> position, percentPosition;
+    std::optional<Size> size, percentSize;
+    bool fullscreen;
+};
+
+class QYSimpleWindowReadingTest : public QYSimpleWindowModelTest, public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(QYSimpleWindowReadingTest, ReadingFallbacks) {
+    const ReadingCase& c = GetParam();
+    if (c.screens) {
+        useScreens({kPrimary}, 0);
+    } else {
+        useScreens({}, -1);
     }
+    QYSimpleWindowModel record(c.dictionary);
+    EXPECT_EQ(record.screenRect(), c.screenRect);
+    EXPECT_EQ(record.realPosition(), c.position);
+    EXPECT_EQ(record.percentPosition(), c.percentPosition);
+    EXPECT_EQ(record.realSize(), c.size);
+    EXPECT_EQ(record.percentSize(), c.percentSize);
+    EXPECT_EQ(record.isFullscreen(), c.fullscreen);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, QYSimpleWindowReadingTest,
+    ::testing::Values(
+        ReadingCase{"OnlyTheFlagWithAMainScreen", true, {{"isFullscreen", true}}, kPrimary, Point{0, 0}, Point{0, 0},
+                    Size{0, 0}, Size{0, 0}, true},
+        ReadingCase{"OnlyTheFlagWithoutScreens", false, {{"isFullscreen", true}}, std::nullopt, Point{0, 0},
+                    std::nullopt, Size{0, 0}, std::nullopt, true},
+        ReadingCase{"FractionsFromTheMainScreen", true,
+                    {{"position", platform::pointDictionary(Point{144, 90})},
+                     {"size", platform::sizeDictionary(Size{720, 450})}},
+                    kPrimary, Point{144, 90}, Point{0.1, 0.1}, Size{720, 450}, Size{0.5, 0.5}, false},
+        ReadingCase{"MistypedValuesDoNotDecode", true,
+                    {{"position", "144,90"}, {"size", Value(int64_t(3))}, {"screenRect", Value::Array{}},
+                     {"isFullscreen", Value(int64_t(1))}},
+                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+        ReadingCase{"PresentFractionsAreTakenAsTheyAre", true,
+                    {{"percentPosition", platform::pointDictionary(Point{0.5, 2})}, {"percentSize", "x"}}, kPrimary,
+                    Point{0, 0}, Point{0.5, 2}, Size{0, 0}, std::nullopt, false}),
+    qytest::CaseName());
 
 TEST_F(QYSimpleWindowModelTest, ZeroSizeMainScreenGivesNoFractionsWhenReading) {
     useScreens({Rect{0, 0, 1440, 0}}, 0);

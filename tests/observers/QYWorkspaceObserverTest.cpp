@@ -97,7 +97,7 @@ TEST_F(WorkspaceObserverTest, ProbesRunOnceASecondUntilTheApplicationResponds) {
     EXPECT_TRUE(reports.empty());  // no report from the notice itself
     runUntil(10);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NEAR(reports[0].time, 3.5, 1e-3);
+    EXPECT_NEAR(reports[0].time, 3.5, 1e-9);
     EXPECT_TRUE(reports[0].onMainThread);
     EXPECT_EQ(reports[0].pids, std::vector<pid_t>{mail->processIdentifier()});
     EXPECT_EQ(observer->timer(), nullptr);
@@ -136,7 +136,7 @@ TEST_F(WorkspaceObserverTest, AFailedRegistrationFailsTheProbeAndLeavesNoObserve
     EXPECT_EQ(desktop().observerCount(mail->processIdentifier()), 0);
     runUntil(3);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NEAR(reports[0].time, 2.0, 1e-3);
+    EXPECT_NEAR(reports[0].time, 2.0, 1e-9);
     EXPECT_EQ(desktop().notificationAttempts(mail->processIdentifier(), "AXWindowCreated"), 3);
     EXPECT_EQ(desktop().observerCount(mail->processIdentifier()), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYPreferencesAboutViewController.h"
+#include "support/CaseName.h"
 #include "views/QYViewSupport.h"
 
 using Event = platform::usage::RecordingUsageEventReporter::Event;
@@ -24,40 +25,46 @@ TEST_F(AboutPaneTest, VersionLine) {
     QCoreApplication::setApplicationVersion(QString());
 }
 
-TEST_F(AboutPaneTest, EachLinkLogsOneEventThenOpensItsPage) {
+struct LinkCase {
+    const char* name;
+    void (QYPreferencesAboutViewController::*action)();
+    const char* eventName;
+    const char* contentId;
+    const char* suffix;
+};
+
+class AboutPaneLinkTest : public AboutPaneTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(AboutPaneLinkTest, LogsOneEventThenOpensItsPage) {
+    const LinkCase& c = GetParam();
     QYPreferencesAboutViewController pane;
-    struct Case {
-        void (QYPreferencesAboutViewController::*action)();
-        const char* name;
-        const char* contentId;
-        const char* suffix;
-    };
-    const std::vector<Case> cases = {
-        {&QYPreferencesAboutViewController::whatsNewAction, "Whats New", "web-whatsnew", "/updates"},
-        {&QYPreferencesAboutViewController::getHelpAction, "Get Help", "web-help", "/support"},
-        {&QYPreferencesAboutViewController::newsletterAction, "Newsletter", "web-newsletter", "/#Subscribe"},
-        {&QYPreferencesAboutViewController::officialWebPageAction, "Oficial Web Page", "web-official", ""},
-    };
     const std::string site = QYWebSite::address();
     ASSERT_EQ(site.rfind("https://", 0), 0u);
     ASSERT_NE(site.back(), '/');
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        usage->clear();
-        desktop().clearJournal();
-        // The event is logged before the page opens.
-        std::vector<std::size_t> eventsWhenOpened;
-        desktop().setOpenHandler([&](const std::string&, const std::optional<std::string>&) {
-            eventsWhenOpened.push_back(usage->events().size());
-            return false;  // a page that cannot open is silent
-        });
-        (pane.*c.action)();
-        Event expected{Event::Kind::ContentView, c.name, std::nullopt, "Documentation", c.contentId};
-        EXPECT_EQ(usage->events(), std::vector<Event>{expected});
-        EXPECT_EQ(openedURLs(), std::vector<std::string>{site + c.suffix});
-        EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
-    }
+    // The event is logged before the page opens.
+    std::vector<std::size_t> eventsWhenOpened;
+    desktop().setOpenHandler([&](const std::string&, const std::optional<std::string>&) {
+        eventsWhenOpened.push_back(usage->events().size());
+        return false;  // a page that cannot open is silent
+    });
+    (pane.*c.action)();
+    Event expected{Event::Kind::ContentView, c.eventName, std::nullopt, "Documentation", c.contentId};
+    EXPECT_EQ(usage->events(), std::vector<Event>{expected});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{site + c.suffix});
+    EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, AboutPaneLinkTest,
+                         ::testing::Values(LinkCase{"WhatsNew", &QYPreferencesAboutViewController::whatsNewAction,
+                                                    "Whats New", "web-whatsnew", "/updates"},
+                                           LinkCase{"GetHelp", &QYPreferencesAboutViewController::getHelpAction,
+                                                    "Get Help", "web-help", "/support"},
+                                           LinkCase{"Newsletter", &QYPreferencesAboutViewController::newsletterAction,
+                                                    "Newsletter", "web-newsletter", "/#Subscribe"},
+                                           LinkCase{"OfficialWebPage",
+                                                    &QYPreferencesAboutViewController::officialWebPageAction,
+                                                    "Oficial Web Page", "web-official", ""}),
+                         qytest::CaseName());
 
 TEST_F(AboutPaneTest, UpdatesIncludeBetasAndFeedbackShowsItsDialog) {
     struct RecordingFeedback : QYFeedbackComponent {

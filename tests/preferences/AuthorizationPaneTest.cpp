@@ -5,37 +5,46 @@
 
 #include "preferences/QYAuthorizationViewController.h"
 #include "preferences/PreferencesTestSupport.h"
+#include "support/CaseName.h"
 
 namespace {
 
 class AuthorizationPaneTest : public qytest::PreferencesTest {};
 
-TEST_F(AuthorizationPaneTest, RecheckPostsOnlyWhenTrustedAndAlwaysPrompts) {
-    struct Case {
-        bool trusted;
-        int posts;
-        int prompts;  // the system prompt shows only while untrusted
-    };
-    for (const Case& c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
-        SCOPED_TRACE(c.trusted);
-        desktop().setTrusted(c.trusted);
-        QYAuthorizationViewController pane;
-        QYWindow window;
-        pane.view()->setParent(&window);
-        qySetWindowLevel(&window, QYWindowLevels::floating);
-        qytest::NotificationCounter completed("authorizationCompleted");
-        int requestsBefore = desktop().trustPromptRequests();
-        int promptsBefore = desktop().trustPromptCount();
+struct RecheckCase {
+    const char* name;
+    bool trusted;
+    int posts;
+    int prompts;  // the system prompt shows only while untrusted
+};
 
-        pane.recheckAction();
+class AuthorizationRecheckTest : public AuthorizationPaneTest, public ::testing::WithParamInterface<RecheckCase> {};
 
-        EXPECT_EQ(completed.count(), c.posts);
-        for (const auto& object : completed.objects) EXPECT_EQ(object, nullptr);
-        EXPECT_EQ(desktop().trustPromptRequests() - requestsBefore, 1);
-        EXPECT_EQ(desktop().trustPromptCount() - promptsBefore, c.prompts);
-        EXPECT_EQ(qyWindowLevel(&window), QYWindowLevels::normal);
-    }
-    // Each press posts once more.
+TEST_P(AuthorizationRecheckTest, PostsOnlyWhenTrustedAndAlwaysPrompts) {
+    const RecheckCase& c = GetParam();
+    desktop().setTrusted(c.trusted);
+    QYAuthorizationViewController pane;
+    QYWindow window;
+    pane.view()->setParent(&window);
+    qySetWindowLevel(&window, QYWindowLevels::floating);
+    qytest::NotificationCounter completed("authorizationCompleted");
+    int requestsBefore = desktop().trustPromptRequests();
+    int promptsBefore = desktop().trustPromptCount();
+
+    pane.recheckAction();
+
+    EXPECT_EQ(completed.count(), c.posts);
+    for (const auto& object : completed.objects) EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(desktop().trustPromptRequests() - requestsBefore, 1);
+    EXPECT_EQ(desktop().trustPromptCount() - promptsBefore, c.prompts);
+    EXPECT_EQ(qyWindowLevel(&window), QYWindowLevels::normal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trust, AuthorizationRecheckTest,
+                         ::testing::Values(RecheckCase{"Untrusted", false, 0, 1}, RecheckCase{"Trusted", true, 1, 0}),
+                         qytest::CaseName());
+
+TEST_F(AuthorizationPaneTest, EachRecheckWhileTrustedPostsOnceMore) {
     QYAuthorizationViewController pane;
     qytest::NotificationCounter completed(QYAuthorizationViewController::authorizationCompletedNotificationName());
     pane.recheckAction();

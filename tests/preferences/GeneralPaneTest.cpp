@@ -7,6 +7,7 @@
 #include "platform/sim/SimScriptable.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYPreferencesGeneralViewController.h"
+#include "support/CaseName.h"
 
 using platform::sim::SimLoginItem;
 using platform::sim::SimScriptableWorld;
@@ -45,27 +46,36 @@ TEST_F(GeneralPaneTest, LoginItemScriptsAreExact) {
     EXPECT_EQ(G::loginItemQueryScript().size(), 273u);
 }
 
-TEST_F(GeneralPaneTest, SwitchShowsWhetherTheLoginItemExistsWhenTheViewLoads) {
-    struct Case {
-        std::vector<SimLoginItem> items;
-        bool on;
-    };
-    const std::vector<Case> cases = {
-        {{}, false},
-        {{{"Other", "/x/Other", false}}, false},
-        {{{"Other", "/x/Other", false}, {"Quillary", "/opt/Quillary", false}}, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.items.size());
-        world->setLoginItems(c.items);
-        QYPreferencesGeneralViewController pane;
-        pane.view();
-        EXPECT_EQ(pane.loginSwitchView->state(), c.on);
-        // Read once, when the view loads.
-        world->setLoginItems({});
-        pane.view();
-        EXPECT_EQ(pane.loginSwitchView->state(), c.on);
-    }
+struct LoginItemsCase {
+    const char* name;
+    std::vector<SimLoginItem> items;
+    bool on;
+};
+
+class GeneralPaneSwitchTest : public GeneralPaneTest, public ::testing::WithParamInterface<LoginItemsCase> {};
+
+TEST_P(GeneralPaneSwitchTest, ShowsWhetherTheLoginItemExistsWhenTheViewLoads) {
+    const LoginItemsCase& c = GetParam();
+    world->setLoginItems(c.items);
+    QYPreferencesGeneralViewController pane;
+    pane.view();
+    EXPECT_EQ(pane.loginSwitchView->state(), c.on);
+    // Read once, when the view loads.
+    world->setLoginItems({});
+    pane.view();
+    EXPECT_EQ(pane.loginSwitchView->state(), c.on);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginItems, GeneralPaneSwitchTest,
+    ::testing::Values(LoginItemsCase{"None", {}, false},
+                      LoginItemsCase{"AnotherOne", {{"Other", "/x/Other", false}}, false},
+                      LoginItemsCase{"OursAmongOthers",
+                                     {{"Other", "/x/Other", false}, {"Quillary", "/opt/Quillary", false}},
+                                     true}),
+    qytest::CaseName());
+
+TEST_F(GeneralPaneTest, AFailedLoginItemQueryShowsTheSwitchOff) {
     // A query that fails shows the switch off.
     world->setLoginItems({{"Quillary", "/opt/Quillary", false}});
     desktop().setScriptHost([](const std::string&) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYShortcutRecorderView.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -35,32 +36,39 @@ TEST_F(ShortcutRecorderTest, StoredShortcutReadsBackOrReadsAsNone) {
     EXPECT_EQ(QYShortcut::fromUserDefaults("reg"), QYShortcut(48, QYKeys::controlMask));
 }
 
-TEST_F(ShortcutRecorderTest, RecordingTakesOnlyKeysWithModifiers) {
+struct RecordingCase {
+    const char* name;
+    uint64_t key;
+    uint64_t modifiers;
+    bool stillRecording;
+    std::optional<QYShortcut> stored;
+};
+
+class ShortcutRecordingTest : public ShortcutRecorderTest, public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(ShortcutRecordingTest, TakesOnlyKeysWithModifiers) {
+    const RecordingCase& c = GetParam();
     QYShortcutRecorderView recorder;
     recorder.setAssociatedUserDefaultsKey("hotKey");
     QYShortcut(48, QYKeys::optionMask).storeInUserDefaults("hotKey");
-    struct Case {
-        uint64_t key;
-        uint64_t modifiers;
-        bool stillRecording;
-        std::optional<QYShortcut> stored;
-    };
-    const std::vector<Case> cases = {
-        {0, 0, true, QYShortcut(48, QYKeys::optionMask)},                   // plain A: not a hot key
-        {QYKeys::escape, 0, false, QYShortcut(48, QYKeys::optionMask)},     // cancels
-        {0, QYKeys::optionMask, false, QYShortcut(0, QYKeys::optionMask)},  // Option alone counts
-        {QYKeys::deleteKey, 0, false, std::nullopt},                        // clears
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        recorder.startRecording();
-        recorder.recordKey(c.key, c.modifiers);
-        EXPECT_EQ(recorder.isRecording(), c.stillRecording);
-        EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), c.stored);
-        recorder.stopRecording();
+    recorder.startRecording();
+    recorder.recordKey(c.key, c.modifiers);
+    EXPECT_EQ(recorder.isRecording(), c.stillRecording);
+    EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), c.stored);
+    recorder.stopRecording();
+    if (!c.stored) {
+        EXPECT_EQ(recorder.text().toStdString(), "Record Shortcut");
     }
-    EXPECT_EQ(recorder.text().toStdString(), "Record Shortcut");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutRecordingTest,
+    ::testing::Values(
+        RecordingCase{"PlainKeyIsNoHotKey", 0, 0, true, QYShortcut(48, QYKeys::optionMask)},
+        RecordingCase{"EscapeCancels", QYKeys::escape, 0, false, QYShortcut(48, QYKeys::optionMask)},
+        RecordingCase{"OptionAloneCounts", 0, QYKeys::optionMask, false, QYShortcut(0, QYKeys::optionMask)},
+        RecordingCase{"DeleteClears", QYKeys::deleteKey, 0, false, std::nullopt}),
+    qytest::CaseName());
 
 TEST_F(ShortcutRecorderTest, KeyEventsRecordThePhysicalKey) {
     QYShortcutRecorderView recorder;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scripting/AppleEventDescriptorConversion.h"
+#include "support/CaseName.h"
 #include "support/Descriptors.h"
 
 using platform::AppleEventDescriptor;
@@ -13,33 +14,39 @@ using qytest::text;
 
 namespace {
 
-TEST(DescriptorConversionTest, ArrayValueTable) {
-    struct Case {
-        const char* what;
-        AppleEventDescriptor descriptor;
-        std::optional<Value::Array> expected;
-    };
-    const Case cases[] = {
-        {"empty list", AppleEventDescriptor::listDescriptor(), Value::Array{}},
-        {"not coercible to a list", AppleEventDescriptor::nullDescriptor(), Value::Array{}},
-        {"single text", text("only"), Value::Array{"only"}},
-        {"integers arrive as texts", listOf({integer(0), integer(23), integer(1440), integer(-23)}),
-         Value::Array{"0", "23", "1440", "-23"}},
-        {"reals and Booleans as their text forms",
-         listOf({AppleEventDescriptor::descriptorWithDouble(12.5), AppleEventDescriptor::descriptorWithDouble(900),
-                 AppleEventDescriptor::descriptorWithBoolean(true)}),
-         Value::Array{"12.5", "900", "true"}},
-        {"nested list", listOf({listOf({integer(1), integer(2)}), text("t"), listOf({})}),
-         Value::Array{Value::Array{"1", "2"}, "t", Value::Array{}}},
-        {"object reference", listOf({AppleEventDescriptor::objectSpecifier("tab 1 of window 2")}),
-         Value::Array{"tab 1 of window 2"}},
-        {"an item without a value drops the whole list",
-         listOf({text("kept?"), AppleEventDescriptor::recordDescriptor()}), std::nullopt},
-        {"also deep inside", listOf({listOf({text("a"), AppleEventDescriptor::recordDescriptor()}), text("b")}),
-         std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(arrayValue(c.descriptor), c.expected) << c.what;
-}
+struct ArrayValueCase {
+    const char* name;
+    AppleEventDescriptor descriptor;
+    std::optional<Value::Array> expected;
+};
+
+class DescriptorArrayValue : public ::testing::TestWithParam<ArrayValueCase> {};
+
+TEST_P(DescriptorArrayValue, Table) { EXPECT_EQ(arrayValue(GetParam().descriptor), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, DescriptorArrayValue,
+    ::testing::Values(
+        ArrayValueCase{"EmptyList", AppleEventDescriptor::listDescriptor(), Value::Array{}},
+        ArrayValueCase{"NotCoercibleToAList", AppleEventDescriptor::nullDescriptor(), Value::Array{}},
+        ArrayValueCase{"SingleText", text("only"), Value::Array{"only"}},
+        ArrayValueCase{"IntegersArriveAsTexts", listOf({integer(0), integer(23), integer(1440), integer(-23)}),
+                       Value::Array{"0", "23", "1440", "-23"}},
+        ArrayValueCase{
+            "RealsAndBooleansAsTheirTextForms",
+            listOf({AppleEventDescriptor::descriptorWithDouble(12.5), AppleEventDescriptor::descriptorWithDouble(900),
+                    AppleEventDescriptor::descriptorWithBoolean(true)}),
+            Value::Array{"12.5", "900", "true"}},
+        ArrayValueCase{"NestedList", listOf({listOf({integer(1), integer(2)}), text("t"), listOf({})}),
+                       Value::Array{Value::Array{"1", "2"}, "t", Value::Array{}}},
+        ArrayValueCase{"ObjectReference", listOf({AppleEventDescriptor::objectSpecifier("tab 1 of window 2")}),
+                       Value::Array{"tab 1 of window 2"}},
+        ArrayValueCase{"AnItemWithoutAValueDropsTheWholeList",
+                       listOf({text("kept?"), AppleEventDescriptor::recordDescriptor()}), std::nullopt},
+        ArrayValueCase{"AlsoDeepInside",
+                       listOf({listOf({text("a"), AppleEventDescriptor::recordDescriptor()}), text("b")}),
+                       std::nullopt}),
+    qytest::CaseName());
 
 TEST(DescriptorConversionTest, ObjectValueOfScalarsAndLists) {
     EXPECT_EQ(objectValue(integer(1440)), Value("1440"));

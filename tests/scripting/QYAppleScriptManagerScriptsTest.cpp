@@ -8,6 +8,7 @@
 
 #include "scripting/ExpectedScripts.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "support/CaseName.h"
 #include "support/Descriptors.h"
 #include "support/SimTest.h"
 
@@ -98,30 +99,35 @@ TEST(ScriptTextTest, TabList) {
     }
 }
 
-TEST_F(ScriptHostTest, OnlyBrowsersAreAskedForTabs) {
-    struct Case {
-        std::optional<std::string> bundleId;
-        bool asked;
-    };
-    const Case cases[] = {{std::string("com.Apple.Safari"), true},
-                          {std::string("COM.GOOGLE.CHROME"), true},
-                          {std::string("org.example.Edit"), false},
-                          {std::nullopt, false}};
-    for (const Case& c : cases) {
-        sent.clear();
-        ApplicationSpec spec;
-        spec.name = "App";
-        spec.bundleIdentifier = c.bundleId;
-        auto app = desktop().launch(spec);
-        EXPECT_FALSE(QYAppleScriptManager::tabsOfBrowser(app));  // the host fails every script
-        if (c.asked) {
-            ASSERT_EQ(sent.size(), 1u) << *c.bundleId;
-            EXPECT_EQ(sent[0], QYAppleScriptManager::tabListScript(*c.bundleId));  // its capitals kept
-        } else {
-            EXPECT_TRUE(sent.empty());
-        }
+struct TabsAskedCase {
+    const char* name;
+    std::optional<std::string> bundleId;
+    bool asked;
+};
+
+class ScriptHostTabsTest : public ScriptHostTest, public ::testing::WithParamInterface<TabsAskedCase> {};
+
+TEST_P(ScriptHostTabsTest, OnlyBrowsersAreAskedForTabs) {
+    const TabsAskedCase& c = GetParam();
+    ApplicationSpec spec;
+    spec.name = "App";
+    spec.bundleIdentifier = c.bundleId;
+    auto app = desktop().launch(spec);
+    EXPECT_FALSE(QYAppleScriptManager::tabsOfBrowser(app));  // the host fails every script
+    if (c.asked) {
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], QYAppleScriptManager::tabListScript(*c.bundleId));  // its capitals kept
+    } else {
+        EXPECT_TRUE(sent.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Applications, ScriptHostTabsTest,
+                         ::testing::Values(TabsAskedCase{"Safari", std::string("com.Apple.Safari"), true},
+                                           TabsAskedCase{"ChromeInCapitals", std::string("COM.GOOGLE.CHROME"), true},
+                                           TabsAskedCase{"NotABrowser", std::string("org.example.Edit"), false},
+                                           TabsAskedCase{"NoIdentifier", std::nullopt, false}),
+                         qytest::CaseName());
 
 AppleEventDescriptor ints(std::vector<int32_t> values) {
     std::vector<AppleEventDescriptor> items;
@@ -129,64 +135,77 @@ AppleEventDescriptor ints(std::vector<int32_t> values) {
     return listOf(items);
 }
 
-TEST(ParseTabsListTest, ItemsTable) {
-    struct Case {
-        const char* what;
-        AppleEventDescriptor item;
-        bool kept = false;
-        std::string name = {};
-        std::string path = {};
-        std::optional<int64_t> windowId = {};
-        platform::Point position = {};
-        platform::Size size = {};
-    };
-    const AppleEventDescriptor bounds = ints({0, 23, 1440, 900});
-    const Case cases[] = {
-        {"ordinary tab", listOf({bounds, text("Home"), text("https://e.org/a%20b"), integer(17)}), true, "Home",
-         "https://e.org/a%20b", 17, {0, 23}, {1440, 877}},
-        {"negative and signed bounds as texts",
-         listOf({listOf({text("-1440"), text("+5"), text("0"), text("905")}), text("t"), text("u"), text("-3")}), true,
-         "t", "u", -3, {-1440, 5}, {1440, 900}},
-        {"untitled tab named after its URL", listOf({bounds, text(""), text("https://e.org/docs/page.html"), integer(1)}),
-         true, "page.html", "https://e.org/docs/page.html", 1, {0, 23}, {1440, 877}},
-        {"file URL decoded", listOf({bounds, text("n"), text("file:///Users/me/My%20Notes.txt"), integer(2)}), true,
-         "n", "/Users/me/My Notes.txt", 2, {0, 23}, {1440, 877}},
-        {"undecodable file URL", listOf({bounds, text("n"), text("file:///a%zz"), integer(2)}), true, "n", "/a%zz", 2,
-         {0, 23}, {1440, 877}},
-        {"window id that is no number", listOf({bounds, text("n"), text("u"), text("abc")}), true, "n", "u",
-         std::nullopt, {0, 23}, {1440, 877}},
-        {"real bound", listOf({listOf({integer(0), AppleEventDescriptor::descriptorWithDouble(12.5), integer(3), integer(4)}),
-                               text("n"), text("u"), integer(1)}),
-         false},
-        {"bound with a blank", listOf({listOf({text(" 12"), text("0"), text("1"), text("1")}), text("n"), text("u"), integer(1)}),
-         false},
-        {"bound beyond 64 bits",
-         listOf({listOf({text("9223372036854775808"), text("0"), text("1"), text("1")}), text("n"), text("u"), integer(1)}),
-         false},
-        {"three values", listOf({bounds, text("n"), text("u")}), false},
-        {"three bounds", listOf({ints({0, 0, 1}), text("n"), text("u"), integer(1)}), false},
-        {"title that is a list", listOf({bounds, listOf({text("a"), text("b")}), text("u"), integer(1)}), false},
-        {"a value without a text form", listOf({bounds, text("n"), AppleEventDescriptor::recordDescriptor(), integer(1)}),
-         false},
-        {"not a list", text("tab"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto tabs = QYAppleScriptManager::parseTabsList(listOf({c.item}));
-        ASSERT_EQ(tabs.has_value(), c.kept);
-        if (!c.kept) continue;
-        ASSERT_EQ(tabs->size(), 1u);
-        const auto& tab = tabs->front();
-        EXPECT_EQ(tab->name(), c.name);
-        EXPECT_EQ(tab->documentPath(), c.path);
-        EXPECT_TRUE(tab->isTab());
-        EXPECT_EQ(tab->tabOrderNumber(), 0);
-        EXPECT_EQ(tab->windowId(), c.windowId);
-        EXPECT_EQ(tab->realPosition(), c.position);
-        EXPECT_EQ(tab->realSize(), c.size);
-        EXPECT_TRUE(tab->screenRect());
-    }
+AppleEventDescriptor bounds() { return ints({0, 23, 1440, 900}); }
+
+struct TabItemCase {
+    const char* name;
+    AppleEventDescriptor item;
+    bool kept = false;
+    std::string title = {};
+    std::string path = {};
+    std::optional<int64_t> windowId = {};
+    platform::Point position = {};
+    platform::Size size = {};
+};
+
+class ParseTabsListItems : public ::testing::TestWithParam<TabItemCase> {};
+
+TEST_P(ParseTabsListItems, OneItem) {
+    const TabItemCase& c = GetParam();
+    auto tabs = QYAppleScriptManager::parseTabsList(listOf({c.item}));
+    ASSERT_EQ(tabs.has_value(), c.kept);
+    if (!c.kept) return;
+    ASSERT_EQ(tabs->size(), 1u);
+    const auto& tab = tabs->front();
+    EXPECT_EQ(tab->name(), c.title);
+    EXPECT_EQ(tab->documentPath(), c.path);
+    EXPECT_TRUE(tab->isTab());
+    EXPECT_EQ(tab->tabOrderNumber(), 0);
+    EXPECT_EQ(tab->windowId(), c.windowId);
+    EXPECT_EQ(tab->realPosition(), c.position);
+    EXPECT_EQ(tab->realSize(), c.size);
+    EXPECT_TRUE(tab->screenRect());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ParseTabsListItems,
+    ::testing::Values(
+        TabItemCase{"OrdinaryTab", listOf({bounds(), text("Home"), text("https://e.org/a%20b"), integer(17)}), true,
+                    "Home", "https://e.org/a%20b", 17, {0, 23}, {1440, 877}},
+        TabItemCase{"NegativeAndSignedBoundsAsTexts",
+                    listOf({listOf({text("-1440"), text("+5"), text("0"), text("905")}), text("t"), text("u"),
+                            text("-3")}),
+                    true, "t", "u", -3, {-1440, 5}, {1440, 900}},
+        TabItemCase{"UntitledTabNamedAfterItsURL",
+                    listOf({bounds(), text(""), text("https://e.org/docs/page.html"), integer(1)}), true, "page.html",
+                    "https://e.org/docs/page.html", 1, {0, 23}, {1440, 877}},
+        TabItemCase{"FileURLDecoded",
+                    listOf({bounds(), text("n"), text("file:///Users/me/My%20Notes.txt"), integer(2)}), true, "n",
+                    "/Users/me/My Notes.txt", 2, {0, 23}, {1440, 877}},
+        TabItemCase{"UndecodableFileURL", listOf({bounds(), text("n"), text("file:///a%zz"), integer(2)}), true, "n",
+                    "/a%zz", 2, {0, 23}, {1440, 877}},
+        TabItemCase{"WindowIdThatIsNoNumber", listOf({bounds(), text("n"), text("u"), text("abc")}), true, "n", "u",
+                    std::nullopt, {0, 23}, {1440, 877}},
+        TabItemCase{"RealBound",
+                    listOf({listOf({integer(0), AppleEventDescriptor::descriptorWithDouble(12.5), integer(3),
+                                    integer(4)}),
+                            text("n"), text("u"), integer(1)}),
+                    false},
+        TabItemCase{"BoundWithABlank",
+                    listOf({listOf({text(" 12"), text("0"), text("1"), text("1")}), text("n"), text("u"), integer(1)}),
+                    false},
+        TabItemCase{"BoundBeyond64Bits",
+                    listOf({listOf({text("9223372036854775808"), text("0"), text("1"), text("1")}), text("n"),
+                            text("u"), integer(1)}),
+                    false},
+        TabItemCase{"ThreeValues", listOf({bounds(), text("n"), text("u")}), false},
+        TabItemCase{"ThreeBounds", listOf({ints({0, 0, 1}), text("n"), text("u"), integer(1)}), false},
+        TabItemCase{"TitleThatIsAList", listOf({bounds(), listOf({text("a"), text("b")}), text("u"), integer(1)}),
+                    false},
+        TabItemCase{"AValueWithoutATextForm",
+                    listOf({bounds(), text("n"), AppleEventDescriptor::recordDescriptor(), integer(1)}), false},
+        TabItemCase{"NotAList", text("tab"), false}),
+    qytest::CaseName());
 
 TEST(ParseTabsListTest, KeepsTheGoodItemsInOrder) {
     auto good = [](const char* title) { return listOf({ints({0, 0, 10, 10}), text(title), text("u"), integer(1)}); };
@@ -227,47 +246,58 @@ TEST(ScriptTextTest, FindWindow) {
     EXPECT_EQ(QYAppleScriptManager::stringList({}), "{}");
 }
 
-TEST(ScriptTextTest, OpenTabsInBothWordings) {
+struct OpenTabsCase {
+    const char* name;
+    std::string bundleId;
+    bool safari;
+    std::string windowId;
+};
+
+class ScriptTextOpenTabs : public ::testing::TestWithParam<OpenTabsCase> {};
+
+TEST_P(ScriptTextOpenTabs, InBothWordings) {
+    const OpenTabsCase& c = GetParam();
     const QYAppleScriptManager::Frame frame{10, -20.5, 100, 50};
-    struct Case {
-        std::string bundleId;
-        bool safari;
-        std::string windowId;
-    };
-    const Case cases[] = {{"com.google.Chrome", false, "0"},
-                          {"org.chromium.Chromium", false, "731"},
-                          {"com.Apple.Safari", true, "-4"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bundleId);
-        Listing l{expected::kOpenTabs,
-                  {{"@ID@", c.bundleId},
-                   {"@WINDOW@", c.windowId},
-                   {"@BOUNDS@", "{10.0,-20.5,110.0,29.5}"},
-                   {"@URLS@", "{\"https://a/\", \"" + kHostileEscaped + "\"}"}},
-                  {{"@NEW_WINDOW@", c.safari ? expected::kSafariNewWindow : expected::kChromeNewWindow},
-                   {"@TAB_SELECTION@", c.safari ? expected::kSafariTabSelection : expected::kChromeTabSelection},
-                   {"@NEW_TAB@", c.safari ? expected::kSafariNewTab : expected::kChromeNewTab}},
-                  true};
-        std::string script = QYAppleScriptManager::openTabsScript(c.bundleId, {"https://a/", kHostile}, c.windowId, frame);
-        EXPECT_EQ(script, render(l));
-        // One line break sits inside the hostile URL literal.
-        EXPECT_EQ(lineCount(script) - 1, c.safari ? 63u : 51u);
-    }
+    Listing l{expected::kOpenTabs,
+              {{"@ID@", c.bundleId},
+               {"@WINDOW@", c.windowId},
+               {"@BOUNDS@", "{10.0,-20.5,110.0,29.5}"},
+               {"@URLS@", "{\"https://a/\", \"" + kHostileEscaped + "\"}"}},
+              {{"@NEW_WINDOW@", c.safari ? expected::kSafariNewWindow : expected::kChromeNewWindow},
+               {"@TAB_SELECTION@", c.safari ? expected::kSafariTabSelection : expected::kChromeTabSelection},
+               {"@NEW_TAB@", c.safari ? expected::kSafariNewTab : expected::kChromeNewTab}},
+              true};
+    std::string script = QYAppleScriptManager::openTabsScript(c.bundleId, {"https://a/", kHostile}, c.windowId, frame);
+    EXPECT_EQ(script, render(l));
+    // One line break sits inside the hostile URL literal.
+    EXPECT_EQ(lineCount(script) - 1, c.safari ? 63u : 51u);
 }
 
-TEST(ScriptTextTest, OpenInChrome) {
-    struct Case {
-        std::string given;
-        std::string url;
-    };
-    const Case cases[] = {{"/tmp/a b.html", "file:///tmp/a b.html"},
-                          {"file:///tmp/a%20b.html", "file:///tmp/a%20b.html"},
-                          {"/tmp/" + kHostile, "file:///tmp/" + kHostileEscaped}};
-    for (const Case& c : cases) {
-        Listing l{expected::kOpenInChrome, {{"@URL@", c.url}}, {}, true};
-        EXPECT_EQ(QYAppleScriptManager::openInChromeScript(c.given), render(l));
-    }
+INSTANTIATE_TEST_SUITE_P(Browsers, ScriptTextOpenTabs,
+                         ::testing::Values(OpenTabsCase{"Chrome", "com.google.Chrome", false, "0"},
+                                           OpenTabsCase{"Chromium", "org.chromium.Chromium", false, "731"},
+                                           OpenTabsCase{"Safari", "com.Apple.Safari", true, "-4"}),
+                         qytest::CaseName());
+
+struct OpenInChromeCase {
+    const char* name;
+    std::string given;
+    std::string url;
+};
+
+class ScriptTextOpenInChrome : public ::testing::TestWithParam<OpenInChromeCase> {};
+
+TEST_P(ScriptTextOpenInChrome, Script) {
+    Listing l{expected::kOpenInChrome, {{"@URL@", GetParam().url}}, {}, true};
+    EXPECT_EQ(QYAppleScriptManager::openInChromeScript(GetParam().given), render(l));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ScriptTextOpenInChrome,
+    ::testing::Values(OpenInChromeCase{"PlainPath", "/tmp/a b.html", "file:///tmp/a b.html"},
+                      OpenInChromeCase{"FileURL", "file:///tmp/a%20b.html", "file:///tmp/a%20b.html"},
+                      OpenInChromeCase{"HostilePath", "/tmp/" + kHostile, "file:///tmp/" + kHostileEscaped}),
+    qytest::CaseName());
 
 QYApplicationDocumentModelRef tabAt(const std::string& url, platform::Point position, platform::Size size) {
     auto d = std::make_shared<QYApplicationDocumentModel>("t", url, true, 0);
@@ -379,25 +409,32 @@ TEST_F(ScriptHostTest, RestoreOnScreensFromFractions) {
 
 // ---- Document and window scripts
 
-TEST(ScriptTextTest, OpenDocument) {
-    struct Case {
-        std::string bundleId;
-        std::string path;
-        std::string itemLine;
-    };
-    const Case cases[] = {
-        {"com.apple.finder", "/Users/me/Work", "open POSIX file \"/Users/me/Work\""},
-        {"COM.Apple.Finder", "/x", "open POSIX file \"/x\""},
-        {"org.example.Edit", "/Users/me/a.txt",
-         "open POSIX file \"/Users/me/a.txt\" using application file id \"org.example.Edit\""},
-        {kHostile, kHostile,
-         "open POSIX file \"" + kHostileEscaped + "\" using application file id \"" + kHostileEscaped + "\""},
-    };
-    for (const Case& c : cases) {
-        Listing l{expected::kOpenDocument, {}, {{"@ITEM@", {c.itemLine}}}, true};
-        EXPECT_EQ(QYAppleScriptManager::openDocumentScript(c.bundleId, c.path), render(l)) << c.bundleId;
-    }
+struct OpenDocumentCase {
+    const char* name;
+    std::string bundleId;
+    std::string path;
+    std::string itemLine;
+};
+
+class ScriptTextOpenDocument : public ::testing::TestWithParam<OpenDocumentCase> {};
+
+TEST_P(ScriptTextOpenDocument, Script) {
+    const OpenDocumentCase& c = GetParam();
+    Listing l{expected::kOpenDocument, {}, {{"@ITEM@", {c.itemLine}}}, true};
+    EXPECT_EQ(QYAppleScriptManager::openDocumentScript(c.bundleId, c.path), render(l));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, ScriptTextOpenDocument,
+    ::testing::Values(
+        OpenDocumentCase{"FileManager", "com.apple.finder", "/Users/me/Work", "open POSIX file \"/Users/me/Work\""},
+        OpenDocumentCase{"FileManagerInCapitals", "COM.Apple.Finder", "/x", "open POSIX file \"/x\""},
+        OpenDocumentCase{"AnotherApplication", "org.example.Edit", "/Users/me/a.txt",
+                         "open POSIX file \"/Users/me/a.txt\" using application file id \"org.example.Edit\""},
+        OpenDocumentCase{"Hostile", kHostile, kHostile,
+                         "open POSIX file \"" + kHostileEscaped + "\" using application file id \"" +
+                             kHostileEscaped + "\""}),
+    qytest::CaseName());
 
 TEST(ScriptTextTest, FocusDocumentWindow) {
     Listing ordinary{expected::kFocusWindow,
@@ -417,19 +454,27 @@ TEST(ScriptTextTest, FocusDocumentWindow) {
     EXPECT_EQ(lineCount(script), 62u + 2u);  // two line breaks inside literals
 }
 
-TEST(ScriptTextTest, WindowTitleAtPosition) {
-    struct Case {
-        std::string bundleId;
-        int64_t x, y;
-        std::string escapedId, xText, yText;
-    };
-    const Case cases[] = {{"org.example.Edit", -100, 25, "org.example.Edit", "-100", "25"},
-                          {kHostile, 0, -9223372036854775807LL - 1, kHostileEscaped, "0", "-9223372036854775808"}};
-    for (const Case& c : cases) {
-        Listing l{expected::kWindowTitle, {{"@ID@", c.escapedId}, {"@X@", c.xText}, {"@Y@", c.yText}}, {}, false};
-        EXPECT_EQ(QYAppleScriptManager::windowTitleAtPositionScript(c.bundleId, c.x, c.y), render(l));
-    }
+struct WindowTitleCase {
+    const char* name;
+    std::string bundleId;
+    int64_t x, y;
+    std::string escapedId, xText, yText;
+};
+
+class ScriptTextWindowTitle : public ::testing::TestWithParam<WindowTitleCase> {};
+
+TEST_P(ScriptTextWindowTitle, AtPosition) {
+    const WindowTitleCase& c = GetParam();
+    Listing l{expected::kWindowTitle, {{"@ID@", c.escapedId}, {"@X@", c.xText}, {"@Y@", c.yText}}, {}, false};
+    EXPECT_EQ(QYAppleScriptManager::windowTitleAtPositionScript(c.bundleId, c.x, c.y), render(l));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ScriptTextWindowTitle,
+    ::testing::Values(WindowTitleCase{"Ordinary", "org.example.Edit", -100, 25, "org.example.Edit", "-100", "25"},
+                      WindowTitleCase{"HostileAndExtreme", kHostile, 0, -9223372036854775807LL - 1, kHostileEscaped,
+                                      "0", "-9223372036854775808"}),
+    qytest::CaseName());
 
 TEST_F(ScriptHostTest, ResultsOfTheDocumentScripts) {
     answer(AppleEventDescriptor::descriptorWithBoolean(true));

@@ -6,6 +6,7 @@
 
 #include "platform/script/interp/Interpreter.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "support/CaseName.h"
 #include "support/ScriptableWorldTest.h"
 
 using platform::Rect;
@@ -145,7 +146,17 @@ TEST_F(ScriptsRunTest, OpenDocumentThroughTheFileManager) {
     EXPECT_FALSE(QYAppleScriptManager::openDocument("com.example.none", "/tmp/x"));
 }
 
-TEST_F(ScriptsRunTest, FocusDocumentWindowTriesEachWayInTurn) {
+struct FocusCase {
+    const char* name;
+    const char* title;
+    const char* path;
+    enum Window { withFile, titled, named, none } expected;
+};
+
+class ScriptsRunFocusTest : public ScriptsRunTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(ScriptsRunFocusTest, FocusDocumentWindowTriesEachWayInTurn) {
+    const FocusCase& c = GetParam();
     auto editor = launch("Editor", "com.example.editor");
     platform::sim::WindowSpec spec;
     spec.title = "report.txt";
@@ -155,32 +166,28 @@ TEST_F(ScriptsRunTest, FocusDocumentWindowTriesEachWayInTurn) {
     auto titled = editor->addWindow("Some window");
     world->setDocument(titled, SimDocument{"draft", std::nullopt});
     auto front = editor->addWindow("Front");
-
-    struct Case {
-        const char* title;
-        const char* path;
-        SimWindowRef expected;  // nothing: false
-    };
-    const Case cases[] = {
-        {"x", "/tmp/report.txt", withFile},  // the document's file
-        {"draft", "/nowhere", titled},       // the document's name
-        {"Untitled 3", "/nowhere", named},   // the window's name
-        {"nothing", "/nowhere", nullptr},
-    };
-    for (const Case& c : cases) {
-        front->raise();
-        desktop().clearJournal();
-        bool found = QYAppleScriptManager::focusDocumentWindow("com.example.editor", c.title, c.path);
-        EXPECT_EQ(found, c.expected != nullptr) << c.title;
-        if (c.expected) {
-            EXPECT_EQ(editor->windows().front(), c.expected) << c.title;
-            EXPECT_EQ(desktop().journal("activate").size(), 1u) << c.title;
-        } else {
-            EXPECT_EQ(editor->windows().front(), front);
-            EXPECT_TRUE(desktop().journal("activate").empty());
-        }
+    const SimWindowRef windows[] = {withFile, titled, named, nullptr};
+    const SimWindowRef expected = windows[c.expected];
+    desktop().clearJournal();
+    bool found = QYAppleScriptManager::focusDocumentWindow("com.example.editor", c.title, c.path);
+    EXPECT_EQ(found, expected != nullptr);
+    if (expected) {
+        EXPECT_EQ(editor->windows().front(), expected);
+        EXPECT_EQ(desktop().journal("activate").size(), 1u);
+    } else {
+        EXPECT_EQ(editor->windows().front(), front);
+        EXPECT_TRUE(desktop().journal("activate").empty());
     }
+}
 
+INSTANTIATE_TEST_SUITE_P(Ways, ScriptsRunFocusTest,
+                         ::testing::Values(FocusCase{"TheDocumentsFile", "x", "/tmp/report.txt", FocusCase::withFile},
+                                           FocusCase{"TheDocumentsName", "draft", "/nowhere", FocusCase::titled},
+                                           FocusCase{"TheWindowsName", "Untitled 3", "/nowhere", FocusCase::named},
+                                           FocusCase{"Nothing", "nothing", "/nowhere", FocusCase::none}),
+                         qytest::CaseName());
+
+TEST_F(ScriptsRunTest, FocusDocumentWindowOfATerminalAndOfTheFileManager) {
     // A terminal: windows without documents are found by name.
     auto term = launch("Terminal", "com.googlecode.iterm2");
     auto shell = term->addWindow("~/src — zsh");

@@ -19,6 +19,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "store/QYDataFile.h"
 #include "switcher/ShellTest.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -329,23 +330,38 @@ TEST_F(AppDelegateTest, TheGroupHotKeyMovesOnBackAndReleasingTheModifierChooses)
     EXPECT_EQ(QYApplicationsManager::shared().lastGroupShown(), groups[1]) << "a release then chooses nothing";
 }
 
-TEST_F(AppDelegateTest, KeysThatAreConsumedAndKeysThatPassOn) {
+struct KeyCase {
+    const char* name;
+    uint16_t keyCode;
+    uint64_t modifiers;
+    bool consumed;
+};
+
+class AppDelegateKeyTest : public AppDelegateTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// With no panel shown.
+TEST_P(AppDelegateKeyTest, IsConsumedOrPassesOn) {
+    storedGroup("A", {"Alpha"});
+    start();
+    EXPECT_EQ(send(keyDown(GetParam().keyCode, GetParam().modifiers)), GetParam().consumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AppDelegateKeyTest,
+                         ::testing::Values(
+                             // Escape with no panel shown is left to the window it was typed in
+                             // (the status menu, a dialog).
+                             KeyCase{"Escape", platform::keys::escape, 0, false},
+                             KeyCase{"AltEscape", platform::keys::escape, optionMask, false},
+                             KeyCase{"AltQ", platform::keys::q, optionMask, true},
+                             KeyCase{"CtrlQ", platform::keys::q, controlMask, false},
+                             KeyCase{"Q", platform::keys::q, 0, false},
+                             KeyCase{"Return", platform::keys::returnKey, 0, false},
+                             KeyCase{"AltA", platform::keys::a, optionMask, false}),
+                         qytest::CaseName());
+
+TEST_F(AppDelegateTest, EscapeClosesAPanelAndQQuitsTheChosenGroup) {
     auto g = storedGroup("A", {"Alpha"});
     start();
-    struct Case {
-        platform::KeyEvent event;
-        bool consumed;
-    } cases[] = {
-        // Escape with no panel shown is left to the window it was typed in
-        // (the status menu, a dialog).
-        {keyDown(platform::keys::escape), false},        {keyDown(platform::keys::escape, optionMask), false},
-        {keyDown(platform::keys::q, optionMask), true},  {keyDown(platform::keys::q, controlMask), false},
-        {keyDown(platform::keys::q), false},             {keyDown(platform::keys::returnKey), false},
-        {keyDown(platform::keys::a, optionMask), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(send(c.event), c.consumed) << c.event.keyCode << " " << c.event.modifierFlags;
-
     // Q with the group's modifiers quits the chosen group's applications.
     desktop().setScriptHost([this](const std::string& s) {
         scripts.push_back(s);
@@ -498,30 +514,48 @@ TEST_F(AppDelegateTest, TheFirstRunAddsTheLoginItemOnce) {
     EXPECT_EQ(loginScripts(), 1);
 }
 
-TEST_F(AppDelegateTest, TheStatusMenuAndTheGroupNoticeOpenThePreferencesWindow) {
-    auto g = storedGroup("A", {"Alpha"});
+struct StatusMenuCase {
+    const char* name;
+    AppDelegate::StatusMenuItem item;
+    QYViewController* (*pane)(QYMainWindowController&);
+    std::string toolbarItem;
+};
+
+class AppDelegateStatusMenuTest : public AppDelegateTest, public ::testing::WithParamInterface<StatusMenuCase> {};
+
+TEST_P(AppDelegateStatusMenuTest, OpensThePreferencesWindowOnItsPane) {
+    const StatusMenuCase& c = GetParam();
+    storedGroup("A", {"Alpha"});
     QYMainWindowController& preferencesWindow = startWithPreferencesWindow();
     EXPECT_FALSE(preferencesWindow.isWindowLoaded()) << "a trusted start shows no window";
+    ui().setActivationPolicy(platform::ActivationPolicy::Accessory);
+    delegate->menuItem(c.item)->trigger();
+    ASSERT_TRUE(shows(preferencesWindow));
+    EXPECT_EQ(preferencesWindow.selectedViewController, c.pane(preferencesWindow));
+    EXPECT_EQ(preferencesWindow.toolbar->selectedItemIdentifier(), c.toolbarItem);
+    EXPECT_FALSE(preferencesWindow.authorizationRequired());
+    EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);
+}
 
-    struct Case {
-        AppDelegate::StatusMenuItem item;
-        std::function<QYViewController*()> pane;
-        std::string toolbarItem;
-    } cases[] = {
-        {AppDelegate::StatusMenuItem::preferences, [&] { return preferencesWindow.groupViewController(); },
-         "QYToolbarItemGroups"},
-        {AppDelegate::StatusMenuItem::getStarted, [&] { return preferencesWindow.getStartedViewController(); },
-         "QYToolbarItemGetStarted"},
-    };
-    for (const Case& c : cases) {
-        ui().setActivationPolicy(platform::ActivationPolicy::Accessory);
-        delegate->menuItem(c.item)->trigger();
-        ASSERT_TRUE(shows(preferencesWindow)) << int(c.item);
-        EXPECT_EQ(preferencesWindow.selectedViewController, c.pane()) << int(c.item);
-        EXPECT_EQ(preferencesWindow.toolbar->selectedItemIdentifier(), c.toolbarItem);
-        EXPECT_FALSE(preferencesWindow.authorizationRequired());
-        EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Items, AppDelegateStatusMenuTest,
+    ::testing::Values(StatusMenuCase{"Preferences", AppDelegate::StatusMenuItem::preferences,
+                                     [](QYMainWindowController& w) -> QYViewController* {
+                                         return w.groupViewController();
+                                     },
+                                     "QYToolbarItemGroups"},
+                      StatusMenuCase{"GetStarted", AppDelegate::StatusMenuItem::getStarted,
+                                     [](QYMainWindowController& w) -> QYViewController* {
+                                         return w.getStartedViewController();
+                                     },
+                                     "QYToolbarItemGetStarted"}),
+    qytest::CaseName());
+
+TEST_F(AppDelegateTest, ASwitcherPanelTakesThePreferencesWindowAwayAndTheGroupNoticeBringsItBack) {
+    auto g = storedGroup("A", {"Alpha"});
+    QYMainWindowController& preferencesWindow = startWithPreferencesWindow();
+    delegate->menuItem(AppDelegate::StatusMenuItem::getStarted)->trigger();
+    ASSERT_TRUE(shows(preferencesWindow));
 
     // A switcher panel takes the window away; the editor's notice brings it
     // back on the group.

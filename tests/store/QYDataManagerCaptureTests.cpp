@@ -8,6 +8,7 @@
 #include "model/QYApplicationDocumentModel.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "store/StoreTest.h"
+#include "support/CaseName.h"
 
 using platform::Point;
 using platform::Size;
@@ -42,31 +43,40 @@ protected:
     TestStore store;
 };
 
-TEST_F(CaptureTest, MainWindowFrameAndFullScreen) {
-    struct Case {
-        std::optional<ScriptedAnswer> fullScreen;  // none: the window's own state (false)
-        bool expected;
-    };
-    const std::vector<Case> cases = {
-        {std::nullopt, false},
-        {ScriptedAnswer::ofValue(Value(true)), true},
-        {ScriptedAnswer::ofValue(Value(1)), true},
-        {ScriptedAnswer::ofError(kAXErrorNoValue), false},
-        {ScriptedAnswer::ofError(kAXErrorCannotComplete), false},  // keeps the frame just set
-    };
-    for (const Case& c : cases) {
-        auto [app, record] = running("Editor", "org.editor");
-        auto window = app->addWindow("main", {100, 50, 800, 600});
-        if (c.fullScreen) window->setAnswer("AXFullScreen", *c.fullScreen);
-        auto elements = store.captureElements({record});
-        ASSERT_EQ(elements.size(), 1u);
-        EXPECT_EQ(elements[0]->application(), record);
-        expectFrame(*elements[0], {100, 50}, {800, 600});
-        EXPECT_EQ(elements[0]->percentSize(), (Size{800.0 / 1440, 600.0 / 900}));
-        EXPECT_EQ(elements[0]->isFullscreen(), c.expected);
-        desktop().terminate(app);
-    }
+namespace {
+
+struct FullScreenCase {
+    const char* name;
+    std::optional<ScriptedAnswer> fullScreen;  // none: the window's own state (false)
+    bool expected;
+};
+
+class CaptureFullScreenTest : public CaptureTest, public ::testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(CaptureFullScreenTest, MainWindowFrameAndFullScreen) {
+    const FullScreenCase& c = GetParam();
+    auto [app, record] = running("Editor", "org.editor");
+    auto window = app->addWindow("main", {100, 50, 800, 600});
+    if (c.fullScreen) window->setAnswer("AXFullScreen", *c.fullScreen);
+    auto elements = store.captureElements({record});
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0]->application(), record);
+    expectFrame(*elements[0], {100, 50}, {800, 600});
+    EXPECT_EQ(elements[0]->percentSize(), (Size{800.0 / 1440, 600.0 / 900}));
+    EXPECT_EQ(elements[0]->isFullscreen(), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CaptureFullScreenTest,
+    ::testing::Values(FullScreenCase{"TheWindowsOwnState", std::nullopt, false},
+                      FullScreenCase{"True", ScriptedAnswer::ofValue(Value(true)), true},
+                      FullScreenCase{"One", ScriptedAnswer::ofValue(Value(1)), true},
+                      FullScreenCase{"NoValue", ScriptedAnswer::ofError(kAXErrorNoValue), false},
+                      // Keeps the frame just set.
+                      FullScreenCase{"CannotComplete", ScriptedAnswer::ofError(kAXErrorCannotComplete), false}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(CaptureTest, ApplicationsThatDoNotRunGetEmptyElements) {
     // Not running, found by bundle identifier, and no bundle identifier at all.

@@ -10,6 +10,7 @@
 #include "observers/QYApplicationWindowsObserver.h"
 #include "platform/windows/Windows.h"
 #include "store/StoreTest.h"
+#include "support/CaseName.h"
 
 using platform::Value;
 using platform::sim::ApplicationSpec;
@@ -54,54 +55,70 @@ protected:
     }
 };
 
-TEST_F(RegistryTest, UserApplicationRule) {
-    struct Case {
-        std::string what;
-        ApplicationSpec spec;
-        bool user;
-    };
-    const std::vector<Case> cases = {
-        {"an ordinary program", spec("Editor", "org.editor", "/usr/bin/editor"), true},
-        {"a system program", spec("Daemon", "org.daemon", "/System/Library/daemon"), false},
-        {"the root folder System itself", spec("Odd", "org.odd", "/System"), false},
-        {"the file manager under /System", spec("Finder", "com.apple.finder", "/System/Library/Finder"), true},
-        {"a folder only beginning with System", spec("Near", "org.near", "/Systems/near"), true},
-        {"System further down", spec("Deep", "org.deep", "/opt/System/deep"), true},
-        {"no executable", spec("Ghost", "org.ghost", std::nullopt), true},
-        {"no bundle identifier", spec("Plain", std::nullopt, "/usr/bin/plain"), true},
-        {"no bundle identifier under /System", spec("Sys", std::nullopt, "/System/sys"), false},
-        {"a second copy of this program", spec("Quillary", platform::kBundleIdentifier, "/usr/bin/quillary"), false},
-    };
+namespace {
+
+struct UserApplicationCase {
+    const char* name;
+    ApplicationSpec spec;
+    bool user;
+};
+
+class RegistryUserApplicationTest : public RegistryTest, public ::testing::WithParamInterface<UserApplicationCase> {};
+
+TEST_P(RegistryUserApplicationTest, UserApplicationRule) {
     TestStore store;
-    for (const Case& c : cases) {
-        EXPECT_EQ(store.isUserApplication(desktop().launch(c.spec)), c.user) << c.what;
-    }
+    EXPECT_EQ(store.isUserApplication(desktop().launch(GetParam().spec)), GetParam().user);
 }
 
-TEST_F(RegistryTest, WindowOwnerTable) {
-    struct Case {
-        Value entry;
-        std::optional<pid_t> onScreen;  // onscreenWindowOwnerPID
-        std::optional<pid_t> any;       // windowOwnerPID
-    };
-    const std::vector<Case> cases = {
-        {entry(Value(0), Value(true), Value(42)), 42, 42},
-        {entry(Value(0), Value(false), Value(42)), std::nullopt, 42},
-        {entry(Value(0), std::nullopt, Value(42)), std::nullopt, 42},
-        {entry(Value(0), Value(1), Value(42)), std::nullopt, 42},  // on-screen flag not a Boolean
-        {entry(Value(3), Value(true), Value(42)), std::nullopt, std::nullopt},
-        {entry(Value("0"), Value(true), Value(42)), std::nullopt, std::nullopt},
-        {entry(std::nullopt, Value(true), Value(42)), std::nullopt, std::nullopt},
-        {entry(Value(0), Value(true), std::nullopt), std::nullopt, std::nullopt},
-        {entry(Value(0), Value(true), Value("42")), std::nullopt, std::nullopt},
-        {entry(Value(0), Value(true), Value(int64_t{1} << 40)), std::nullopt, std::nullopt},
-        {Value(Value::Array{Value(0)}), std::nullopt, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(QYDataManager::onscreenWindowOwnerPID(c.entry), c.onScreen) << c.entry.description();
-        EXPECT_EQ(QYDataManager::windowOwnerPID(c.entry), c.any) << c.entry.description();
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Applications, RegistryUserApplicationTest,
+    ::testing::Values(
+        UserApplicationCase{"AnOrdinaryProgram", spec("Editor", "org.editor", "/usr/bin/editor"), true},
+        UserApplicationCase{"ASystemProgram", spec("Daemon", "org.daemon", "/System/Library/daemon"), false},
+        UserApplicationCase{"TheRootFolderSystemItself", spec("Odd", "org.odd", "/System"), false},
+        UserApplicationCase{"TheFileManagerUnderSystem", spec("Finder", "com.apple.finder", "/System/Library/Finder"),
+                            true},
+        UserApplicationCase{"AFolderOnlyBeginningWithSystem", spec("Near", "org.near", "/Systems/near"), true},
+        UserApplicationCase{"SystemFurtherDown", spec("Deep", "org.deep", "/opt/System/deep"), true},
+        UserApplicationCase{"NoExecutable", spec("Ghost", "org.ghost", std::nullopt), true},
+        UserApplicationCase{"NoBundleIdentifier", spec("Plain", std::nullopt, "/usr/bin/plain"), true},
+        UserApplicationCase{"NoBundleIdentifierUnderSystem", spec("Sys", std::nullopt, "/System/sys"), false},
+        UserApplicationCase{"ASecondCopyOfThisProgram",
+                            spec("Quillary", platform::kBundleIdentifier, "/usr/bin/quillary"), false}),
+    qytest::CaseName());
+
+struct WindowOwnerCase {
+    const char* name;
+    Value entry;
+    std::optional<pid_t> onScreen;  // onscreenWindowOwnerPID
+    std::optional<pid_t> any;       // windowOwnerPID
+};
+
+class RegistryWindowOwner : public ::testing::TestWithParam<WindowOwnerCase> {};
+
+TEST_P(RegistryWindowOwner, Table) {
+    EXPECT_EQ(QYDataManager::onscreenWindowOwnerPID(GetParam().entry), GetParam().onScreen);
+    EXPECT_EQ(QYDataManager::windowOwnerPID(GetParam().entry), GetParam().any);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RegistryWindowOwner,
+    ::testing::Values(
+        WindowOwnerCase{"OnScreen", entry(Value(0), Value(true), Value(42)), 42, 42},
+        WindowOwnerCase{"OffScreen", entry(Value(0), Value(false), Value(42)), std::nullopt, 42},
+        WindowOwnerCase{"NoOnScreenFlag", entry(Value(0), std::nullopt, Value(42)), std::nullopt, 42},
+        WindowOwnerCase{"OnScreenFlagNotABoolean", entry(Value(0), Value(1), Value(42)), std::nullopt, 42},
+        WindowOwnerCase{"AnotherLayer", entry(Value(3), Value(true), Value(42)), std::nullopt, std::nullopt},
+        WindowOwnerCase{"LayerAsText", entry(Value("0"), Value(true), Value(42)), std::nullopt, std::nullopt},
+        WindowOwnerCase{"NoLayer", entry(std::nullopt, Value(true), Value(42)), std::nullopt, std::nullopt},
+        WindowOwnerCase{"NoOwner", entry(Value(0), Value(true), std::nullopt), std::nullopt, std::nullopt},
+        WindowOwnerCase{"OwnerAsText", entry(Value(0), Value(true), Value("42")), std::nullopt, std::nullopt},
+        WindowOwnerCase{"OwnerBeyondProcessIds", entry(Value(0), Value(true), Value(int64_t{1} << 40)), std::nullopt,
+                        std::nullopt},
+        WindowOwnerCase{"NotADictionary", Value(Value::Array{Value(0)}), std::nullopt, std::nullopt}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(RegistryTest, ScanMakesRecordsForOnScreenOwnersAndOneObserverEach) {
     auto shown = desktop().launch(spec("Shown", "org.shown"));

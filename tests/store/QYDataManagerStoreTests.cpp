@@ -2,6 +2,8 @@
 // aside, atomic saves, failures), create, update and remove, the thumbnail
 // rule and the shared instance.
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "store/QYDataFile.h"
 #include "store/StoreTest.h"
+#include "support/CaseName.h"
 #include "support/PrivateFiles.h"
 
 using platform::Value;
@@ -83,31 +86,45 @@ Value::Dictionary groupDict(const std::string& name) { return makeGroup(name, 1)
 
 class StoreTest : public qytest::StoreTest {};
 
-TEST_F(StoreTest, NextGroupNameTable) {
-    struct Case {
-        std::vector<std::string> existing;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {{}, "Group 1"},
-        {{"Group 3", "Group 10", "Work 7"}, "Group 11"},
-        {{"Group -5"}, "Group 1"},
-        {{"Group 007"}, "Group 8"},
-        {{"Group +4"}, "Group 5"},
-        {{"Group 2a", "My Group 4", "Group  5", "Group", "Group ", "Group +", "Group -", "Group +-3", "Group 5 "},
-         "Group 1"},
-        {{"Group -9223372036854775808", "Group 9223372036854775808"}, "Group 1"},  // below and beyond the range
-        {{"Group 9223372036854775806"}, "Group 9223372036854775807"},
+namespace {
+
+struct NextNameCase {
+    const char* name;
+    std::vector<std::string> existing;
+    std::string expected;
+};
+
+class StoreNextGroupName : public StoreTest, public ::testing::WithParamInterface<NextNameCase> {};
+
+TEST_P(StoreNextGroupName, Table) {
+    TestStore store;
+    std::vector<QYGroupModelRef> groups;
+    for (const auto& name : GetParam().existing) groups.push_back(makeGroup(name, 0));
+    store.setGroups(groups);
+    EXPECT_EQ(store.nextGroupName(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoreNextGroupName,
+    ::testing::Values(
+        NextNameCase{"NoGroups", {}, "Group 1"},
+        NextNameCase{"OneMoreThanTheLargest", {"Group 3", "Group 10", "Work 7"}, "Group 11"},
+        NextNameCase{"NegativeNumber", {"Group -5"}, "Group 1"},
+        NextNameCase{"LeadingZeros", {"Group 007"}, "Group 8"},
+        NextNameCase{"PlusSign", {"Group +4"}, "Group 5"},
+        NextNameCase{"NoNumberAfterTheFirstBlank",
+                     {"Group 2a", "My Group 4", "Group  5", "Group", "Group ", "Group +", "Group -", "Group +-3",
+                      "Group 5 "},
+                     "Group 1"},
+        NextNameCase{"BelowAndBeyondTheRange", {"Group -9223372036854775808", "Group 9223372036854775808"}, "Group 1"},
+        NextNameCase{"UpToTheLargestNumber", {"Group 9223372036854775806"}, "Group 9223372036854775807"},
         // The largest number still gets a name, and one that counts on.
-        {{"Group 9223372036854775807", "Group 12"}, "Group 9223372036854775808"},
-    };
-    for (const Case& c : cases) {
-        TestStore store;
-        std::vector<QYGroupModelRef> groups;
-        for (const auto& name : c.existing) groups.push_back(makeGroup(name, 0));
-        store.setGroups(groups);
-        EXPECT_EQ(store.nextGroupName(), c.expected) << "after " << ::testing::PrintToString(c.existing);
-    }
+        NextNameCase{"PastTheLargestNumber", {"Group 9223372036854775807", "Group 12"}, "Group 9223372036854775808"}),
+    qytest::CaseName());
+
+}  // namespace
+
+TEST_F(StoreTest, GroupNumberOfAName) {
     EXPECT_EQ(QYDataManager::groupNumber("Group -9223372036854775808"), INT64_MIN);
     EXPECT_EQ(QYDataManager::groupNumber("a b"), std::nullopt);
     EXPECT_EQ(QYDataManager::groupNumber("x +12"), 12);
@@ -183,52 +200,129 @@ TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {
                                        [&] { store.saveData(); });
 }
 
-TEST_F(StoreTest, OddRootsAreRefusedWholeAndMovedAside) {
-    const Value good = Value(groupDict("Stored"));
-    struct Case {
-        std::string what;
-        std::optional<Value> root;  // none: bytes that are no archive at all
-    };
-    const std::vector<Case> cases = {
-        {"a list at the root", Value(Value::Array{good})},
-        {"one more key with a text", Value(Value::Dictionary{{"groups", Value(Value::Array{good})}, {"note", Value("x")}})},
-        {"a text among the groups", Value(Value::Dictionary{{"groups", Value(Value::Array{good, Value("x")})}})},
-        {"groups as a dictionary", Value(Value::Dictionary{{"groups", good}})},
-        {"no archive", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(dataFolder());
-        if (c.root) {
-            writeArchive(dataFile(), *c.root);
-        } else {
-            writeBytes(dataFile(), {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0x13});
-        }
-        const std::vector<uint8_t> original = readBytes(dataFile());
+namespace {
 
-        TestStore store;
-        store.setGroups({makeGroup("In memory", 1)});
+struct OddRootCase {
+    const char* name;
+    std::optional<Value> (*root)();  // none: bytes that are no archive at all
+};
+
+class StoreOddRootTest : public StoreTest, public ::testing::WithParamInterface<OddRootCase> {};
+
+TEST_P(StoreOddRootTest, IsRefusedWholeAndMovedAside) {
+    const OddRootCase& c = GetParam();
+    if (std::optional<Value> root = c.root()) {
+        writeArchive(dataFile(), *root);
+    } else {
+        writeBytes(dataFile(), {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0x13});
+    }
+    const std::vector<uint8_t> original = readBytes(dataFile());
+
+    TestStore store;
+    store.setGroups({makeGroup("In memory", 1)});
+    testing::internal::CaptureStderr();
+    store.loadData();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"In memory"});
+    EXPECT_TRUE(store.dataLoaded());
+
+    // The file went aside untouched, under a name with the UTC time.
+    std::vector<std::string> aside = filesStartingWith(dataFolder(), "data.plist.unreadable-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
+    EXPECT_FALSE(std::filesystem::exists(dataFile()));
+    EXPECT_NE(err.find(aside[0]), std::string::npos) << err;
+
+    // The next save writes a new file and leaves the old one alone.
+    store.saveData();
+    EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
+    TestStore again;
+    again.loadData();
+    EXPECT_EQ(names(again.groups()), std::vector<std::string>{"In memory"});
+}
+
+// Made while the test runs: a group's frames need the desktop.
+Value storedGroup() { return Value(groupDict("Stored")); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, StoreOddRootTest,
+    ::testing::Values(
+        OddRootCase{"AListAtTheRoot", [] { return std::optional<Value>(Value::Array{storedGroup()}); }},
+        OddRootCase{"OneMoreKeyWithAText",
+                    [] {
+                        return std::optional<Value>(Value::Dictionary{{"groups", Value(Value::Array{storedGroup()})},
+                                                                      {"note", Value("x")}});
+                    }},
+        OddRootCase{"ATextAmongTheGroups",
+                    [] {
+                        return std::optional<Value>(
+                            Value::Dictionary{{"groups", Value(Value::Array{storedGroup(), Value("x")})}});
+                    }},
+        OddRootCase{"GroupsAsADictionary",
+                    [] { return std::optional<Value>(Value::Dictionary{{"groups", storedGroup()}}); }},
+        OddRootCase{"NoArchive", [] { return std::optional<Value>(); }}),
+    qytest::CaseName());
+
+// A data file left where it is: at start the program loads twice (at once,
+// and again when trust is confirmed), and says what it found only once.
+struct LeftInPlaceCase {
+    const char* name;
+    bool anotherCopyHoldsTheFolder;  // else the file cannot be moved
+    const char* said;
+};
+
+class StoreLeftInPlaceTest : public StoreTest, public ::testing::WithParamInterface<LeftInPlaceCase> {};
+
+TEST_P(StoreLeftInPlaceTest, AnUnreadableFileIsReportedOnce) {
+    const LeftInPlaceCase& c = GetParam();
+    if (c.anotherCopyHoldsTheFolder) {
+        startAnotherCopy();
+        ASSERT_FALSE(platform::instance::mayWriteDataFile());
+    } else {
+        // As any user, root included: a data file whose path leaves no room
+        // for the longer name beside it (4096 bytes at most) cannot be moved.
+        const std::size_t fileLength = 4080;
+        const std::size_t tail = std::string("/").size() + std::strlen(platform::kBundleIdentifier) +
+                                 std::string("/data.plist").size();
+        std::filesystem::path home = root();
+        // Each folder adds its name and a slash; the last one takes what is left.
+        while (fileLength - tail - home.string().size() > 202) home /= std::string(200, 'd');
+        home /= std::string(fileLength - tail - home.string().size() - 1, 'd');
+        setDataHome(home);
+    }
+    TestStore store;
+    const std::string file = *store.dataFilePath();
+    if (!c.anotherCopyHoldsTheFolder) {
+        ASSERT_EQ(file.size(), 4080u);
+    }
+    writeBytes(file, {'n', 'o'});
+    auto loadTwice = [&] {
         testing::internal::CaptureStderr();
         store.loadData();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(names(store.groups()), std::vector<std::string>{"In memory"});
-        EXPECT_TRUE(store.dataLoaded());
+        store.loadData();
+        return testing::internal::GetCapturedStderr();
+    };
+    // (The paths are too long to be worth printing when a check fails.)
+    const std::string said = loadTwice();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_NE(said.find(c.said), std::string::npos);
+    EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{'n', 'o'}));
 
-        // The file went aside untouched, under a name with the UTC time.
-        std::vector<std::string> aside = filesStartingWith(dataFolder(), "data.plist.unreadable-");
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
-        EXPECT_FALSE(std::filesystem::exists(dataFile()));
-        EXPECT_NE(err.find(aside[0]), std::string::npos) << err;
-
-        // The next save writes a new file and leaves the old one alone.
-        store.saveData();
-        EXPECT_EQ(readBytes(dataFolder() + "/" + aside[0]), original);
-        TestStore again;
-        again.loadData();
-        EXPECT_EQ(names(again.groups()), std::vector<std::string>{"In memory"});
-    }
+    // A load that finds no such file forgets it: the next one is told again.
+    std::filesystem::remove(file);
+    EXPECT_EQ(loadTwice(), "");
+    writeBytes(file, {'n', 'o'});
+    const std::string again = loadTwice();
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoreLeftInPlaceTest,
+    ::testing::Values(LeftInPlaceCase{"CannotBeMoved", false, "it could not be moved aside: "},
+                      LeftInPlaceCase{"HeldByAnotherCopy", true, " cannot be read ("}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(StoreTest, RootWithoutGroupsKeepsTheGroupsAndTheFile) {
     writeArchive(dataFile(), Value(Value::Dictionary{{"applications", Value(Value::Array{})}}));
@@ -381,11 +475,7 @@ TEST_F(StoreTest, ACopyWithoutTheLockLeavesTheDataFolderAlone) {
     const std::vector<uint8_t> theirs = readBytes(dataFile());
     const std::string thumbnail = dataFolder() + "/theirs.png";
     writeBytes(thumbnail, {'t'});
-    platform::sim::ApplicationSpec other;
-    other.name = "Quillary";
-    other.bundleIdentifier = platform::kBundleIdentifier;
-    desktop().launch(other);
-    ASSERT_FALSE(platform::instance::claim());
+    startAnotherCopy();
     ASSERT_FALSE(platform::instance::mayWriteDataFile());
 
     TestStore store;
@@ -420,39 +510,48 @@ TEST_F(StoreTest, TheCopyThatHoldsTheLockSaves) {
     EXPECT_EQ(names(reader.groups()), std::vector<std::string>{"Group 1"});
 }
 
-TEST_F(StoreTest, ThumbnailRemovedOnlyWhenARegularFileInsideTheDataFolder) {
+namespace {
+
+struct ThumbnailCase {
+    const char* name;
+    const char* path;     // below the data folder; none: the file outside it
+    const char* checked;  // what must be gone, or still there (the same way)
+    bool removed;
+};
+
+class StoreThumbnailTest : public StoreTest, public ::testing::WithParamInterface<ThumbnailCase> {};
+
+TEST_P(StoreThumbnailTest, RemovedOnlyWhenARegularFileInsideTheDataFolder) {
     namespace stdfs = std::filesystem;
+    const ThumbnailCase& c = GetParam();
     stdfs::create_directories(dataFolder() + "/thumbs");
     stdfs::create_directories(dataFolder() + "/folder.png");
     const std::string outside = (root() / "outside.png").string();
     writeBytes(outside, {'o'});
     stdfs::create_symlink(outside, dataFolder() + "/link.png");
     stdfs::create_directory_symlink(root(), dataFolder() + "/escape");
-    struct Case {
-        std::string path;
-        std::string checked;  // what must be gone, or still there
-        bool removed;
-    };
-    const std::vector<Case> cases = {
-        {dataFolder() + "/t.png", dataFolder() + "/t.png", true},
-        {dataFolder() + "/thumbs/t.png", dataFolder() + "/thumbs/t.png", true},
-        {outside, outside, false},
-        {dataFolder() + "/../../outside.png", outside, false},
-        {dataFolder() + "/link.png", outside, false},
-        {dataFolder() + "/escape/outside.png", outside, false},
-        {dataFolder() + "/folder.png", dataFolder() + "/folder.png", false},
-    };
+    auto at = [&](const char* below) { return below ? dataFolder() + "/" + below : outside; };
+    if (c.removed) writeBytes(at(c.path), {'t'});
     TestStore store;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        if (c.removed) writeBytes(c.path, {'t'});
-        QYGroupModel group;
-        group.setThumbnailPath(c.path);
-        store.deleteThumbnailFile(group);
-        EXPECT_EQ(stdfs::exists(stdfs::symlink_status(c.checked)), !c.removed);
-    }
+    QYGroupModel group;
+    group.setThumbnailPath(at(c.path));
+    store.deleteThumbnailFile(group);
+    EXPECT_EQ(stdfs::exists(stdfs::symlink_status(at(c.checked))), !c.removed);
     EXPECT_TRUE(stdfs::is_symlink(dataFolder() + "/link.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StoreThumbnailTest,
+    ::testing::Values(ThumbnailCase{"InTheDataFolder", "t.png", "t.png", true},
+                      ThumbnailCase{"InAFolderOfTheDataFolder", "thumbs/t.png", "thumbs/t.png", true},
+                      ThumbnailCase{"Outside", nullptr, nullptr, false},
+                      ThumbnailCase{"OutsideByDots", "../../outside.png", nullptr, false},
+                      ThumbnailCase{"ALinkToOutside", "link.png", nullptr, false},
+                      ThumbnailCase{"InAFolderLinkedOutside", "escape/outside.png", nullptr, false},
+                      ThumbnailCase{"AFolder", "folder.png", "folder.png", false}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(StoreTest, AuthorizationCompletedLoads) {
     TestStore store;

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UsageEvents.h"
+#include "platform/workspace/Instance.h"
 #include "store/QYDataManager.h"
 #include "support/SimTest.h"
 
@@ -77,6 +78,16 @@ protected:
     std::string dataFolder() const { return (root_ / "share" / platform::kBundleIdentifier).string(); }
     std::string dataFile() const { return dataFolder() + "/data.plist"; }
     std::filesystem::path root() const { return root_; }
+
+    // Another copy of the program runs, and holds the program's lock: this
+    // one does not get it.
+    void startAnotherCopy() {
+        platform::sim::ApplicationSpec other;
+        other.name = "Quillary";
+        other.bundleIdentifier = platform::kBundleIdentifier;
+        desktop().launch(other);
+        EXPECT_FALSE(platform::instance::claim());
+    }
 
     // Runs what the main operation queue holds, and what that queues in turn.
     static void drainMainQueue() {

@@ -7,6 +7,7 @@
 
 #include "platform/sim/SimUI.h"
 #include "preferences/QYShortcut.h"
+#include "support/CaseName.h"
 #include "switcher/QYSwitchApplicationsWindowController.h"
 #include "switcher/QYSwitchGroupCollectionViewItem.h"
 #include "switcher/QYSwitchGroupElementCollectionViewItem.h"
@@ -30,29 +31,38 @@ QYSwitchGroupCollectionViewItem* groupTileAt(QYSwitchGroupsWindowController& c, 
     return dynamic_cast<QYSwitchGroupCollectionViewItem*>(c.collectionView->item(i));
 }
 
-TEST_F(SwitcherPanelsTest, TheBoxIsSizedAndWrappedToItsTiles) {
-    struct Case {
-        int tiles;
-        double screenWidth, rowHeight;
-        double width, height, tips;
-    } cases[] = {
-        {1, 1440, 210, 232, 270, 0},      {2, 1440, 210, 424, 270, 0},    {3, 1440, 210, 616, 270, 165},
-        {1, 1440, 190, 232, 250, 0},      {7, 1440, 210, 1384, 270, 165}, {8, 1440, 210, 1400, 480, 165},
-        {14, 1384, 210, 1344, 690, 165},  // 2728 / 1344 = 2.03: three rows
-    };
-    for (const Case& c : cases) {
-        desktop().setScreens({platform::Screen{platform::Rect{0, 0, c.screenWidth, 900}, {0, 0, c.screenWidth, 875}}});
-        QYSwitchGroupsWindow window;
-        window.rowHeight = c.rowHeight;
-        window.setItemsCount(c.tiles);
-        SCOPED_TRACE(c.tiles);
-        EXPECT_DOUBLE_EQ(window.containerViewWidthConstraint->constant(), c.width);
-        EXPECT_DOUBLE_EQ(window.containerViewHeightConstraint->constant(), c.height);
-        EXPECT_DOUBLE_EQ(window.leftTipWidthConstraint->constant(), c.tips);
-        EXPECT_DOUBLE_EQ(window.rightTipWidthConstraint->constant(), c.tips);
-        EXPECT_EQ(window.containerView->width(), int(c.width));
-    }
+struct BoxCase {
+    const char* name;
+    int tiles;
+    double screenWidth, rowHeight;
+    double width, height, tips;
+};
+
+class SwitcherBoxTest : public ShellTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(SwitcherBoxTest, IsSizedAndWrappedToItsTiles) {
+    const BoxCase& c = GetParam();
+    desktop().setScreens({platform::Screen{platform::Rect{0, 0, c.screenWidth, 900}, {0, 0, c.screenWidth, 875}}});
+    QYSwitchGroupsWindow window;
+    window.rowHeight = c.rowHeight;
+    window.setItemsCount(c.tiles);
+    EXPECT_DOUBLE_EQ(window.containerViewWidthConstraint->constant(), c.width);
+    EXPECT_DOUBLE_EQ(window.containerViewHeightConstraint->constant(), c.height);
+    EXPECT_DOUBLE_EQ(window.leftTipWidthConstraint->constant(), c.tips);
+    EXPECT_DOUBLE_EQ(window.rightTipWidthConstraint->constant(), c.tips);
+    EXPECT_EQ(window.containerView->width(), int(c.width));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiles, SwitcherBoxTest,
+                         ::testing::Values(BoxCase{"One", 1, 1440, 210, 232, 270, 0},
+                                           BoxCase{"Two", 2, 1440, 210, 424, 270, 0},
+                                           BoxCase{"ThreeWithHints", 3, 1440, 210, 616, 270, 165},
+                                           BoxCase{"OneOnLowerRows", 1, 1440, 190, 232, 250, 0},
+                                           BoxCase{"SevenInOneRow", 7, 1440, 210, 1384, 270, 165},
+                                           BoxCase{"EightInTwoRows", 8, 1440, 210, 1400, 480, 165},
+                                           // 2728 / 1344 = 2.03: three rows
+                                           BoxCase{"FourteenInThreeRows", 14, 1384, 210, 1344, 690, 165}),
+                         qytest::CaseName());
 
 struct GridCase {
     const char* name;
@@ -159,27 +169,37 @@ TEST_F(SwitcherPanelsTest, LongNamesEndInAnEllipsisAndHintsGetTheirRoom) {
     }
 }
 
-TEST_F(SwitcherPanelsTest, TheLookFollowsTheInterfaceStyle) {
-    struct Case {
-        std::optional<std::string> defaultsValue, platformStyle;
-        bool light;
-    } cases[] = {{std::nullopt, std::nullopt, true}, {"Light", "Dark", true}, {"Dark", std::nullopt, false},
-                 {std::nullopt, "Dark", false}, {"Other", std::nullopt, false}};
-    for (const Case& c : cases) {
-        auto& defaults = platform::UserDefaults::standard();
-        if (c.defaultsValue)
-            defaults.set("AppleInterfaceStyle", platform::Value(*c.defaultsValue));
-        else
-            defaults.remove("AppleInterfaceStyle");
-        ui().setInterfaceStyle(c.platformStyle);
-        QYSwitchGroupsWindow window;
-        window.awakeFromNib();
-        EXPECT_EQ(window.visualEffectView->material(),
-                  c.light ? QYVisualEffectView::Material::light : QYVisualEffectView::Material::dark);
-        EXPECT_EQ(QYTextColor(window.titleLabel), c.light ? QColor(0, 0, 0, 153) : QColor(255, 255, 255, 153));
-        window.hide();
-    }
+struct StyleCase {
+    const char* name;
+    std::optional<std::string> defaultsValue, platformStyle;
+    bool light;
+};
+
+class SwitcherStyleTest : public ShellTest, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(SwitcherStyleTest, TheLookFollowsTheInterfaceStyle) {
+    const StyleCase& c = GetParam();
+    auto& defaults = platform::UserDefaults::standard();
+    if (c.defaultsValue)
+        defaults.set("AppleInterfaceStyle", platform::Value(*c.defaultsValue));
+    else
+        defaults.remove("AppleInterfaceStyle");
+    ui().setInterfaceStyle(c.platformStyle);
+    QYSwitchGroupsWindow window;
+    window.awakeFromNib();
+    EXPECT_EQ(window.visualEffectView->material(),
+              c.light ? QYVisualEffectView::Material::light : QYVisualEffectView::Material::dark);
+    EXPECT_EQ(QYTextColor(window.titleLabel), c.light ? QColor(0, 0, 0, 153) : QColor(255, 255, 255, 153));
+    window.hide();
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, SwitcherStyleTest,
+                         ::testing::Values(StyleCase{"NeitherSet", std::nullopt, std::nullopt, true},
+                                           StyleCase{"TheSettingBeforeTheDesktop", "Light", "Dark", true},
+                                           StyleCase{"DarkSetting", "Dark", std::nullopt, false},
+                                           StyleCase{"DarkDesktop", std::nullopt, "Dark", false},
+                                           StyleCase{"AnotherSettingIsDark", "Other", std::nullopt, false}),
+                         qytest::CaseName());
 
 // A panel of five plain tiles.
 

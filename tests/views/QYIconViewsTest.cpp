@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "store/QYDataManager.h"
+#include "support/CaseName.h"
 #include "views/QYCustomViews.h"
 #include "views/QYGroupThumbnailView.h"
 #include "views/QYImageHorizontalCollectionView.h"
@@ -56,26 +57,40 @@ std::vector<QString> toolTips(const std::vector<QYImageView*>& views) {
 
 class IconViewsTest : public qytest::ViewsTest {};
 
-TEST_F(IconViewsTest, ThumbnailGridFrames) {
-    struct Case {
-        int icons, width, height;
-        std::vector<QRectF> frames;  // origin at the bottom left
-    };
-    const std::vector<Case> cases = {
-        {5, 100, 100, {{3, 17, 28, 28}, {36, 17, 28, 28}, {69, 17, 28, 28}, {19, 50, 28, 28}, {52, 50, 28, 28}}},
-        {4, 100, 100, {{19, 17, 28, 28}, {52, 17, 28, 28}, {19, 50, 28, 28}, {52, 50, 28, 28}}},
-        {1, 200, 100, {{68, 15, 64, 64}}},
-        // Seven: rows of 3, 3 and a single centred icon on top.
-        {7, 100, 100, {{3, 0, 28, 28}, {36, 0, 28, 28}, {69, 0, 28, 28}, {3, 33, 28, 28}, {36, 33, 28, 28},
-                       {69, 33, 28, 28}, {36, 66, 28, 28}}},
-    };
-    for (const auto& c : cases) {
-        QYGroupThumbnailView view;
-        view.resize(c.width, c.height);
-        view.setImages(icons(c.icons));
-        EXPECT_EQ(view.iconFrames(), c.frames) << c.icons << " icons";
-    }
+namespace {
+
+struct GridCase {
+    const char* name;
+    int icons, width, height;
+    std::vector<QRectF> frames;  // origin at the bottom left
+};
+
+class IconViewsGridTest : public IconViewsTest, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(IconViewsGridTest, ThumbnailGridFrames) {
+    const GridCase& c = GetParam();
+    QYGroupThumbnailView view;
+    view.resize(c.width, c.height);
+    view.setImages(icons(c.icons));
+    EXPECT_EQ(view.iconFrames(), c.frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, IconViewsGridTest,
+    ::testing::Values(
+        GridCase{"Five",
+                 5, 100, 100,
+                 {{3, 17, 28, 28}, {36, 17, 28, 28}, {69, 17, 28, 28}, {19, 50, 28, 28}, {52, 50, 28, 28}}},
+        GridCase{"Four", 4, 100, 100, {{19, 17, 28, 28}, {52, 17, 28, 28}, {19, 50, 28, 28}, {52, 50, 28, 28}}},
+        GridCase{"OneInAWideView", 1, 200, 100, {{68, 15, 64, 64}}},
+        // Rows of 3, 3 and a single centred icon on top.
+        GridCase{"Seven",
+                 7, 100, 100,
+                 {{3, 0, 28, 28}, {36, 0, 28, 28}, {69, 0, 28, 28}, {3, 33, 28, 28}, {36, 33, 28, 28},
+                  {69, 33, 28, 28}, {36, 66, 28, 28}}}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(IconViewsTest, ThumbnailShowsAtMostNineAndRelayoutsOnResize) {
     QYGroupThumbnailView view;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "views/QYSelectableTableCellView.h"
 #include "views/ViewsTest.h"
 
@@ -53,40 +54,50 @@ struct Delegate : QYSelectableTableCellViewDelegate {
 
 class TableCellViewsTest : public qytest::ViewsTest {};
 
-TEST_F(TableCellViewsTest, StatusIconFollowsTheModel) {
-    struct Case {
-        bool missing, documentTypes;
-        double width;  // of the status icon; its height is 16
-        QString toolTip, image;
-    };
-    const std::vector<Case> cases = {
-        {true, true, 16, "Can't locate application file", "alert_icon_info"},
-        {true, false, 16, "Can't locate application file", "alert_icon_info"},
-        {false, true, 16, "Show more..", "arrow"},
-    };
-    for (const auto& c : cases) {
-        QYApplicationTableCellView cell;
-        cell.awakeFromNib();
-        auto row = std::make_shared<Row>();
-        row->title = "Editor";
-        row->missing = c.missing;
-        row->documentTypes = c.documentTypes;
-        cell.setModel(row);
-        EXPECT_EQ(cell.textField->text(), "Editor");
-        EXPECT_EQ(cell.warningIconWidthConstraint->constant(), c.width);
-        EXPECT_EQ(cell.warningIcon->toolTip(), c.toolTip);
-        EXPECT_EQ(cell.warningIcon->imageName(), c.image);
-        EXPECT_DOUBLE_EQ(QYAlphaValue(cell.warningIcon), 0.5);
+namespace {
 
-        // A later row with neither collapses the icon but leaves its image.
-        cell.setModel(std::make_shared<Row>());
-        EXPECT_EQ(cell.warningIconWidthConstraint->constant(), 0);
-        EXPECT_EQ(cell.warningIcon->imageName(), c.image);
-        cell.setModel(nullptr);
-        EXPECT_EQ(cell.textField->text(), "");
-        EXPECT_EQ(cell.warningIconWidthConstraint->constant(), 0);
-    }
+struct StatusIconCase {
+    const char* name;
+    bool missing, documentTypes;
+    double width;  // of the status icon; its height is 16
+    QString toolTip, image;
+};
+
+class TableCellStatusIconTest : public TableCellViewsTest, public ::testing::WithParamInterface<StatusIconCase> {};
+
+TEST_P(TableCellStatusIconTest, FollowsTheModel) {
+    const StatusIconCase& c = GetParam();
+    QYApplicationTableCellView cell;
+    cell.awakeFromNib();
+    auto row = std::make_shared<Row>();
+    row->title = "Editor";
+    row->missing = c.missing;
+    row->documentTypes = c.documentTypes;
+    cell.setModel(row);
+    EXPECT_EQ(cell.textField->text(), "Editor");
+    EXPECT_EQ(cell.warningIconWidthConstraint->constant(), c.width);
+    EXPECT_EQ(cell.warningIcon->toolTip(), c.toolTip);
+    EXPECT_EQ(cell.warningIcon->imageName(), c.image);
+    EXPECT_DOUBLE_EQ(QYAlphaValue(cell.warningIcon), 0.5);
+
+    // A later row with neither collapses the icon but leaves its image.
+    cell.setModel(std::make_shared<Row>());
+    EXPECT_EQ(cell.warningIconWidthConstraint->constant(), 0);
+    EXPECT_EQ(cell.warningIcon->imageName(), c.image);
+    cell.setModel(nullptr);
+    EXPECT_EQ(cell.textField->text(), "");
+    EXPECT_EQ(cell.warningIconWidthConstraint->constant(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TableCellStatusIconTest,
+    ::testing::Values(
+        StatusIconCase{"MissingWithDocumentTypes", true, true, 16, "Can't locate application file", "alert_icon_info"},
+        StatusIconCase{"Missing", true, false, 16, "Can't locate application file", "alert_icon_info"},
+        StatusIconCase{"DocumentTypes", false, true, 16, "Show more..", "arrow"}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST_F(TableCellViewsTest, HiddenStatusIconStaysHiddenAndMissingOutletGivesZeroWidth) {
     QYApplicationTableCellView cell;
@@ -115,27 +126,36 @@ TEST_F(TableCellViewsTest, TitleColourFollowsTheBackgroundStyle) {
     EXPECT_EQ(QYTextColor(cell.textField), QColor(Qt::white));
 }
 
-TEST_F(TableCellViewsTest, SelectableCellShowsOnOffAndMixed) {
-    struct Case {
-        bool selected, documentTypes, partially;
-        QYControlState shown;
-    };
-    const std::vector<Case> cases = {
-        {true, false, true, QYControlState::on},  // no document types: never mixed
-        {false, false, false, QYControlState::off},
-        {true, true, false, QYControlState::on},
-        {true, true, true, QYControlState::mixed},
-    };
-    for (const auto& c : cases) {
-        QYSelectableTableCellView cell;
-        auto row = std::make_shared<Row>();
-        row->chosen = c.selected;
-        row->documentTypes = c.documentTypes;
-        row->partially = c.partially;
-        cell.setModel(row);
-        EXPECT_EQ(cell.checkboxState(), c.shown) << c.selected << c.documentTypes << c.partially;
-    }
+namespace {
+
+struct CheckboxCase {
+    const char* name;
+    bool selected, documentTypes, partially;
+    QYControlState shown;
+};
+
+class TableCellCheckboxTest : public TableCellViewsTest, public ::testing::WithParamInterface<CheckboxCase> {};
+
+TEST_P(TableCellCheckboxTest, SelectableCellShowsOnOffAndMixed) {
+    const CheckboxCase& c = GetParam();
+    QYSelectableTableCellView cell;
+    auto row = std::make_shared<Row>();
+    row->chosen = c.selected;
+    row->documentTypes = c.documentTypes;
+    row->partially = c.partially;
+    cell.setModel(row);
+    EXPECT_EQ(cell.checkboxState(), c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, TableCellCheckboxTest,
+                         ::testing::Values(CheckboxCase{"NoDocumentTypesNeverMixed", true, false, true,
+                                                        QYControlState::on},
+                                           CheckboxCase{"Off", false, false, false, QYControlState::off},
+                                           CheckboxCase{"On", true, true, false, QYControlState::on},
+                                           CheckboxCase{"Mixed", true, true, true, QYControlState::mixed}),
+                         qytest::CaseName());
+
+}  // namespace
 
 TEST_F(TableCellViewsTest, RowClickChangesTheModelBeforeTellingTheDelegate) {
     QYSelectableTableCellView cell;

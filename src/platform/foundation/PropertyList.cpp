@@ -39,6 +39,22 @@ bool fail(PlistError* error, std::string message) {
     return false;
 }
 
+// Seconds since the reference date as libplist's seconds and microseconds;
+// false for a date that libplist cannot hold (so neither read nor written).
+bool dateParts(double t, int32_t& sec, int32_t& usec) {
+    if (!std::isfinite(t)) return false;
+    double whole = std::floor(t);
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) return false;
+    sec = static_cast<int32_t>(whole);
+    usec = static_cast<int32_t>(std::lround((t - whole) * 1e6));
+    if (usec >= 1000000) {
+        if (sec == std::numeric_limits<int32_t>::max()) return false;
+        ++sec;
+        usec -= 1000000;
+    }
+    return true;
+}
+
 // Deepest container nesting a plain property list may have, and how many
 // nodes libplist may build from one file (it copies an object each time it is
 // referred to, so a file that shares objects can expand far beyond its size).
@@ -156,9 +172,15 @@ private:
             case 0x2:
                 if ((low != 2 && low != 3) || !need(uint64_t{1} << low)) return fail(error, "a real runs past the data");
                 return true;
-            case 0x3:
+            case 0x3: {
                 if (low != 3 || !need(8)) return fail(error, "a date runs past the data");
+                const uint64_t bits = be(d_ + pos, 8);
+                double t = 0;
+                std::memcpy(&t, &bits, sizeof t);
+                int32_t sec = 0, usec = 0;
+                if (!dateParts(t, sec, usec)) return fail(error, "a date lies outside what a property list can hold");
                 return true;
+            }
             case 0x4:
             case 0x5:
                 if (!countField() || !need(o.count)) return fail(error, "a data or string object runs past the data");
@@ -376,21 +398,6 @@ std::string stringOf(plist_t node) {
     return s ? std::string(s, static_cast<std::size_t>(len)) : std::string();
 }
 
-// Seconds since the reference date as libplist's seconds and microseconds.
-bool dateParts(double t, int32_t& sec, int32_t& usec) {
-    if (!std::isfinite(t)) return false;
-    double whole = std::floor(t);
-    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) return false;
-    sec = static_cast<int32_t>(whole);
-    usec = static_cast<int32_t>(std::lround((t - whole) * 1e6));
-    if (usec >= 1000000) {
-        if (sec == std::numeric_limits<int32_t>::max()) return false;
-        ++sec;
-        usec -= 1000000;
-    }
-    return true;
-}
-
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 // The code point of the UTF-8 sequence at i, moving i past it; nothing (and
@@ -529,7 +536,14 @@ std::optional<Value> fromPlist(plist_t node, int depth, PlistError* error) {
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            return Value(Date{static_cast<double>(sec) + usec / 1e6});
+            const double t = static_cast<double>(sec) + usec / 1e6;
+            // Only a date that can be written back is read, so that a file
+            // read once can always be saved again.
+            if (!dateParts(t, sec, usec)) {
+                fail(error, "a date lies outside what a property list can hold");
+                return std::nullopt;
+            }
+            return Value(Date{t});
         }
         case PLIST_ARRAY: {
             Value::Array out;

@@ -230,129 +230,178 @@ TEST(KeyedArchive, AcceptsAnObjectReferredToFromSeveralPlaces) {
     EXPECT_EQ(*v, (Value::Array{shared, shared, "v"}));
 }
 
-TEST(KeyedArchive, RefusesHostileArchives) {
-    auto valid = *ka::archive(sampleGroup(1));
-    auto cut = [&](std::size_t n) { return std::vector<uint8_t>(valid.begin(), valid.begin() + n); };
-    // Each hand-built archive is refused on both decode paths: as it stands
-    // (plain kinds only, read straight from the checked bytes) and with an
-    // unreferenced non-ASCII string at the end of $objects, which sends the
-    // whole file through libplist.
-    bool throughLibplist = false;
-    auto archived = [&](std::vector<plist_t> objects, uint64_t root = 1, const char* archiver = "NSKeyedArchiver") {
-        if (throughLibplist) objects.push_back(plist_new_string("Grüße"));
-        return archiveOf(std::move(objects), root, archiver);
-    };
-    // A chain of `levels` arrays, each object i holding i + 1, ending in "x".
-    auto chain = [&](int levels, int width = 1) {
-        std::vector<plist_t> objs;
-        const uint64_t cls = static_cast<uint64_t>(levels) + 2;
-        for (int i = 1; i <= levels; ++i) {
-            plist_t refs = plist_new_array();
-            for (int w = 0; w < width; ++w) plist_array_append_item(refs, plist_new_uid(static_cast<uint64_t>(i) + 1));
-            objs.push_back(arrayObject(refs, cls));
-        }
-        objs.push_back(plist_new_string("x"));
-        objs.push_back(classObject("NSArray"));
-        return archived(objs);
-    };
-    std::vector<uint8_t> notPlist = {'h', 'e', 'l', 'l', 'o'};
+// Hostile archives, each refused on both decode paths: as it stands (plain
+// kinds only, read straight from the checked bytes) and with an unreferenced
+// non-ASCII string at the end of $objects, which sends the whole file
+// through libplist.
+namespace {
 
-    struct Case {
-        const char* name;
-        std::function<std::vector<uint8_t>()> bytes;
-        const char* error;  // a part of the message
-    };
-    const std::vector<Case> cases = {
-        {"empty data", [&] { return std::vector<uint8_t>{}; }, "empty"},
-        {"not a property list", [&] { return notPlist; }, "not a property list"},
-        {"truncated archive", [&] { return cut(valid.size() - 5); }, "property list"},
-        {"a plain property list",
-         [&] {
-             plist_t plain = plist_new_dict();
-             plist_dict_set_item(plain, "groups", plist_new_array());
-             return toBin(plain);
-         },
-         "not a keyed archive"},
-        {"another archiver", [&] { return archived({plist_new_string("x")}, 1, "Other"); }, "not a keyed archive"},
-        {"root UID out of range", [&] { return archived({plist_new_string("x")}, 9); }, "out of range"},
-        {"entry UID out of range", [&] { return archived({arrayObject(uids({7}), 2), classObject("NSArray")}); },
-         "out of range"},
-        {"array holding itself", [&] { return archived({arrayObject(uids({1}), 2), classObject("NSArray")}); }, "cycle"},
-        {"dictionary holding its own list",
-         [&] {
-             return archived({dictObject(uids({3}), uids({2}), 4), arrayObject(uids({1}), 5), plist_new_string("k"),
-                               classObject("NSDictionary"), classObject("NSArray")});
-         },
-         "cycle"},
-        {"key that is not a string",
-         [&] {
-             return archived({dictObject(uids({2}), uids({2}), 3), plist_new_uint(4), classObject("NSDictionary")});
-         },
-         "key is not a string"},
-        {"keys and objects of different length",
-         [&] {
-             return archived({dictObject(uids({2, 2}), uids({2}), 3), plist_new_string("k"),
-                               classObject("NSDictionary")});
-         },
-         "differ in length"},
-        {"entry that is not a UID",
-         [&] {
-             plist_t refs = plist_new_array();
-             plist_array_append_item(refs, plist_new_uint(1));
-             return archived({arrayObject(refs, 2), classObject("NSArray")});
-         },
-         "not a UID"},
-        {"object without $class",
-         [&] {
-             plist_t d = plist_new_dict();
-             plist_dict_set_item(d, "NS.objects", uids({}));
-             return archived({d});
-         },
-         "$class"},
-        {"$class that is a string", [&] { return archived({arrayObject(uids({}), 2), plist_new_string("NSArray")}); },
-         "class description"},
-        {"unknown class", [&] { return archived({arrayObject(uids({}), 2), classObject("NSWindow")}); }, "NSWindow"},
-        {"nil entry in a list", [&] { return archived({arrayObject(uids({0}), 2), classObject("NSArray")}); }, "nil"},
-        {"nesting beyond the bound", [&] { return chain(ka::maxNesting + 1); }, "nests deeper"},
-        {"shared objects expanding beyond any size", [&] { return chain(40, 2); }, "absurd"},
-        {"$objects not beginning with $null",
-         [&] {
-             auto b = archived({plist_new_string("x")});
-             plist_t p = nullptr;
-             plist_from_bin(reinterpret_cast<const char*>(b.data()), b.size(), &p);
-             plist_array_set_item(plist_dict_get_item(p, "$objects"), plist_new_string("zero"), 0);
-             return toBin(p);
-         },
-         "$null"},
-        {"absurd count in the binary list",
-         [&] {
-             // An array claiming 2^40 entries.
-             return rawBplist({{0xAF, 0x13, 0, 0, 0x01, 0, 0, 0, 0, 0}});
-         },
-         "absurd"},
-        {"binary array holding itself", [&] { return rawBplist({{0xA1, 0x00}}); }, "contains itself"},
-        {"binary reference out of range", [&] { return rawBplist({{0xA1, 0x05}}); }, "out of range"},
-        {"binary top object out of range", [&] { return rawBplist({{0x09}}, 3); }, "top object"},
-        {"binary object count beyond the table", [&] { return rawBplist({{0x09}}, 0, 1000); }, "truncated"},
-    };
-    for (bool viaLibplist : {false, true}) {
-        throughLibplist = viaLibplist;
-        SCOPED_TRACE(viaLibplist ? "through libplist" : "from the checked bytes");
-        // The added string alone spoils nothing.
-        PlistError soundError;
-        auto sound = ka::unarchive(archived({arrayObject(uids({2}), 3), plist_new_string("x"), classObject("NSArray")}),
-                                   &soundError);
-        ASSERT_TRUE(sound) << soundError.message;
-        EXPECT_EQ(*sound, (Value::Array{"x"}));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            PlistError err;
-            auto v = ka::unarchive(c.bytes(), &err);
-            EXPECT_FALSE(v) << v->description();
-            EXPECT_NE(err.message.find(c.error), std::string::npos) << err.message;
-        }
-    }
+struct HostileArchive {
+    const char* name;
+    std::vector<uint8_t> (*bytes)(bool throughLibplist);
+    const char* error;  // a part of the message
+};
+
+std::vector<uint8_t> archived(std::vector<plist_t> objects, bool throughLibplist, uint64_t root = 1,
+                              const char* archiver = "NSKeyedArchiver") {
+    if (throughLibplist) objects.push_back(plist_new_string("Grüße"));
+    return archiveOf(std::move(objects), root, archiver);
 }
+
+// A chain of `levels` arrays, each object i holding i + 1, ending in "x".
+std::vector<uint8_t> chain(int levels, int width, bool throughLibplist) {
+    std::vector<plist_t> objs;
+    const uint64_t cls = static_cast<uint64_t>(levels) + 2;
+    for (int i = 1; i <= levels; ++i) {
+        plist_t refs = plist_new_array();
+        for (int w = 0; w < width; ++w) plist_array_append_item(refs, plist_new_uid(static_cast<uint64_t>(i) + 1));
+        objs.push_back(arrayObject(refs, cls));
+    }
+    objs.push_back(plist_new_string("x"));
+    objs.push_back(classObject("NSArray"));
+    return archived(objs, throughLibplist);
+}
+
+class KeyedArchiveHostile : public ::testing::TestWithParam<std::tuple<HostileArchive, bool>> {};
+
+TEST_P(KeyedArchiveHostile, IsRefusedWithAnError) {
+    const auto& [c, throughLibplist] = GetParam();
+    // The added string alone spoils nothing.
+    PlistError soundError;
+    auto sound = ka::unarchive(
+        archived({arrayObject(uids({2}), 3), plist_new_string("x"), classObject("NSArray")}, throughLibplist),
+        &soundError);
+    ASSERT_TRUE(sound) << soundError.message;
+    EXPECT_EQ(*sound, (Value::Array{"x"}));
+    PlistError err;
+    auto v = ka::unarchive(c.bytes(throughLibplist), &err);
+    EXPECT_FALSE(v) << v->description();
+    EXPECT_NE(err.message.find(c.error), std::string::npos) << err.message;
+}
+
+const HostileArchive kHostileArchives[] = {
+    {"EmptyData", [](bool) { return std::vector<uint8_t>{}; }, "empty"},
+    {"NotAPropertyList",
+     [](bool) {
+         return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'};
+     },
+     "not a property list"},
+    {"TruncatedArchive",
+     [](bool) {
+         auto valid = *ka::archive(sampleGroup(1));
+         return std::vector<uint8_t>(valid.begin(), valid.end() - 5);
+     },
+     "property list"},
+    {"APlainPropertyList",
+     [](bool) {
+         plist_t plain = plist_new_dict();
+         plist_dict_set_item(plain, "groups", plist_new_array());
+         return toBin(plain);
+     },
+     "not a keyed archive"},
+    {"AnotherArchiver",
+     [](bool lib) { return archived({plist_new_string("x")}, lib, 1, "Other"); },
+     "not a keyed archive"},
+    {"RootUIDOutOfRange", [](bool lib) { return archived({plist_new_string("x")}, lib, 9); }, "out of range"},
+    {"EntryUIDOutOfRange",
+     [](bool lib) {
+         return archived({arrayObject(uids({7}), 2), classObject("NSArray")}, lib);
+     },
+     "out of range"},
+    {"ArrayHoldingItself",
+     [](bool lib) {
+         return archived({arrayObject(uids({1}), 2), classObject("NSArray")}, lib);
+     },
+     "cycle"},
+    {"DictionaryHoldingItsOwnList",
+     [](bool lib) {
+         return archived({dictObject(uids({3}), uids({2}), 4),
+                          arrayObject(uids({1}), 5),
+                          plist_new_string("k"),
+                          classObject("NSDictionary"),
+                          classObject("NSArray")},
+                         lib);
+     },
+     "cycle"},
+    {"KeyThatIsNotAString",
+     [](bool lib) {
+         return archived({dictObject(uids({2}), uids({2}), 3), plist_new_uint(4), classObject("NSDictionary")}, lib);
+     },
+     "key is not a string"},
+    {"KeysAndObjectsOfDifferentLength",
+     [](bool lib) {
+         return archived({dictObject(uids({2, 2}), uids({2}), 3), plist_new_string("k"), classObject("NSDictionary")},
+                         lib);
+     },
+     "differ in length"},
+    {"EntryThatIsNotAUID",
+     [](bool lib) {
+         plist_t refs = plist_new_array();
+         plist_array_append_item(refs, plist_new_uint(1));
+         return archived({arrayObject(refs, 2), classObject("NSArray")}, lib);
+     },
+     "not a UID"},
+    {"ObjectWithoutClass",
+     [](bool lib) {
+         plist_t d = plist_new_dict();
+         plist_dict_set_item(d, "NS.objects", uids({}));
+         return archived({d}, lib);
+     },
+     "$class"},
+    {"ClassThatIsAString",
+     [](bool lib) {
+         return archived({arrayObject(uids({}), 2), plist_new_string("NSArray")}, lib);
+     },
+     "class description"},
+    {"UnknownClass",
+     [](bool lib) {
+         return archived({arrayObject(uids({}), 2), classObject("NSWindow")}, lib);
+     },
+     "NSWindow"},
+    {"NilEntryInAList",
+     [](bool lib) {
+         return archived({arrayObject(uids({0}), 2), classObject("NSArray")}, lib);
+     },
+     "nil"},
+    {"NestingBeyondTheBound", [](bool lib) { return chain(ka::maxNesting + 1, 1, lib); }, "nests deeper"},
+    {"SharedObjectsExpandingBeyondAnySize", [](bool lib) { return chain(40, 2, lib); }, "absurd"},
+    {"ObjectsNotBeginningWithNull",
+     [](bool lib) {
+         auto b = archived({plist_new_string("x")}, lib);
+         plist_t p = nullptr;
+         plist_from_bin(reinterpret_cast<const char*>(b.data()), static_cast<uint32_t>(b.size()), &p);
+         plist_array_set_item(plist_dict_get_item(p, "$objects"), plist_new_string("zero"), 0);
+         return toBin(p);
+     },
+     "$null"},
+    {"AbsurdCountInTheBinaryList",
+     [](bool) {
+         // An array claiming 2^40 entries.
+         return rawBplist({{0xAF, 0x13, 0, 0, 0x01, 0, 0, 0, 0, 0}});
+     },
+     "absurd"},
+    {"BinaryArrayHoldingItself",
+     [](bool) {
+         return rawBplist({{0xA1, 0x00}});
+     },
+     "contains itself"},
+    {"BinaryReferenceOutOfRange",
+     [](bool) {
+         return rawBplist({{0xA1, 0x05}});
+     },
+     "out of range"},
+    {"BinaryTopObjectOutOfRange", [](bool) { return rawBplist({{0x09}}, 3); }, "top object"},
+    {"BinaryObjectCountBeyondTheTable", [](bool) { return rawBplist({{0x09}}, 0, 1000); }, "truncated"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Archives, KeyedArchiveHostile,
+                         ::testing::Combine(::testing::ValuesIn(kHostileArchives), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<KeyedArchiveHostile::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "ThroughLibplist" : "FromTheCheckedBytes");
+                         });
+
+}  // namespace
 
 TEST(KeyedArchive, EveryTruncationIsRefused) {
     auto valid = *ka::archive(sampleGroup(2));

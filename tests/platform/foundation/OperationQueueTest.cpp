@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -51,32 +52,42 @@ struct Journal {
     }
 };
 
-TEST(OperationQueue, LimitsHowManyRunAtOnceAndKeepsOrderWhenSerial) {
-    struct Case {
-        int limit;
-        int expectedMostRunning;
-        Seconds expectedDuration;  // nine operations of 1 s each
-    };
-    for (Case c : {Case{1, 1, 9}, Case{3, 3, 3}, Case{OperationQueue::defaultMaxConcurrentOperationCount, 9, 1}}) {
-        OperationQueue queue("limited");
-        queue.setMaxConcurrentOperationCount(c.limit);
-        Journal journal;
-        Seconds start = Clock::now();
-        for (int i = 0; i < 9; ++i) {
-            queue.addOperation([&journal, i] {
-                journal.counted([] { platform::sleepFor(1); });
-                journal.add(std::to_string(i));
-            });
-        }
-        queue.waitUntilAllOperationsAreFinished();
-        EXPECT_EQ(queue.operationCount(), 0u);
-        EXPECT_EQ(journal.mostRunning, c.expectedMostRunning) << "limit " << c.limit;
-        EXPECT_DOUBLE_EQ(Clock::now() - start, c.expectedDuration) << "limit " << c.limit;
-        if (c.limit == 1) {
-            EXPECT_EQ(journal.list(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8"}));
-        }
+struct LimitCase {
+    const char* name;
+    int limit;
+    int expectedMostRunning;
+    Seconds expectedDuration;  // nine operations of 1 s each
+};
+
+class OperationQueueLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(OperationQueueLimit, LimitsHowManyRunAtOnceAndKeepsOrderWhenSerial) {
+    const LimitCase& c = GetParam();
+    OperationQueue queue("limited");
+    queue.setMaxConcurrentOperationCount(c.limit);
+    Journal journal;
+    Seconds start = Clock::now();
+    for (int i = 0; i < 9; ++i) {
+        queue.addOperation([&journal, i] {
+            journal.counted([] { platform::sleepFor(1); });
+            journal.add(std::to_string(i));
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.operationCount(), 0u);
+    EXPECT_EQ(journal.mostRunning, c.expectedMostRunning);
+    EXPECT_DOUBLE_EQ(Clock::now() - start, c.expectedDuration);
+    if (c.limit == 1) {
+        EXPECT_EQ(journal.list(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, OperationQueueLimit,
+                         ::testing::Values(LimitCase{"Serial", 1, 1, 9},
+                                           LimitCase{"Three", 3, 3, 3},
+                                           LimitCase{
+                                               "Default", OperationQueue::defaultMaxConcurrentOperationCount, 9, 1}),
+                         qytest::CaseName());
 
 TEST(OperationQueue, DependenciesHoldOperationsBackAcrossQueues) {
     OperationQueue queue("work");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Process.h"
+#include "support/CaseName.h"
 
 using platform::Process;
 
@@ -60,29 +61,38 @@ TEST(Process, ChildInheritsNoOtherDescriptor) {
 
 // A child that has not finished by the deadline: the call comes back then,
 // says so, and the child is gone (killed and reaped).
-TEST(Process, AChildPastItsDeadlineIsKilled) {
-    struct Case {
-        const char* name;
-        const char* script;  // prints its pid first
-    };
-    const Case cases[] = {
-        {"never exits", "echo $$; exec sleep 1000"},
-        {"closes its output and stays", "echo $$; exec >&-; exec sleep 1000"},
-        {"ignores a polite request", "trap '' TERM HUP INT; echo $$; exec sleep 1000"},
-    };
-    for (const Case& c : cases) {
-        // Long enough for the child to print its pid on a busy machine.
-        auto r = Process::run("/bin/sh", {"-c", c.script}, {}, 1.5);
-        ASSERT_TRUE(r.started) << c.name;
-        EXPECT_TRUE(r.timedOut) << c.name;
-        EXPECT_EQ(r.exitStatus, -1) << c.name;
-        EXPECT_EQ(r.signal, SIGKILL) << c.name;
-        ASSERT_FALSE(r.standardOutput.empty()) << c.name;
-        const pid_t child = static_cast<pid_t>(std::stol(r.standardOutput));
-        EXPECT_EQ(::kill(child, 0), -1) << c.name << ": the child outlived its deadline";
-        EXPECT_EQ(errno, ESRCH) << c.name;
-    }
-    // A child that ends in time is not affected.
+namespace {
+
+struct DeadlineCase {
+    const char* name;
+    const char* script;  // prints its pid first
+};
+
+class ProcessDeadline : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(ProcessDeadline, AChildPastItsDeadlineIsKilled) {
+    // Long enough for the child to print its pid on a busy machine.
+    auto r = Process::run("/bin/sh", {"-c", GetParam().script}, {}, 1.5);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, -1);
+    EXPECT_EQ(r.signal, SIGKILL);
+    ASSERT_FALSE(r.standardOutput.empty());
+    const pid_t child = static_cast<pid_t>(std::stol(r.standardOutput));
+    EXPECT_EQ(::kill(child, 0), -1) << "the child outlived its deadline";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, ProcessDeadline,
+    ::testing::Values(DeadlineCase{"NeverExits", "echo $$; exec sleep 1000"},
+                      DeadlineCase{"ClosesItsOutputAndStays", "echo $$; exec >&-; exec sleep 1000"},
+                      DeadlineCase{"IgnoresAPoliteRequest", "trap '' TERM HUP INT; echo $$; exec sleep 1000"}),
+    qytest::CaseName());
+
+}  // namespace
+
+TEST(Process, AChildThatEndsInTimeIsNotAffectedByTheDeadline) {
     auto quick = Process::run("/bin/sh", {"-c", "echo done"}, {}, 30);
     EXPECT_FALSE(quick.timedOut);
     EXPECT_EQ(quick.exitStatus, 0);

@@ -40,6 +40,8 @@ TEST(PropertyList, BinaryRoundTripsKeepEveryKind) {
         ASSERT_TRUE(back) << err.message;
         EXPECT_EQ(*back, v) << back->description();
     }
+    // The hand-made file of the hostile-date cases reads when its date is sound.
+    EXPECT_EQ(pl::read(qytest::plistWithDate(86400.5)), Value(Value::Dictionary{{"d", Date{86400.5}}}));
 }
 
 TEST(PropertyList, ReadsXML) {
@@ -124,6 +126,10 @@ TEST(PropertyList, RefusesHostileInput) {
         {bytesOf("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "cannot be parsed"},
         {bytesOf(deepXML), "nests deeper"},
         {bomb, "absurd"},
+        // Dates that could be read but never written back.
+        {qytest::plistWithDate(std::numeric_limits<double>::quiet_NaN()), "date lies outside"},
+        {qytest::plistWithDate(1e300), "date lies outside"},
+        {qytest::plistWithDate(-3e9), "date lies outside"},
     };
     for (const auto& [bytes, message] : cases) {
         SCOPED_TRACE(message);

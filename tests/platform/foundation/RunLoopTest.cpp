@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -68,39 +69,42 @@ TEST_F(RunLoopTest, TimerFiresOnlyWhileItsOwnLoopRuns) {
     EXPECT_DOUBLE_EQ(fires[0].second, 5.0);  // late, as soon as the loop ran
 }
 
-TEST_F(RunLoopTest, InvalidatedTimerNeverFires) {
-    struct Case {
-        const char* name;
-        bool fromOtherThread;
-        Seconds invalidateAfter;  // seconds after scheduling
-    };
-    const Case cases[] = {
-        {"before it is due, from another thread", true, 0.5},
-        {"after it was due, before the loop ran", false, 2.0},
-        {"after it was due, from another thread", true, 2.0},
-    };
-    for (const auto& c : cases) {
-        int fired = 0;
-        auto timer = Timer::scheduled(1, false, [&](Timer&) { ++fired; });
-        if (c.fromOtherThread) {
-            std::thread t = Thread::spawn("invalidator", [&] {
-                platform::sleepFor(c.invalidateAfter);
-                timer->invalidate();
-            });
-            // Block this thread past the due time when the case wants a late
-            // fire; else the loop is waiting for the timer meanwhile.
-            if (c.invalidateAfter > 1) platform::sleepFor(c.invalidateAfter + 1);
-            RunLoop::main().runFor(3);
-            Thread::join(t);
-        } else {
+struct InvalidationCase {
+    const char* name;
+    bool fromOtherThread;
+    Seconds invalidateAfter;  // seconds after scheduling
+};
+
+class RunLoopInvalidationTest : public RunLoopTest, public ::testing::WithParamInterface<InvalidationCase> {};
+
+TEST_P(RunLoopInvalidationTest, InvalidatedTimerNeverFires) {
+    const InvalidationCase& c = GetParam();
+    int fired = 0;
+    auto timer = Timer::scheduled(1, false, [&](Timer&) { ++fired; });
+    if (c.fromOtherThread) {
+        std::thread t = Thread::spawn("invalidator", [&] {
             platform::sleepFor(c.invalidateAfter);
             timer->invalidate();
-            RunLoop::main().runFor(3);
-        }
-        EXPECT_EQ(fired, 0) << c.name;
-        EXPECT_FALSE(timer->isValid()) << c.name;
+        });
+        // Block this thread past the due time when the case wants a late
+        // fire; else the loop is waiting for the timer meanwhile.
+        if (c.invalidateAfter > 1) platform::sleepFor(c.invalidateAfter + 1);
+        RunLoop::main().runFor(3);
+        Thread::join(t);
+    } else {
+        platform::sleepFor(c.invalidateAfter);
+        timer->invalidate();
+        RunLoop::main().runFor(3);
     }
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(timer->isValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Timers, RunLoopInvalidationTest,
+                         ::testing::Values(InvalidationCase{"BeforeItIsDueFromAnotherThread", true, 0.5},
+                                           InvalidationCase{"AfterItWasDueBeforeTheLoopRan", false, 2.0},
+                                           InvalidationCase{"AfterItWasDueFromAnotherThread", true, 2.0}),
+                         qytest::CaseName());
 
 // Both are due in the same pass; the first one's callback ends the second.
 TEST_F(RunLoopTest, TimerInvalidatedByAnEarlierFireInTheSamePassDoesNothing) {

@@ -102,6 +102,7 @@ TEST(UserDefaults, AnUnreadableFileIsSetAsideAndTheRegisteredDefaultsHold) {
         {"nul-key", qytest::plistWithNulKey(true)},
         {"not-a-plist", {'x', 'y', 'z'}},
         {"array-root", *platform::plist::writeBinary(Value(Value::Array{Value(1)}))},
+        {"date-beyond-range", qytest::plistWithDate(1e300)},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

@@ -6,38 +6,48 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Value.h"
+#include "support/CaseName.h"
 
 using platform::Value;
 
-TEST(Value, KindsAndNumberReads) {
-    struct Case {
-        Value v;
-        Value::Kind kind;
-        std::optional<double> number;
-        std::optional<int64_t> asInteger;
-        std::optional<bool> asBool;
-    };
-    const std::vector<Case> cases = {
-        {true, Value::Kind::Boolean, 1.0, 1, true},
-        {false, Value::Kind::Boolean, 0.0, 0, false},
-        {7, Value::Kind::Integer, 7.0, 7, true},
-        {int64_t{0}, Value::Kind::Integer, 0.0, 0, false},
-        {-2.75, Value::Kind::Real, -2.75, -2, true},
-        {0.0, Value::Kind::Real, 0.0, 0, false},
-        {1e300, Value::Kind::Real, 1e300, std::numeric_limits<int64_t>::max(), true},
-        {"1", Value::Kind::String, std::nullopt, std::nullopt, std::nullopt},
-        {Value(), Value::Kind::Null, std::nullopt, std::nullopt, std::nullopt},
-        {Value::Array{1}, Value::Kind::Array, std::nullopt, std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.v.description());
-        EXPECT_EQ(c.v.kind(), c.kind);
-        EXPECT_EQ(c.v.isNumber(), c.number.has_value());
-        EXPECT_EQ(c.v.numberValue(), c.number);
-        EXPECT_EQ(c.v.numberAsInteger(), c.asInteger);
-        EXPECT_EQ(c.v.numberAsBool(), c.asBool);
-    }
+namespace {
+
+struct KindCase {
+    const char* name;
+    Value v;
+    Value::Kind kind;
+    std::optional<double> number;
+    std::optional<int64_t> asInteger;
+    std::optional<bool> asBool;
+};
+
+class ValueKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(ValueKinds, KindAndNumberReads) {
+    const KindCase& c = GetParam();
+    EXPECT_EQ(c.v.kind(), c.kind);
+    EXPECT_EQ(c.v.isNumber(), c.number.has_value());
+    EXPECT_EQ(c.v.numberValue(), c.number);
+    EXPECT_EQ(c.v.numberAsInteger(), c.asInteger);
+    EXPECT_EQ(c.v.numberAsBool(), c.asBool);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueKinds,
+    ::testing::Values(
+        KindCase{"True", true, Value::Kind::Boolean, 1.0, 1, true},
+        KindCase{"False", false, Value::Kind::Boolean, 0.0, 0, false},
+        KindCase{"Integer", 7, Value::Kind::Integer, 7.0, 7, true},
+        KindCase{"IntegerZero", int64_t{0}, Value::Kind::Integer, 0.0, 0, false},
+        KindCase{"Real", -2.75, Value::Kind::Real, -2.75, -2, true},
+        KindCase{"RealZero", 0.0, Value::Kind::Real, 0.0, 0, false},
+        KindCase{"RealBeyondIntegers", 1e300, Value::Kind::Real, 1e300, std::numeric_limits<int64_t>::max(), true},
+        KindCase{"Text", "1", Value::Kind::String, std::nullopt, std::nullopt, std::nullopt},
+        KindCase{"Null", Value(), Value::Kind::Null, std::nullopt, std::nullopt, std::nullopt},
+        KindCase{"Array", Value::Array{1}, Value::Kind::Array, std::nullopt, std::nullopt, std::nullopt}),
+    qytest::CaseName());
+
+}  // namespace
 
 TEST(Value, StrictReadsAndEqualityTellBooleansFromNumbers) {
     Value b = true, i = 1, r = 1.0;

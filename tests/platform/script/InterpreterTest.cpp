@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/script/interp/Interpreter.h"
+#include "support/CaseName.h"
 #include "support/ScriptableWorldTest.h"
 
 using platform::AppleEventDescriptor;
@@ -28,55 +29,66 @@ protected:
     }
 };
 
-TEST_F(InterpreterTest, ValuesAndOperators) {
-    struct Case {
-        const char* source;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"return 1 + 2", "3"},
-        {"set x to -100\nreturn x", "-100"},
-        {"return -1 + 3", "2"},
-        {"return 2.5 + 1", "3.5"},
-        {"return 1440 as string", "1440"},
-        {"return 12.0 as string", "12.0"},
-        {"return \"a\\\"b\\\\c\"", "a\"b\\c"},
-        {"return \"two\nlines\"", "two\nlines"},
-        {"return {\"x\"}", "x"},
-        {"return {{7}}", "7"},
-        {"return {null}", "null"},
-        {"return {missing value}", "null"},
-        {"return true and not false", "true"},
-        {"return false or 1 = 1", "true"},
-        {"return \"abc\" = \"ABC\"", "true"},
-        {"return \"1\" = 1", "false"},
-        {"return 3 = 3.0", "true"},
-        {"return {1, {2}} = {1, {2}}", "true"},
-        {"return \"b\" is in {\"a\", \"b\"}", "true"},
-        {"return \"c\" is not in {\"a\", \"b\"}", "true"},
-        {"return \"c\" is not in {}", "true"},
-        {"return 2 is not 3", "true"},
-        {"return {1, 2} as string", "12"},
-        {"return count of {1, 2, 3}", "3"},
-        {"return the number of {1, 2}", "2"},
-        {"return first item of {\"p\", \"q\"}", "p"},
-        {"return item -1 of {\"p\", \"q\"}", "q"},
-        {"set l to {}\nset m to l\nset end of l to 5\nreturn item 1 of m", "5"},
-        {"set r to {URL:\"u\", name:\"n\"}\nreturn URL of r", "u"},
-        {"return POSIX path of (POSIX file \"/tmp/a b\" as alias)", "/tmp/a b"},
-        {"set t to 0\nrepeat with i from 1 to 4\nset t to t + i\nend repeat\nreturn t", "10"},
-        {"set t to 0\nrepeat with i from 1 to 0\nset t to 1\nend repeat\nreturn t", "0"},
-        {"set t to 0\nrepeat with v in {5, 6, 7}\nif v = 6 then\nexit repeat\nend if\nset t to t + v\nend repeat\nreturn t",
-         "5"},
-        {"if 1 = 2 then\nreturn \"a\"\nelse if 2 = 2 then\nreturn \"b\"\nelse\nreturn \"c\"\nend if", "b"},
-        {"if 1 = 1 then return \"one line\"", "one line"},
-        {"global g\nset g to 4\nreturn g", "4"},
-        {"set x to 5", "5"},  // the last statement's value
-        {"-- a comment\nreturn 1 (* and another *)", "1"},
-        {"repeat with i from 1 to 3\nif i = 2 then return i\nend repeat", "2"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(text(c.source), c.text) << c.source;
+struct ValueCase {
+    const char* name;
+    const char* source;
+    const char* text;
+};
+
+class InterpreterValues : public InterpreterTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(InterpreterValues, ValuesAndOperators) {
+    EXPECT_EQ(text(GetParam().source), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, InterpreterValues,
+    ::testing::Values(
+        ValueCase{"Sum", "return 1 + 2", "3"},
+        ValueCase{"NegativeVariable", "set x to -100\nreturn x", "-100"},
+        ValueCase{"NegativeOperand", "return -1 + 3", "2"},
+        ValueCase{"RealSum", "return 2.5 + 1", "3.5"},
+        ValueCase{"IntegerAsText", "return 1440 as string", "1440"},
+        ValueCase{"WholeRealAsText", "return 12.0 as string", "12.0"},
+        ValueCase{"Escapes", "return \"a\\\"b\\\\c\"", "a\"b\\c"},
+        ValueCase{"LineBreakInAText", "return \"two\nlines\"", "two\nlines"},
+        ValueCase{"OneItemList", "return {\"x\"}", "x"},
+        ValueCase{"NestedOneItemList", "return {{7}}", "7"},
+        ValueCase{"ListOfNull", "return {null}", "null"},
+        ValueCase{"ListOfMissingValue", "return {missing value}", "null"},
+        ValueCase{"AndNot", "return true and not false", "true"},
+        ValueCase{"OrEquals", "return false or 1 = 1", "true"},
+        ValueCase{"TextEqualityIgnoresCase", "return \"abc\" = \"ABC\"", "true"},
+        ValueCase{"TextIsNotANumber", "return \"1\" = 1", "false"},
+        ValueCase{"IntegerEqualsReal", "return 3 = 3.0", "true"},
+        ValueCase{"NestedListsEqual", "return {1, {2}} = {1, {2}}", "true"},
+        ValueCase{"IsIn", "return \"b\" is in {\"a\", \"b\"}", "true"},
+        ValueCase{"IsNotIn", "return \"c\" is not in {\"a\", \"b\"}", "true"},
+        ValueCase{"IsNotInEmpty", "return \"c\" is not in {}", "true"},
+        ValueCase{"IsNot", "return 2 is not 3", "true"},
+        ValueCase{"ListAsText", "return {1, 2} as string", "12"},
+        ValueCase{"CountOf", "return count of {1, 2, 3}", "3"},
+        ValueCase{"NumberOf", "return the number of {1, 2}", "2"},
+        ValueCase{"FirstItem", "return first item of {\"p\", \"q\"}", "p"},
+        ValueCase{"LastItemByNegativeIndex", "return item -1 of {\"p\", \"q\"}", "q"},
+        ValueCase{"ListsAreShared", "set l to {}\nset m to l\nset end of l to 5\nreturn item 1 of m", "5"},
+        ValueCase{"RecordField", "set r to {URL:\"u\", name:\"n\"}\nreturn URL of r", "u"},
+        ValueCase{"PosixPathOfAlias", "return POSIX path of (POSIX file \"/tmp/a b\" as alias)", "/tmp/a b"},
+        ValueCase{"RepeatFromTo", "set t to 0\nrepeat with i from 1 to 4\nset t to t + i\nend repeat\nreturn t", "10"},
+        ValueCase{
+            "RepeatThatNeverRuns", "set t to 0\nrepeat with i from 1 to 0\nset t to 1\nend repeat\nreturn t", "0"},
+        ValueCase{"RepeatInWithExit",
+                  "set t to 0\nrepeat with v in {5, 6, 7}\nif v = 6 then\nexit repeat\nend if\nset t to t + v\nend "
+                  "repeat\nreturn t",
+                  "5"},
+        ValueCase{
+            "ElseIf", "if 1 = 2 then\nreturn \"a\"\nelse if 2 = 2 then\nreturn \"b\"\nelse\nreturn \"c\"\nend if", "b"},
+        ValueCase{"OneLineIf", "if 1 = 1 then return \"one line\"", "one line"},
+        ValueCase{"Global", "global g\nset g to 4\nreturn g", "4"},
+        ValueCase{"LastStatementsValue", "set x to 5", "5"},  // the last statement's value
+        ValueCase{"Comments", "-- a comment\nreturn 1 (* and another *)", "1"},
+        ValueCase{"ReturnFromARepeat", "repeat with i from 1 to 3\nif i = 2 then return i\nend repeat", "2"}),
+    qytest::CaseName());
 
 TEST_F(InterpreterTest, ResultDescriptorsKeepTheirKinds) {
     ScriptResult r = run("return {{0, 23, 1440, 900}, \"t\", 2.5, true, null}");
@@ -133,39 +145,51 @@ TEST_F(InterpreterTest, ScriptsThatDoNotCompile) {
     EXPECT_TRUE(world->loginItems().empty());
 }
 
-TEST_F(InterpreterTest, RunErrorsAndWhatTryCatches) {
-    struct Case {
-        const char* failing;  // a statement that fails at run time
-        int number;
-    };
-    const Case cases[] = {
-        {"set v to undefinedThing", platform::script::errUndefinedVariable},
-        {"set v to item 3 of {1, 2}", platform::script::errNoSuchObject},
-        {"set v to item 0 of {}", platform::script::errNoSuchObject},
-        {"set v to \"x\" + 1", platform::script::errCoercion},
-        {"set v to missing value as alias", platform::script::errCoercion},
-        {"set v to window 1 of application \"Nowhere\"", platform::script::errNoSuchObject},
-        {"tell application id \"no.such.app\" to quit", platform::script::errNoSuchObject},
-        {"tell application \"System Events\" to delete login item \"Nobody\"", platform::script::errNoSuchObject},
-        {"if \"maybe\" then set v to 1", platform::script::errCoercion},
-        {"activate", platform::script::errNotUnderstood},
-    };
-    for (const Case& c : cases) {
-        const std::string failing = c.failing;
-        ScriptResult r = run("set before to 1\n" + failing + "\nreturn \"not reached\"");
-        ASSERT_FALSE(r.ok()) << failing;
-        EXPECT_EQ(r.error->stage, ScriptError::Stage::Run) << failing;
-        EXPECT_EQ(r.error->number, c.number) << failing << ": " << r.error->message;
-        EXPECT_FALSE(r.error->message.empty());
+struct RunErrorCase {
+    const char* name;
+    const char* failing;  // a statement that fails at run time
+    int number;
+};
 
-        // The same error inside `try` is caught, with its number, and the script goes on.
-        EXPECT_EQ(text("try\n" + failing + "\nreturn \"not reached\"\non error msg number n\nset caught to n\nend try\n"
-                       "return caught"),
-                  std::to_string(c.number))
-            << failing;
-        EXPECT_EQ(text("try\n" + failing + "\nend try\nreturn \"after\""), "after") << failing;
-    }
+class InterpreterRunErrors : public InterpreterTest, public ::testing::WithParamInterface<RunErrorCase> {};
+
+TEST_P(InterpreterRunErrors, RunErrorsAndWhatTryCatches) {
+    const RunErrorCase& c = GetParam();
+    const std::string failing = c.failing;
+    ScriptResult r = run("set before to 1\n" + failing + "\nreturn \"not reached\"");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->stage, ScriptError::Stage::Run);
+    EXPECT_EQ(r.error->number, c.number) << r.error->message;
+    EXPECT_FALSE(r.error->message.empty());
+
+    // The same error inside `try` is caught, with its number, and the script goes on.
+    EXPECT_EQ(text("try\n" + failing +
+                   "\nreturn \"not reached\"\non error msg number n\nset caught to n\nend try\n"
+                   "return caught"),
+              std::to_string(c.number));
+    EXPECT_EQ(text("try\n" + failing + "\nend try\nreturn \"after\""), "after");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, InterpreterRunErrors,
+    ::testing::Values(
+        RunErrorCase{"UndefinedVariable", "set v to undefinedThing", platform::script::errUndefinedVariable},
+        RunErrorCase{"ItemBeyondTheList", "set v to item 3 of {1, 2}", platform::script::errNoSuchObject},
+        RunErrorCase{"ItemZeroOfEmpty", "set v to item 0 of {}", platform::script::errNoSuchObject},
+        RunErrorCase{"TextPlusNumber", "set v to \"x\" + 1", platform::script::errCoercion},
+        RunErrorCase{"MissingValueAsAlias", "set v to missing value as alias", platform::script::errCoercion},
+        RunErrorCase{"WindowOfAMissingApplication",
+                     "set v to window 1 of application \"Nowhere\"",
+                     platform::script::errNoSuchObject},
+        RunErrorCase{"QuitAMissingApplication",
+                     "tell application id \"no.such.app\" to quit",
+                     platform::script::errNoSuchObject},
+        RunErrorCase{"DeleteAMissingLoginItem",
+                     "tell application \"System Events\" to delete login item \"Nobody\"",
+                     platform::script::errNoSuchObject},
+        RunErrorCase{"TextAsCondition", "if \"maybe\" then set v to 1", platform::script::errCoercion},
+        RunErrorCase{"NotUnderstood", "activate", platform::script::errNotUnderstood}),
+    qytest::CaseName());
 
 TEST_F(InterpreterTest, TryDoesNotCatchControlFlowAndStopsAtTheFirstError) {
     EXPECT_EQ(text("repeat with i from 1 to 5\ntry\nif i = 3 then exit repeat\non error\nreturn \"caught\"\nend try\n"

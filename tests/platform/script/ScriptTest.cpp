@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/script/Script.h"
+#include "support/CaseName.h"
 #include "support/Descriptors.h"
 #include "support/SimTest.h"
 
@@ -15,35 +16,43 @@ using qytest::listOf;
 
 namespace {
 
-TEST(AppleEventDescriptorTest, TextForms) {
-    struct Case {
-        const char* what;
-        AppleEventDescriptor descriptor;
-        std::optional<std::string> text;
-    };
-    const Case cases[] = {
-        {"text", AppleEventDescriptor::descriptorWithString("a \"b\"\n\xC3\xA9"), "a \"b\"\n\xC3\xA9"},
-        {"empty text", AppleEventDescriptor::descriptorWithString(""), ""},
-        {"int32", AppleEventDescriptor::descriptorWithInt32(1440), "1440"},
-        {"negative int32", AppleEventDescriptor::descriptorWithInt32(-23), "-23"},
-        {"int64", AppleEventDescriptor::descriptorWithInt64(9007199254740993LL), "9007199254740993"},
-        {"whole real", AppleEventDescriptor::descriptorWithDouble(1440.0), "1440"},
-        {"real", AppleEventDescriptor::descriptorWithDouble(-12.25), "-12.25"},
-        {"true", AppleEventDescriptor::descriptorWithBoolean(true), "true"},
-        {"false", AppleEventDescriptor::descriptorWithBoolean(false), "false"},
-        {"null", AppleEventDescriptor::nullDescriptor(), "null"},
-        {"one-item list", listOf({AppleEventDescriptor::descriptorWithInt32(7)}), "7"},
-        {"nested one-item list", listOf({listOf({AppleEventDescriptor::descriptorWithString("x")})}), "x"},
-        {"empty list", AppleEventDescriptor::listDescriptor(), std::nullopt},
-        {"two-item list",
-         listOf({AppleEventDescriptor::descriptorWithInt32(1), AppleEventDescriptor::descriptorWithInt32(2)}),
-         std::nullopt},
-        {"object reference", AppleEventDescriptor::objectSpecifier("window id 3 of application \"Safari\""),
-         "window id 3 of application \"Safari\""},
-        {"record", AppleEventDescriptor::recordDescriptor(), std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.descriptor.stringValue(), c.text) << c.what;
+struct TextFormCase {
+    const char* name;
+    AppleEventDescriptor descriptor;
+    std::optional<std::string> text;
+};
+
+class AppleEventDescriptorTextForms : public ::testing::TestWithParam<TextFormCase> {};
+
+TEST_P(AppleEventDescriptorTextForms, StringValue) {
+    EXPECT_EQ(GetParam().descriptor.stringValue(), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, AppleEventDescriptorTextForms,
+    ::testing::Values(
+        TextFormCase{"Text", AppleEventDescriptor::descriptorWithString("a \"b\"\n\xC3\xA9"), "a \"b\"\n\xC3\xA9"},
+        TextFormCase{"EmptyText", AppleEventDescriptor::descriptorWithString(""), ""},
+        TextFormCase{"Int32", AppleEventDescriptor::descriptorWithInt32(1440), "1440"},
+        TextFormCase{"NegativeInt32", AppleEventDescriptor::descriptorWithInt32(-23), "-23"},
+        TextFormCase{"Int64", AppleEventDescriptor::descriptorWithInt64(9007199254740993LL), "9007199254740993"},
+        TextFormCase{"WholeReal", AppleEventDescriptor::descriptorWithDouble(1440.0), "1440"},
+        TextFormCase{"Real", AppleEventDescriptor::descriptorWithDouble(-12.25), "-12.25"},
+        TextFormCase{"True", AppleEventDescriptor::descriptorWithBoolean(true), "true"},
+        TextFormCase{"False", AppleEventDescriptor::descriptorWithBoolean(false), "false"},
+        TextFormCase{"Null", AppleEventDescriptor::nullDescriptor(), "null"},
+        TextFormCase{"OneItemList", listOf({AppleEventDescriptor::descriptorWithInt32(7)}), "7"},
+        TextFormCase{"NestedOneItemList", listOf({listOf({AppleEventDescriptor::descriptorWithString("x")})}), "x"},
+        TextFormCase{"EmptyList", AppleEventDescriptor::listDescriptor(), std::nullopt},
+        TextFormCase{
+            "TwoItemList",
+            listOf({AppleEventDescriptor::descriptorWithInt32(1), AppleEventDescriptor::descriptorWithInt32(2)}),
+            std::nullopt},
+        TextFormCase{"ObjectReference",
+                     AppleEventDescriptor::objectSpecifier("window id 3 of application \"Safari\""),
+                     "window id 3 of application \"Safari\""},
+        TextFormCase{"Record", AppleEventDescriptor::recordDescriptor(), std::nullopt}),
+    qytest::CaseName());
 
 TEST(AppleEventDescriptorTest, ListItemsAndCoercion) {
     AppleEventDescriptor list = AppleEventDescriptor::listDescriptor();

@@ -10,6 +10,7 @@
 #include "platform/ax/AX.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/CaseName.h"
 #include "support/SimTest.h"
 
 using namespace platform;
@@ -75,37 +76,57 @@ TEST_F(SimAccessibilityTest, ApplicationTreeListsWindowsFrontToBackAndSkipsMinim
     EXPECT_EQ(code, kAXErrorInvalidUIElement);
 }
 
-TEST_F(SimAccessibilityTest, ScriptedAnswersOverrideReadsAndNames) {
+struct AnswerCase {
+    const char* name;
+    const char* attribute;
+    ScriptedAnswer answer;
+    AXErrorCode code;
+    bool listed;
+};
+
+class SimScriptedAnswerTest : public SimAccessibilityTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SimScriptedAnswerTest, OverridesTheReadAndTheNames) {
+    const AnswerCase& c = GetParam();
     auto app = launchEditor();
     auto window = app->addWindow("Inbox");
-    struct Case {
-        const char* attribute;
-        ScriptedAnswer answer;
-        AXErrorCode code;
-        bool listed;
-    };
-    const std::vector<Case> cases = {
-        {"AXTitle", ScriptedAnswer::ofValue(Value("Other")), kAXErrorSuccess, true},
-        {"AXSize", ScriptedAnswer::ofValue(Value("not a size")), kAXErrorSuccess, true},  // wrong kind
-        {"AXPosition", ScriptedAnswer::ofError(kAXErrorNoValue), kAXErrorNoValue, true},
-        {"AXFullScreen", ScriptedAnswer::ofError(kAXErrorAttributeUnsupported), kAXErrorAttributeUnsupported, false},
-        {"AXMinimized", ScriptedAnswer::ofError(kAXErrorCannotComplete), kAXErrorCannotComplete, true},
-        {"AXCustom", ScriptedAnswer::ofValue(Value(int64_t(7))), kAXErrorSuccess, true},
-    };
-    for (const auto& c : cases) window->setAnswer(c.attribute, c.answer);
-
+    window->setAnswer(c.attribute, c.answer);
     std::vector<std::string> names;
     ASSERT_EQ(copyAttributeNames(window->element(), &names), kAXErrorSuccess);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.attribute);
-        AXErrorCode code;
-        Value v = read(window->element(), c.attribute, &code);
-        EXPECT_EQ(code, c.code);
-        if (code == kAXErrorSuccess) {
-            EXPECT_EQ(v, c.answer.value);
-        }
-        EXPECT_EQ(std::find(names.begin(), names.end(), c.attribute) != names.end(), c.listed);
+    AXErrorCode code;
+    Value v = read(window->element(), c.attribute, &code);
+    EXPECT_EQ(code, c.code);
+    if (code == kAXErrorSuccess) {
+        EXPECT_EQ(v, c.answer.value);
     }
+    EXPECT_EQ(std::find(names.begin(), names.end(), c.attribute) != names.end(), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SimScriptedAnswerTest,
+    ::testing::Values(
+        AnswerCase{"Title", "AXTitle", ScriptedAnswer::ofValue(Value("Other")), kAXErrorSuccess, true},
+        AnswerCase{"SizeOfTheWrongKind", "AXSize", ScriptedAnswer::ofValue(Value("not a size")), kAXErrorSuccess, true},
+        AnswerCase{"NoPosition", "AXPosition", ScriptedAnswer::ofError(kAXErrorNoValue), kAXErrorNoValue, true},
+        AnswerCase{"FullScreenUnsupported",
+                   "AXFullScreen",
+                   ScriptedAnswer::ofError(kAXErrorAttributeUnsupported),
+                   kAXErrorAttributeUnsupported,
+                   false},
+        AnswerCase{"MinimizedCannotComplete",
+                   "AXMinimized",
+                   ScriptedAnswer::ofError(kAXErrorCannotComplete),
+                   kAXErrorCannotComplete,
+                   true},
+        AnswerCase{"CustomAttribute", "AXCustom", ScriptedAnswer::ofValue(Value(int64_t(7))), kAXErrorSuccess, true}),
+    qytest::CaseName());
+
+TEST_F(SimAccessibilityTest, ScriptedAnswersInAMultipleReadAndCleared) {
+    auto app = launchEditor();
+    auto window = app->addWindow("Inbox");
+    window->setAnswer("AXTitle", ScriptedAnswer::ofValue(Value("Other")));
+    window->setAnswer("AXPosition", ScriptedAnswer::ofError(kAXErrorNoValue));
+    window->setAnswer("AXMinimized", ScriptedAnswer::ofError(kAXErrorCannotComplete));
 
     // The multiple read carries each failure as an error value, or stops at it.
     Value::Array values;

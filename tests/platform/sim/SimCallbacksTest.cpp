@@ -18,6 +18,7 @@
 #include "platform/script/Script.h"
 #include "platform/sim/SimInternal.h"
 #include "platform/workspace/Workspace.h"
+#include "support/CaseName.h"
 #include "support/SimTest.h"
 
 using namespace platform;
@@ -70,103 +71,107 @@ struct OnRelease {
 
 class SimCallbacksTest : public qytest::SimTest {};
 
-TEST_F(SimCallbacksTest, CodeOfOthersRunsWithTheLockLetGo) {
-    struct Case {
-        const char* what;
-        std::function<void(CallbackProbe&)> run;  // installs a callback on the probe and makes it run
-        bool opens = true;  // false: the desktop it called was emptied meanwhile
-    };
-    const Case cases[] = {
-        {"script host",
-         [](CallbackProbe& p) {
-             sim::SimDesktop::shared().setScriptHost([&p](const std::string&) {
-                 p("/docs/script.txt");
-                 return ScriptResult{AppleEventDescriptor::descriptorWithBoolean(true), std::nullopt};
+struct CallbackCase {
+    const char* name;
+    std::function<void(CallbackProbe&)> run;  // installs a callback on the probe and makes it run
+    bool opens = true;                        // false: the desktop it called was emptied meanwhile
+};
+
+const CallbackCase kCallbackCases[] = {
+    {"ScriptHost",
+     [](CallbackProbe& p) {
+         sim::SimDesktop::shared().setScriptHost([&p](const std::string&) {
+             p("/docs/script.txt");
+             return ScriptResult{AppleEventDescriptor::descriptorWithBoolean(true), std::nullopt};
+         });
+         AppleScript("open it").executeAndReturnError();
+         std::thread worker([] { AppleScript("open it").executeAndReturnError(); });
+         worker.join();
+     }},
+    {"ScriptHostReplaced",
+     [](CallbackProbe& p) {
+         auto release = std::make_shared<OnRelease>(OnRelease{&p});
+         sim::SimDesktop::shared().setScriptHost([release](const std::string&) { return ScriptResult{}; });
+         release.reset();
+         sim::SimDesktop::shared().setScriptHost(nullptr);
+     }},
+    {"ScriptHostDroppedByReset",
+     [](CallbackProbe& p) {
+         auto release = std::make_shared<OnRelease>(OnRelease{&p});
+         sim::SimDesktop::shared().setScriptHost([release](const std::string&) { return ScriptResult{}; });
+         release.reset();
+         sim::SimDesktop::shared().reset();
+     },
+     false},
+    {"OpenHandler",
+     [](CallbackProbe& p) {
+         sim::SimDesktop::shared().setOpenHandler([&p](const std::string&, const std::optional<std::string>&) {
+             p("/docs/handler.txt");
+             return true;
+         });
+         workspace::openFile("/docs/any.txt", kEditor);
+         sim::SimDesktop::shared().setOpenHandler(nullptr);
+     }},
+    {"WriteAdjuster",
+     [](CallbackProbe& p) {
+         auto app = sim::SimDesktop::shared().launch(editorSpec());
+         auto window = app->addWindow("Main");
+         window->setWriteAdjuster("AXPosition", [&p](const Value& v) {
+             p("/docs/adjuster.txt");
+             return v;
+         });
+         EXPECT_EQ(ax::setAttributeValue(window->element(), "AXPosition", Value(AXValue::ofPoint({5, 6}))),
+                   ax::kAXErrorSuccess);
+         EXPECT_EQ(window->position(), (Point{5, 6}));
+     }},
+    {"ParameterizedAnswer",
+     [](CallbackProbe& p) {
+         auto app = sim::SimDesktop::shared().launch(editorSpec());
+         app->addWindow("Main");
+         sim::SimDesktop::shared().setParameterizedAnswer(app->element(), "AXThing", [&p](const Value&) {
+             p("/docs/answer.txt");
+             return ScriptedAnswer::ofValue(Value(true));
+         });
+         Value v;
+         ax::copyParameterizedAttributeValue(app->element(), "AXThing", Value(int64_t(1)), &v);
+     }},
+    {"WorkspaceChangeHandler",
+     [](CallbackProbe& p) {
+         int token = workspace::addRunningApplicationsObserver(
+             [&p](const RunningApplicationsChange&) { p("/docs/change.txt"); });
+         sim::SimDesktop::shared().launch(editorSpec());
+         RunLoop::main().runUntil([&] { return p.calls > 0; }, 1.0);
+         workspace::removeRunningApplicationsObserver(token);
+     }},
+    {"LaunchCompletion",
+     [](CallbackProbe& p) {
+         workspace::openApplication(
+             "/usr/bin/editor", LaunchConfiguration{}, [&p](RunningApplicationRef, std::optional<LaunchError>) {
+                 p("/docs/launched.txt");
              });
-             AppleScript("open it").executeAndReturnError();
-             std::thread worker([] { AppleScript("open it").executeAndReturnError(); });
-             worker.join();
-         }},
-        {"script host replaced",
-         [](CallbackProbe& p) {
-             auto release = std::make_shared<OnRelease>(OnRelease{&p});
-             sim::SimDesktop::shared().setScriptHost([release](const std::string&) { return ScriptResult{}; });
-             release.reset();
-             sim::SimDesktop::shared().setScriptHost(nullptr);
-         }},
-        {"script host dropped by reset",
-         [](CallbackProbe& p) {
-             auto release = std::make_shared<OnRelease>(OnRelease{&p});
-             sim::SimDesktop::shared().setScriptHost([release](const std::string&) { return ScriptResult{}; });
-             release.reset();
-             sim::SimDesktop::shared().reset();
-         },
-         false},
-        {"open handler",
-         [](CallbackProbe& p) {
-             sim::SimDesktop::shared().setOpenHandler([&p](const std::string&, const std::optional<std::string>&) {
-                 p("/docs/handler.txt");
-                 return true;
-             });
-             workspace::openFile("/docs/any.txt", kEditor);
-             sim::SimDesktop::shared().setOpenHandler(nullptr);
-         }},
-        {"write adjuster",
-         [](CallbackProbe& p) {
-             auto app = sim::SimDesktop::shared().launch(editorSpec());
-             auto window = app->addWindow("Main");
-             window->setWriteAdjuster("AXPosition", [&p](const Value& v) {
-                 p("/docs/adjuster.txt");
-                 return v;
-             });
-             EXPECT_EQ(ax::setAttributeValue(window->element(), "AXPosition", Value(AXValue::ofPoint({5, 6}))),
-                       ax::kAXErrorSuccess);
-             EXPECT_EQ(window->position(), (Point{5, 6}));
-         }},
-        {"parameterized answer",
-         [](CallbackProbe& p) {
-             auto app = sim::SimDesktop::shared().launch(editorSpec());
-             app->addWindow("Main");
-             sim::SimDesktop::shared().setParameterizedAnswer(app->element(), "AXThing", [&p](const Value&) {
-                 p("/docs/answer.txt");
-                 return ScriptedAnswer::ofValue(Value(true));
-             });
-             Value v;
-             ax::copyParameterizedAttributeValue(app->element(), "AXThing", Value(int64_t(1)), &v);
-         }},
-        {"workspace change handler",
-         [](CallbackProbe& p) {
-             int token = workspace::addRunningApplicationsObserver(
-                 [&p](const RunningApplicationsChange&) { p("/docs/change.txt"); });
-             sim::SimDesktop::shared().launch(editorSpec());
-             RunLoop::main().runUntil([&] { return p.calls > 0; }, 1.0);
-             workspace::removeRunningApplicationsObserver(token);
-         }},
-        {"launch completion",
-         [](CallbackProbe& p) {
-             workspace::openApplication("/usr/bin/editor", LaunchConfiguration{},
-                                        [&p](RunningApplicationRef, std::optional<LaunchError>) {
-                                            p("/docs/launched.txt");
-                                        });
-             RunLoop::main().runUntil([&] { return p.calls > 0; }, 1.0);
-         }},
-    };
-    for (const auto& c : cases) {
-        desktop().reset();
-        desktop().installApplication(editorSpec());
-        CallbackProbe probe;
-        c.run(probe);
-        EXPECT_GT(probe.calls, 0) << c.what << ": the callback never ran";
-        EXPECT_EQ(probe.underLock, 0) << c.what << ": ran while the desktop held its lock";
-        if (!c.opens) continue;
-        // What the callback asked for was carried out.
-        auto app = desktop().applicationWithBundleId(kEditor);
-        ASSERT_TRUE(app) << c.what;
-        bool opened = false;
-        for (const auto& w : app->windows()) opened |= w->document().has_value();
-        EXPECT_TRUE(opened) << c.what << ": the document opened from the callback is missing";
-    }
+         RunLoop::main().runUntil([&] { return p.calls > 0; }, 1.0);
+     }},
+};
+
+class SimCallbacksOfOthersTest : public SimCallbacksTest, public ::testing::WithParamInterface<CallbackCase> {};
+
+TEST_P(SimCallbacksOfOthersTest, CodeOfOthersRunsWithTheLockLetGo) {
+    const CallbackCase& c = GetParam();
+    desktop().installApplication(editorSpec());
+    CallbackProbe probe;
+    c.run(probe);
+    EXPECT_GT(probe.calls, 0) << "the callback never ran";
+    EXPECT_EQ(probe.underLock, 0) << "ran while the desktop held its lock";
+    if (!c.opens) return;
+    // What the callback asked for was carried out.
+    auto app = desktop().applicationWithBundleId(kEditor);
+    ASSERT_TRUE(app);
+    bool opened = false;
+    for (const auto& w : app->windows()) opened |= w->document().has_value();
+    EXPECT_TRUE(opened) << "the document opened from the callback is missing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, SimCallbacksOfOthersTest, ::testing::ValuesIn(kCallbackCases), qytest::CaseName());
 
 // Reopening a document that is open brings its window forward; it must not
 // lose, duplicate or corrupt windows while other threads read them.

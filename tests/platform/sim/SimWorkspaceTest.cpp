@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/workspace/Workspace.h"
+#include "support/CaseName.h"
 #include "support/SimTest.h"
 
 using namespace platform;
@@ -78,41 +79,48 @@ TEST_F(SimWorkspaceTest, LaunchAndTerminationNoticesArriveOnlyWhileTheMainLoopRu
     EXPECT_EQ(changes[3].indexes, (std::vector<std::size_t>{0}));
 }
 
-TEST_F(SimWorkspaceTest, SystemLaunchWaitsForItsDelayAndPollsAndBringsARunningOneForward) {
-    struct Case {
-        const char* name;
-        Seconds delay;
-        int polls;
-        int hiddenReads;   // reads of the running list that do not show it yet
-        Seconds waitFirst;  // virtual time let pass before the first read
-    };
-    const std::vector<Case> cases = {
-        {"at once", 0, 0, 0, 0},
-        {"after three polls", 0, 3, 3, 0},
-        {"after two seconds", 2.0, 0, 0, 2.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        desktop().reset();
-        auto spec = editor();
-        spec.launchDelay = c.delay;
-        spec.launchPolls = c.polls;
-        desktop().installApplication(spec);
+struct SystemLaunchCase {
+    const char* name;
+    Seconds delay;
+    int polls;
+    int hiddenReads;    // reads of the running list that do not show it yet
+    Seconds waitFirst;  // virtual time let pass before the first read
+};
 
-        RunningApplicationRef launched;
-        LaunchError error;
-        ASSERT_TRUE(workspace::launchApplication("file:///usr/bin/editor", {}, &launched, &error));
-        EXPECT_EQ(launched != nullptr, c.delay == 0 && c.polls == 0);
-        if (c.delay > 0) {
-            EXPECT_TRUE(workspace::runningApplications().empty());
-            sleepFor(c.waitFirst);
-        }
-        for (int i = 0; i < c.hiddenReads; ++i) EXPECT_TRUE(workspace::runningApplications().empty()) << i;
-        auto running = workspace::runningApplications();
-        ASSERT_EQ(running.size(), 1u);
-        EXPECT_EQ(running[0]->bundleIdentifier(), spec.bundleIdentifier);
-        EXPECT_TRUE(running[0]->isActive());
+class SimSystemLaunchTest : public SimWorkspaceTest, public ::testing::WithParamInterface<SystemLaunchCase> {};
+
+TEST_P(SimSystemLaunchTest, WaitsForItsDelayAndPolls) {
+    const SystemLaunchCase& c = GetParam();
+    auto spec = editor();
+    spec.launchDelay = c.delay;
+    spec.launchPolls = c.polls;
+    desktop().installApplication(spec);
+
+    RunningApplicationRef launched;
+    LaunchError error;
+    ASSERT_TRUE(workspace::launchApplication("file:///usr/bin/editor", {}, &launched, &error));
+    EXPECT_EQ(launched != nullptr, c.delay == 0 && c.polls == 0);
+    if (c.delay > 0) {
+        EXPECT_TRUE(workspace::runningApplications().empty());
+        sleepFor(c.waitFirst);
     }
+    for (int i = 0; i < c.hiddenReads; ++i) EXPECT_TRUE(workspace::runningApplications().empty()) << i;
+    auto running = workspace::runningApplications();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0]->bundleIdentifier(), spec.bundleIdentifier);
+    EXPECT_TRUE(running[0]->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, SimSystemLaunchTest,
+                         ::testing::Values(SystemLaunchCase{"AtOnce", 0, 0, 0, 0},
+                                           SystemLaunchCase{"AfterThreePolls", 0, 3, 3, 0},
+                                           SystemLaunchCase{"AfterTwoSeconds", 2.0, 0, 0, 2.0}),
+                         qytest::CaseName());
+
+TEST_F(SimWorkspaceTest, SystemLaunchBringsARunningOneForward) {
+    desktop().installApplication(editor());
+    ASSERT_TRUE(workspace::launchApplication("file:///usr/bin/editor", {}));
+    ASSERT_EQ(workspace::runningApplications().size(), 1u);
 
     // A second launch brings the running one forward instead of starting another.
     desktop().clearJournal();
