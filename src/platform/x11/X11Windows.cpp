@@ -154,6 +154,22 @@ bool copyImage(xcb_connection_t* xc, xcb_window_t source, const Rect& from, int 
 
 }  // namespace
 
+std::vector<CGWindowID> X11WindowsBackend::frontToBackOf(const std::vector<CGWindowID>& windows) {
+    std::vector<xcb_window_t> order;
+    if (EventMonitor* monitor = EventMonitor::shared()) {
+        for (const auto& s : monitor->clientsFrontToBack()) order.push_back(s.id);
+    } else if (auto clients = c_->clientsBottomToTop()) {
+        order.assign(clients->rbegin(), clients->rend());
+    }
+    auto rank = [&](CGWindowID id) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), id) - order.begin());
+    };
+    // Stable: windows the manager does not list stay in the order given, behind the others.
+    std::vector<CGWindowID> out = windows;
+    std::stable_sort(out.begin(), out.end(), [&](CGWindowID a, CGWindowID b) { return rank(a) < rank(b); });
+    return out;
+}
+
 ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) {
     xcb_connection_t* xc = c_->xcb();
     auto rootGeometry = reply(xc, xcb_get_geometry_reply, xcb_get_geometry(xc, c_->root()));
@@ -166,11 +182,11 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     // hold more than the frame (invisible borders): that part is left out.
     struct Part {
         xcb_window_t source;
-        Rect rect;    // the frame on the screen, root coordinates
+        Rect rect;    // the part of the frame on the screen, root coordinates
         Rect inside;  // the source window's inside, root coordinates
     };
     std::vector<Part> parts;
-    for (CGWindowID id : windows) {
+    for (CGWindowID id : frontToBackOf(windows)) {
         WindowSnapshot s = currentWindow(c_, id, kGeometry | kState);
         if (!s.valid || !s.viewable || s.minimized) continue;
         xcb_window_t source = c_->topLevelAncestor(id);
@@ -194,7 +210,7 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     image->height = static_cast<int>(y1 - y0);
     image->pixels.assign(static_cast<std::size_t>(image->width) * image->height, 0u);
     bool drawn = false;
-    // Back to front, so the frontmost window (listed first) ends on top.
+    // Back to front, so the frontmost window ends on top.
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         const Rect held = overlap(it->rect, it->inside);
         if (held != it->rect)
