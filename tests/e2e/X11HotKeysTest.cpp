@@ -124,7 +124,9 @@ TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].type, expected[i].type) << i;
-        if (expected[i].type != T::FlagsChanged) EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+        if (expected[i].type != T::FlagsChanged) {
+            EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+        }
         EXPECT_EQ(events[i].modifierFlags, expected[i].flags) << i;
     }
     EXPECT_EQ(ui::currentModifierFlags(), 0u);

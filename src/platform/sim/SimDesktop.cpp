@@ -82,8 +82,8 @@ std::string pathFromPathOrURL(const std::string& text) {
     if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
     std::string out;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
-            std::isxdigit((unsigned char)rest[i + 2])) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
             out += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -805,7 +805,7 @@ namespace {
 std::string numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", (long long)d);
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
         return buf;
     }
     char buf[64];
