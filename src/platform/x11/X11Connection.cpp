@@ -66,7 +66,7 @@ Connection* Connection::open(std::string* error) {
     int screen = 0;
     xcb_connection_t* xc = xcb_connect(display, &screen);
     if (!xc || xcb_connection_has_error(xc)) {
-        if (xc) xcb_disconnect(xc);
+        if (xc) disconnect(xc);
         if (error) *error = std::string("cannot open the X11 display ") + display;
         return nullptr;
     }
@@ -89,7 +89,7 @@ Connection* Connection::open(std::string* error) {
     QY_X11_ATOMS(QY_X11_ATOM_TAKE)
 #undef QY_X11_ATOM_TAKE
     if (!cookies || !xcb_ewmh_init_atoms_replies(&conn->ewmh_, cookies, nullptr)) {
-        xcb_disconnect(xc);
+        disconnect(xc);
         delete conn;
         if (error) *error = std::string("cannot read the window manager's atoms on ") + display;
         return nullptr;

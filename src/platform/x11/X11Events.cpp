@@ -217,7 +217,7 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     requests_ = requests;
     events_ = xcb_connect(requests->displayName().c_str(), nullptr);
     if (!events_ || xcb_connection_has_error(events_)) {
-        if (events_) xcb_disconnect(events_);
+        if (events_) disconnect(events_);
         events_ = nullptr;
         if (error) *error = "cannot open the event connection";
         return false;
@@ -243,7 +243,7 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     gtkIdAtom_ = requests->atoms()._GTK_APPLICATION_ID;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        xcb_disconnect(events_);
+        disconnect(events_);
         events_ = nullptr;
         if (error) *error = "cannot make the wake-up pipe";
         return false;

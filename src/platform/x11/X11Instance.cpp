@@ -61,7 +61,7 @@ pid_t windowPid(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom) {
 X11InstanceBackend::X11InstanceBackend(std::string displayName) : displayName_(std::move(displayName)) {}
 
 X11InstanceBackend::~X11InstanceBackend() {
-    if (selectionConnection_) xcb_disconnect(selectionConnection_);
+    if (selectionConnection_) disconnect(selectionConnection_);
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -166,25 +166,25 @@ std::optional<bool> X11InstanceBackend::takeSelection(pid_t* owner) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
     if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     const xcb_window_t root = screens.data->root;
     const std::vector<xcb_atom_t> atoms = internAtoms(c, {selectionName(screenNumber), "_NET_WM_PID"});
     const xcb_atom_t selection = atoms[0], pidAtom = atoms[1];
     if (selection == XCB_ATOM_NONE || pidAtom == XCB_ATOM_NONE) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     if (xcb_window_t holder = selectionOwner(c, selection)) {
         *owner = windowPid(c, holder, pidAtom);
-        xcb_disconnect(c);
+        disconnect(c);
         return false;
     }
 
@@ -215,7 +215,7 @@ std::optional<bool> X11InstanceBackend::takeSelection(pid_t* owner) {
     xcb_window_t now = selectionOwner(c, selection);
     if (now != window) {
         *owner = now ? windowPid(c, now, pidAtom) : 0;
-        xcb_disconnect(c);
+        disconnect(c);
         return now ? std::optional<bool>(false) : std::nullopt;
     }
     selectionConnection_ = c;  // owned until the process ends

@@ -92,7 +92,7 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
     int screen = 0;
     xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
+        if (c) disconnect(c);
         if (error) *error = "cannot open the X11 display for hot keys";
         return nullptr;
     }
@@ -100,7 +100,7 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) {
-        xcb_disconnect(c);
+        disconnect(c);
         if (error) *error = "the X11 display has no screen";
         return nullptr;
     }
@@ -119,7 +119,7 @@ X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen)
 
 X11UIBackend::~X11UIBackend() {
     if (symbols_) xcb_key_symbols_free(symbols_);
-    xcb_disconnect(c_);
+    disconnect(c_);
 }
 
 void X11UIBackend::run() {

@@ -155,6 +155,17 @@ const char* connectionErrorName(int code) {
     }
 }
 
+void disconnect(xcb_connection_t* c) {
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        for (auto it = gExtensions.begin(); it != gExtensions.end();)
+            it = it->first.first == c ? gExtensions.erase(it) : std::next(it);
+        gSaidClosed.erase(c);
+    }
+    xcb_disconnect(c);
+}
+
 bool connectionOpen(xcb_connection_t* c, const char* role) {
     const int code = c ? xcb_connection_has_error(c) : XCB_CONN_ERROR;
     if (code == 0) return true;

@@ -79,6 +79,9 @@ const char* extensionName(Extension which);
 // standard error with libxcb's reason; `role` names the connection ("the
 // event connection").
 bool connectionOpen(xcb_connection_t* c, const char* role);
+// Closes the connection and forgets what was kept of it (its extensions,
+// whether its end was said): every connection of the backend ends here.
+void disconnect(xcb_connection_t* c);
 // libxcb's name of a connection error code ("XCB_CONN_CLOSED_EXT_NOTSUPPORTED").
 const char* connectionErrorName(int code);
 
