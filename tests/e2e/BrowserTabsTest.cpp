@@ -67,6 +67,14 @@ uint32_t newWindowOf(const std::string& id, const std::vector<uint32_t>& before)
     return found;
 }
 
+std::string titleOf(uint32_t window) { return x11::Connection::shared()->snapshot(window, x11::kTitle).title; }
+
+// The window shows the page (made by `page`) in its chosen tab: its title
+// begins with the page's.
+bool showsPage(uint32_t window, const std::string& url) {
+    const auto name = url.substr(url.rfind("/page") + 5);
+    return titleOf(window).rfind("Page " + name.substr(0, name.find('.')) + " ", 0) == 0;
+}
 
 std::string page(const fsys::path& folder, int n) {
     const fsys::path file = folder / ("page" + std::to_string(n) + ".html");
@@ -164,10 +172,15 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
             clients.push_back(std::make_unique<e2e::Client>(argv));
             uint32_t window = newWindowOf(b->id, before);
             ASSERT_NE(window, 0u) << b->id << " showed no window";
+            // One tab after the other, each once the window shows the one
+            // before (Firefox loses a tab opened before its first page is in).
             for (std::size_t k = b->id == "chromium" ? urls.size() : 1; k < urls.size(); ++k) {
+                ASSERT_TRUE(e2e::eventually([&] { return showsPage(window, urls[k - 1]); }, 30))
+                    << b->id << " does not show " << urls[k - 1] << ": \"" << titleOf(window) << "\"";
                 std::vector<std::string> tab = e2e::browserCommand(b->id);
                 tab.insert(tab.end(), {"--new-tab", urls[k]});
-                Process::run(tab[0], std::vector<std::string>(tab.begin() + 1, tab.end()));
+                const ProcessResult opened = Process::run(tab[0], std::vector<std::string>(tab.begin() + 1, tab.end()));
+                ASSERT_EQ(opened.exitStatus, 0) << b->id << " did not take the tab " << urls[k];
             }
             e2e::placeFrame(window, b->frames[i]);
             // Where the manager has its own idea of the place, the frame it

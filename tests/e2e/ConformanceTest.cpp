@@ -713,6 +713,13 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
         {"not installed, as a URL", "file:///nonexistent/quillary-no-such-application"},
         {"there but cannot start", desk_->brokenApplication()},
     };
+    // The count is taken once the subject is among the running applications:
+    // the desktop may list a window some time after it shows.
+    ASSERT_TRUE(e2e::eventually([&] {
+        const auto running = workspace::runningApplications();
+        return std::any_of(running.begin(), running.end(),
+                           [&](const RunningApplicationRef& a) { return a->processIdentifier() == subject_.pid; });
+    })) << "the subject is not listed as running";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = workspace::runningApplications().size();

@@ -78,21 +78,22 @@ std::vector<std::string> browserCommand(const std::string& entryId) {
 }
 
 SessionBus::SessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) before_ = address;
     platform::ProcessResult r =
         platform::Process::run("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
     std::istringstream out(r.standardOutput);
     std::string address, pid;
     if (!std::getline(out, address) || !std::getline(out, pid) || address.empty()) return;
-    if (const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = before;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     pid_ = pid_t(std::stol(pid));
 }
 
 SessionBus::~SessionBus() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    if (previous_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
-    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (before_)
+        setenv("DBUS_SESSION_BUS_ADDRESS", before_->c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void removePrivateDataHome() {

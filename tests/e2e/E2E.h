@@ -30,7 +30,8 @@ std::vector<std::string> browserCommand(const std::string& entryId);
 
 // A session bus of this test's own (Firefox talks to a running copy
 // through it), set in the environment of this process and every program
-// it starts; stopped at the end, the address it stood in for back.
+// it starts; stopped at the end, and the bus set before (run-under-xvfb's)
+// set again.
 class SessionBus {
 public:
     SessionBus();
@@ -39,7 +40,7 @@ public:
 
 private:
     pid_t pid_ = 0;
-    std::optional<std::string> previous_;  // the address it stands in for
+    std::optional<std::string> before_;
 };
 
 // The X11 backend of this run; null without a display.

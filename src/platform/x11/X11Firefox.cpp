@@ -87,6 +87,15 @@ std::string pageTitle(const std::string& title) {
     return at == std::string::npos ? title : title.substr(0, at);
 }
 
+// Firefox loads a new window's first page some time after it shows the
+// window; a tab opened before then can be lost (the window ends with its
+// first page alone) though the command that opened it ended well. The title
+// names the page (the page's title, " — ", the browser's name) once it is
+// in; a page without a title never names itself, so the wait is bounded.
+constexpr double kFirstPageWait = 10.0;
+
+bool namesAPage(const WindowSnapshot& w) { return pageTitle(w.title) != w.title; }
+
 // The most a manager's decoration adds around a client, when it states no
 // frame extents.
 constexpr int64_t kDecorationX = 64;
@@ -270,6 +279,8 @@ public:
         // Tabs opened next land in the active window: wait until it is the new one.
         xcb_window_t window = browser::openNewWindow(c_, entry_, pid, argv, true, error);
         if (!window) return 0;
+        // Every tab opened in it from now on, here or by the caller, stays.
+        waitForWindow(c_, window, kTitle, firefox::namesAPage, firefox::kFirstPageWait);
         const pid_t owner = pid > 0 ? pid : c_->snapshot(window, kPid).pid;
         for (std::size_t i = 1; i < urls.size(); ++i)
             if (!openTab(owner, window, urls[i], error)) break;

@@ -17,6 +17,9 @@
 // state, then by position, title and stacking; the chosen tab comes from
 // the window's title (the tab's title, " — ", the browser's name) where one
 // matches.
+//
+// A new window is handed back once its title names its first page (bounded):
+// a tab opened in it before then is lost.
 
 #include <cstdint>
 #include <optional>

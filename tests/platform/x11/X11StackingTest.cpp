@@ -4,34 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Events.h"
+#include "support/CaseName.h"
 
 using namespace platform;
 using namespace platform::x11;
 
 namespace {
-
-// A row's name as a test name: its words run together.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string out;
-    bool upper = true;
-    for (const char* p = info.param.name; *p; ++p) {
-        if (!std::isalnum(static_cast<unsigned char>(*p))) {
-            upper = true;
-            continue;
-        }
-        out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-        upper = false;
-    }
-    return out;
-}
 
 struct StackingCase {
     const char* name;
@@ -50,21 +34,21 @@ TEST_P(Stacking, NoticesChangeTheOrderAsTheServerDoes) {
 }
 
 const StackingCase kStackingCases[] = {
-    {"a created window goes on top", [](StackingOrder& o) { o.added(4); return true; }, true, {1, 2, 3, 4}},
-    {"a window reparented to the root again goes on top", [](StackingOrder& o) { o.added(1); return true; }, true,
+    {"ACreatedWindowGoesOnTop", [](StackingOrder& o) { o.added(4); return true; }, true, {1, 2, 3, 4}},
+    {"AWindowReparentedToTheRootAgainGoesOnTop", [](StackingOrder& o) { o.added(1); return true; }, true,
      {2, 3, 1}},
-    {"a window reparented away leaves", [](StackingOrder& o) { o.removed(2); return true; }, true, {1, 3}},
-    {"raised above the top one", [](StackingOrder& o) { return o.restacked(1, 3); }, true, {2, 3, 1}},
-    {"lowered to the bottom", [](StackingOrder& o) { return o.restacked(3, 0); }, true, {3, 1, 2}},
-    {"placed between two", [](StackingOrder& o) { return o.restacked(3, 1); }, true, {1, 3, 2}},
-    {"configured where it was", [](StackingOrder& o) { return o.restacked(2, 1); }, true, {1, 2, 3}},
-    {"circulated to the top", [](StackingOrder& o) { o.circulated(1, true); return true; }, true, {2, 3, 1}},
-    {"circulated to the bottom", [](StackingOrder& o) { o.circulated(3, false); return true; }, true, {3, 1, 2}},
-    {"above a sibling it never heard of", [](StackingOrder& o) { return o.restacked(2, 9); }, false, {1, 2, 3}},
-    {"a window it never heard of", [](StackingOrder& o) { return o.restacked(9, 1); }, false, {1, 2, 3}},
-    {"above itself", [](StackingOrder& o) { return o.restacked(2, 2); }, false, {1, 2, 3}},
+    {"AWindowReparentedAwayLeaves", [](StackingOrder& o) { o.removed(2); return true; }, true, {1, 3}},
+    {"RaisedAboveTheTopOne", [](StackingOrder& o) { return o.restacked(1, 3); }, true, {2, 3, 1}},
+    {"LoweredToTheBottom", [](StackingOrder& o) { return o.restacked(3, 0); }, true, {3, 1, 2}},
+    {"PlacedBetweenTwo", [](StackingOrder& o) { return o.restacked(3, 1); }, true, {1, 3, 2}},
+    {"ConfiguredWhereItWas", [](StackingOrder& o) { return o.restacked(2, 1); }, true, {1, 2, 3}},
+    {"CirculatedToTheTop", [](StackingOrder& o) { o.circulated(1, true); return true; }, true, {2, 3, 1}},
+    {"CirculatedToTheBottom", [](StackingOrder& o) { o.circulated(3, false); return true; }, true, {3, 1, 2}},
+    {"AboveASiblingItNeverHeardOf", [](StackingOrder& o) { return o.restacked(2, 9); }, false, {1, 2, 3}},
+    {"AWindowItNeverHeardOf", [](StackingOrder& o) { return o.restacked(9, 1); }, false, {1, 2, 3}},
+    {"AboveItself", [](StackingOrder& o) { return o.restacked(2, 2); }, false, {1, 2, 3}},
 };
-INSTANTIATE_TEST_SUITE_P(Order, Stacking, ::testing::ValuesIn(kStackingCases), caseName<StackingCase>);
+INSTANTIATE_TEST_SUITE_P(Order, Stacking, ::testing::ValuesIn(kStackingCases), qytest::CaseName());
 
 ClientRecord record(xcb_window_t id, xcb_window_t frame) {
     ClientRecord r;
@@ -141,19 +125,19 @@ TEST_P(Raised, WhenNothingCoversIt) {
 }
 
 const RaisedCase kRaisedCases[] = {
-    {"covered by a window", [](WindowSnapshot&, WindowSnapshot&) {}, false},
-    {"covered by a dialog", [](WindowSnapshot& o, WindowSnapshot&) { o.type = WindowType::Dialog; }, false},
-    {"in front", [](WindowSnapshot&, WindowSnapshot&) {}, true, true},
-    {"beside the other", [](WindowSnapshot& o, WindowSnapshot&) { o.clientX = 400; }, true},
-    {"touching edges only", [](WindowSnapshot& o, WindowSnapshot&) { o.clientX = -100; }, true},
-    {"under a window kept above", [](WindowSnapshot& o, WindowSnapshot&) { o.above = true; }, true},
-    {"under a dock", [](WindowSnapshot& o, WindowSnapshot&) { o.type = WindowType::Dock; }, true},
-    {"under a minimised window", [](WindowSnapshot& o, WindowSnapshot&) { o.minimized = true; }, true},
-    {"under an unmapped window", [](WindowSnapshot& o, WindowSnapshot&) { o.viewable = false; }, true},
-    {"minimised itself", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.minimized = true; }, false},
-    {"not mapped itself", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.viewable = false; }, false},
-    {"not listed", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.id = 4; }, false},
+    {"CoveredByAWindow", [](WindowSnapshot&, WindowSnapshot&) {}, false},
+    {"CoveredByADialog", [](WindowSnapshot& o, WindowSnapshot&) { o.type = WindowType::Dialog; }, false},
+    {"InFront", [](WindowSnapshot&, WindowSnapshot&) {}, true, true},
+    {"BesideTheOther", [](WindowSnapshot& o, WindowSnapshot&) { o.clientX = 400; }, true},
+    {"TouchingEdgesOnly", [](WindowSnapshot& o, WindowSnapshot&) { o.clientX = -100; }, true},
+    {"UnderAWindowKeptAbove", [](WindowSnapshot& o, WindowSnapshot&) { o.above = true; }, true},
+    {"UnderADock", [](WindowSnapshot& o, WindowSnapshot&) { o.type = WindowType::Dock; }, true},
+    {"UnderAMinimisedWindow", [](WindowSnapshot& o, WindowSnapshot&) { o.minimized = true; }, true},
+    {"UnderAnUnmappedWindow", [](WindowSnapshot& o, WindowSnapshot&) { o.viewable = false; }, true},
+    {"MinimisedItself", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.minimized = true; }, false},
+    {"NotMappedItself", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.viewable = false; }, false},
+    {"NotListed", [](WindowSnapshot& o, WindowSnapshot& t) { o.clientX = 400, t.id = 4; }, false},
 };
-INSTANTIATE_TEST_SUITE_P(Activation, Raised, ::testing::ValuesIn(kRaisedCases), caseName<RaisedCase>);
+INSTANTIATE_TEST_SUITE_P(Activation, Raised, ::testing::ValuesIn(kRaisedCases), qytest::CaseName());
 
 }  // namespace
