@@ -46,7 +46,7 @@ protected:
 
 TEST_F(X11WindowImages, AWindowPartlyOffScreenGivesThePartOnScreen) {
     uint32_t id = 0;
-    auto client = term("red", Point{1450, 900}, &id);  // the screen is 1600x1000
+    auto client = term("red", Point{1450, 300}, &id);  // the screen is 1600x1000
     ASSERT_NE(id, 0u);
     auto frame = e2e::frameOf(id);
     ASSERT_TRUE(frame);
@@ -57,8 +57,9 @@ TEST_F(X11WindowImages, AWindowPartlyOffScreenGivesThePartOnScreen) {
     ASSERT_TRUE(image) << "no image of a window partly off the screen";
     EXPECT_EQ(image->width, onScreen.size.width);
     EXPECT_EQ(image->height, onScreen.size.height);
-    // Its bottom-right corner is the xterm's background.
-    EXPECT_EQ(pixel(image, image->width - 4, image->height - 4), kRed);
+    // Its right edge, half-way down, is the xterm's background (a panel of
+    // the manager's may cover the bottom of the screen).
+    EXPECT_EQ(pixel(image, image->width - 4, image->height / 2), kRed);
 }
 
 TEST_F(X11WindowImages, OverlappingWindowsAreLayeredAsTheServerStacksThem) {
