@@ -29,7 +29,7 @@ const std::array<ExtensionInfo, 5>& extensionTable() {
     static const std::array<ExtensionInfo, 5> table = {{
         {Extension::Resources, &xcb_res_id, "X-Resource", "window owners come from _NET_WM_PID alone"},
         {Extension::RandR, &xcb_randr_id, "RANDR", "the root window is the one screen"},
-        {Extension::Shape, &xcb_shape_id, "SHAPE", "panels keep their full rectangle"},
+        {Extension::Shape, &xcb_shape_id, "SHAPE", "the switcher's box keeps its square corners"},
         {Extension::Input, &xcb_input_id, "XInputExtension", "mouse presses in other programs' windows are not seen"},
         {Extension::Test, &xcb_test_id, "XTEST", "browser tabs cannot be chosen by their keys"},
     }};
