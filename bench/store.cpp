@@ -22,6 +22,7 @@
 #include "model/QYApplicationDocumentModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/windows/Windows.h"
@@ -184,6 +185,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::memory::mergeFreedBlocksAtOnce();  // as the program's main does
     char pattern[] = "/tmp/quillary-bench-XXXXXX";
     const char* home = ::mkdtemp(pattern);
     if (!home) return 1;
@@ -207,8 +209,11 @@ int main(int argc, char** argv) {
     ratio("BM_SaveData", "BM_LibplistWriteXML",
           " -- against libplist's XML writer: libplist 2.2's binary writer grows with the square of the object count");
     if (auto scan = reporter.seconds.find("BM_RegistryScan"); scan != reporter.seconds.end()) {
-        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms (goal: under 5 ms)\n",
-                    scan->second * 1000);
+        auto found = reporter.seconds.find("BM_WindowListAlone");
+        const double list = found == reporter.seconds.end() ? 0.0 : found->second;
+        std::printf("registry scan of 200 applications with 2000 windows: %.3f ms, of which %.3f ms read the window "
+                    "list; ratio to the list alone %.2f (goal: under 3 ms)\n",
+                    scan->second * 1000, list * 1000, list > 0 ? scan->second / list : 0.0);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

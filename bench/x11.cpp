@@ -3,8 +3,7 @@
 //    beside the same move made directly with xcb (goal: ratio <= 1.5);
 //  - the backend with observers registered and nothing happening on the
 //    desktop (goal: under 10 ms of CPU in 10 s).
-// Needs an X11 display with an EWMH window manager; without one it starts a
-// private one (Xvfb with openbox) and runs itself there, or skips.
+// Runs on a private X server (Xvfb with openbox).
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +23,10 @@
 #include "platform/Platform.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/x11/X11Backend.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
+#include "support/Desktop.h"
+#include "support/Frames.h"
 
 extern char** environ;
 
@@ -70,31 +70,15 @@ bool startTerm() {
 class RawMover {
 public:
     RawMover() {
-        c_ = xcb_connect(nullptr, nullptr);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-        const char* name = "_NET_MOVERESIZE_WINDOW";
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-        moveResize_ = reply ? reply->atom : 0;
-        std::free(reply);
+        xcb_change_window_attributes(windows_.connection(), windows_.root(), XCB_CW_EVENT_MASK, &mask);
         frame_ = x11::Connection::shared()->topLevelAncestor(gWindow);
-        xcb_flush(c_);
+        windows_.flush();
     }
-    ~RawMover() { xcb_disconnect(c_); }
     void move(int x, int y) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = gWindow;
-        ev.type = moveResize_;
-        ev.data.data32[0] = XCB_GRAVITY_NORTH_WEST | (1u << 8) | (1u << 9) | (2u << 12);
-        ev.data.data32[1] = static_cast<uint32_t>(x);
-        ev.data.data32[2] = static_cast<uint32_t>(y);
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-        xcb_flush(c_);
-        while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
+        windows_.move(gWindow, x, y);
+        windows_.flush();
+        while (xcb_generic_event_t* e = xcb_wait_for_event(windows_.connection())) {
             bool done = false;
             if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
                 auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(e);
@@ -106,9 +90,8 @@ public:
     }
 
 private:
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0, frame_ = 0;
-    xcb_atom_t moveResize_ = 0;
+    qybench::Windows windows_;
+    xcb_window_t frame_ = 0;
 };
 
 void BM_FrameWriteAgainstRawXcb(benchmark::State& state) {
@@ -157,41 +140,13 @@ void BM_IdleCpuWithObservers(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpuWithObservers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-std::string wrapperPath() {
-    std::string here = __FILE__;
-    auto slash = here.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : here.substr(0, slash);
-    return dir + "/../tests/e2e/run-under-xvfb";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::string wrapper = wrapperPath();
-        if (!std::getenv("QY_BENCH_UNDER_XVFB") && access(wrapper.c_str(), X_OK) == 0) {
-            setenv("QY_BENCH_UNDER_XVFB", "1", 1);
-            std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
-            for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-            args.push_back(nullptr);
-            std::printf("bench_x11: no display set: running on a private Xvfb with openbox\n");
-            std::fflush(stdout);
-            execv(wrapper.c_str(), args.data());
-        }
-        std::printf("bench_x11: skipped: no X11 display\n");
-        return 0;
-    }
-    Thread::setMainThread();
-    std::string error;
-    auto backend = x11::makeBackend(&error);
-    if (!backend) {
-        std::printf("bench_x11: skipped: %s\n", error.c_str());
-        return 0;
-    }
-    installBackend(std::move(*backend));
-    if (!isProcessTrusted() || !startTerm()) {
-        std::printf("bench_x11: skipped: no EWMH window manager or no xterm window\n");
+    if (!qybench::onPrivateDisplay(argc, argv, "bench_x11")) return 0;
+    if (!qybench::installX11Backend("bench_x11")) return 0;
+    if (!startTerm()) {
+        std::printf("bench_x11: skipped: no xterm window\n");
         if (gTerm > 0) kill(gTerm, SIGTERM);
         return 0;
     }

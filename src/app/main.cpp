@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Memory.h"
 #include "platform/ui/QtMainLoop.h"
 #include "platform/x11/X11Backend.h"
 #include "shell/AppDelegate.h"
@@ -16,6 +17,7 @@
 #include "shell/QYTerminationSignals.h"
 
 int main(int argc, char** argv) {
+    platform::memory::mergeFreedBlocksAtOnce();
     platform::Thread::setMainThread();
 
     const char* display = std::getenv("DISPLAY");

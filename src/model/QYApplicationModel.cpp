@@ -27,7 +27,40 @@ std::optional<std::string> comparablePath(std::optional<std::string> path) {
     return path;
 }
 
+// The workspace's icon of the bundle of an identifier; none without a bundle.
+ImageRef bundleIcon(const std::string& bundleId) {
+    std::optional<std::string> path = platform::workspace::pathForApplication(bundleId);
+    return path ? platform::workspace::iconForFile(*path) : nullptr;
+}
+
+thread_local QYApplicationModel::SharedBundleLookups* sharedLookups = nullptr;
+
 }  // namespace
+
+QYApplicationModel::SharedBundleLookups::SharedBundleLookups() : previous_(sharedLookups) { sharedLookups = this; }
+
+QYApplicationModel::SharedBundleLookups::~SharedBundleLookups() { sharedLookups = previous_; }
+
+QYApplicationModel::SharedBundleLookups::Join::Join(SharedBundleLookups& lookups) : previous_(sharedLookups) {
+    sharedLookups = &lookups;
+}
+
+QYApplicationModel::SharedBundleLookups::Join::~Join() { sharedLookups = previous_; }
+
+ImageRef QYApplicationModel::SharedBundleLookups::iconFor(const std::string& bundleId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = icons_.find(bundleId);
+    if (it == icons_.end()) it = icons_.emplace(bundleId, bundleIcon(bundleId)).first;
+    return it->second;
+}
+
+bool QYApplicationModel::SharedBundleLookups::executableExists(const std::string& executablePath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = executables_.find(executablePath);
+    if (it == executables_.end())
+        it = executables_.emplace(executablePath, QYApplicationModel::executableExists(executablePath)).first;
+    return it->second;
+}
 
 QYApplicationModel::QYApplicationModel() = default;
 
@@ -51,13 +84,11 @@ QYApplicationModel::QYApplicationModel(const Value::Dictionary& dictionary) {
     if (const std::string* v = text("name")) name_ = *v;
     if (const std::string* v = text("executablePath")) {
         executablePath_ = *v;
-        applicationExists_ = executableExists(executablePath_);
+        applicationExists_ = sharedLookups ? sharedLookups->executableExists(*v) : executableExists(*v);
     }
     if (const std::string* v = text("bundleId")) {
         bundleId_ = *v;
-        if (std::optional<std::string> path = platform::workspace::pathForApplication(*v)) {
-            icon_ = platform::workspace::iconForFile(*path);
-        }
+        icon_ = sharedLookups ? sharedLookups->iconFor(*v) : bundleIcon(*v);
     }
     if (const std::string* v = text("bundlePath")) bundlePath_ = *v;
 }
@@ -71,11 +102,20 @@ void QYApplicationModel::refresh(const RunningApplicationRef& application) {
     if (!application) return;
     std::optional<std::string> url = application->executableURL();
     bool exists = url ? executableExists(*url) : false;
-    ImageRef icon = application->icon();
+    // The application's icon only when the record has none, and once per
+    // running application: fetching it may ask the desktop, every registry
+    // refresh comes here, and an application without an icon stays so.
+    bool ask = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ask = !icon_ && iconAskedOf_.lock() != application;
+    }
+    ImageRef icon = ask ? application->icon() : nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     pid_ = application->processIdentifier();
     runningApplication_ = application;
     if (!icon_) icon_ = icon;
+    if (ask) iconAskedOf_ = application;
     if (url) {
         executablePath_ = *url;
         applicationExists_ = exists;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 #include "model/QYApplicationDocumentModel.h"
@@ -43,6 +44,38 @@ public:
     // "bundlePath", each only when it holds a text. The icon is the
     // workspace's icon of the bundle of that identifier, when there is one.
     explicit QYApplicationModel(const platform::Value::Dictionary& dictionary);
+
+    // While one lives, records read from dictionaries on this thread (and
+    // on the threads that join it) share the workspace's bundle look-up and
+    // icon for each bundle identifier and the file system's answer for each
+    // executable: a load reads thousands of records of a handful of
+    // applications.
+    class SharedBundleLookups {
+    public:
+        SharedBundleLookups();
+        ~SharedBundleLookups();
+        SharedBundleLookups(const SharedBundleLookups&) = delete;
+        SharedBundleLookups& operator=(const SharedBundleLookups&) = delete;
+        // The lookups of another thread, shared on this one while it lives.
+        class Join {
+        public:
+            explicit Join(SharedBundleLookups& lookups);
+            ~Join();
+            Join(const Join&) = delete;
+            Join& operator=(const Join&) = delete;
+
+        private:
+            SharedBundleLookups* previous_;
+        };
+        platform::ImageRef iconFor(const std::string& bundleId);
+        bool executableExists(const std::string& executablePath);
+
+    private:
+        SharedBundleLookups* previous_;
+        std::mutex mutex_;
+        std::unordered_map<std::string, platform::ImageRef> icons_;
+        std::unordered_map<std::string, bool> executables_;
+    };
 
     // Takes the process identifier, the running instance, the icon (only when
     // the record has none) and the executable (when the application has one)
@@ -108,6 +141,7 @@ private:
     std::string name_;
     std::string executablePath_;
     platform::ImageRef icon_;
+    std::weak_ptr<platform::RunningApplication> iconAskedOf_;  // whose icon refresh() asked for last
     std::optional<int> pid_;
     platform::RunningApplicationRef runningApplication_;
     std::optional<std::string> bundleId_;

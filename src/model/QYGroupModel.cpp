@@ -48,14 +48,21 @@ Value::Dictionary QYGroupModel::dictionaryRepresentation() const {
 }
 
 void QYGroupModel::linkApplications(const std::vector<QYApplicationModelRef>& applications) {
-    QYGroupElementModelList elements = this->elements();
+    // Each identifier read once: a load links thousands of groups.
+    std::vector<std::pair<std::optional<std::string>, const QYApplicationModelRef*>> live;
+    live.reserve(applications.size());
     for (const QYApplicationModelRef& record : applications) {
-        if (!record) continue;
-        std::optional<std::string> identifier = record->bundleId();
-        for (const QYGroupElementModelRef& element : elements) {
-            QYApplicationModelRef current = element->application();
-            std::optional<std::string> elementIdentifier = current ? current->bundleId() : std::nullopt;
-            if (elementIdentifier == identifier) element->setApplication(record);
+        if (record) live.emplace_back(record->bundleId(), &record);
+    }
+    for (const QYGroupElementModelRef& element : elements()) {
+        QYApplicationModelRef current = element->application();
+        std::optional<std::string> elementIdentifier = current ? current->bundleId() : std::nullopt;
+        // The last record of that identifier, as linking each record in turn leaves it.
+        for (auto it = live.rbegin(); it != live.rend(); ++it) {
+            if (it->first == elementIdentifier) {
+                element->setApplication(*it->second);
+                break;
+            }
         }
     }
 }

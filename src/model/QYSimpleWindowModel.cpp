@@ -17,21 +17,24 @@ bool hasArea(const Rect& r) { return r.size.width != 0 && r.size.height != 0; }
 
 Point centre(const Point& p, const Size& z) { return Point{p.x + z.width * 0.5, p.y + z.height * 0.5}; }
 
-// A screen frame in accessibility coordinates.
-Rect converted(const Rect& s) { return Rect(s.origin.x, QYSimpleWindowModel::topY(s), s.size.width, s.size.height); }
-
 }  // namespace
 
 QYSimpleWindowModel::QYSimpleWindowModel() = default;
 
 QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
-    std::optional<Screen> main = platform::windows::mainScreen();
+    // The main screen stands in only for keys that are missing; a record
+    // that has them all never asks for it (a load reads thousands).
+    std::optional<std::optional<Screen>> asked;
+    auto main = [&]() -> const std::optional<Screen>& {
+        if (!asked) asked = platform::windows::mainScreen();
+        return *asked;
+    };
     auto entry = [&](const char* key) { return qyrecord::entry(dictionary, key); };
 
     if (const Value* v = entry("screenRect")) {
         screenRect_ = platform::rectFromDictionary(*v);
-    } else if (main) {
-        screenRect_ = main->frame;
+    } else if (main()) {
+        screenRect_ = main()->frame;
     }
 
     if (const Value* v = entry("position")) {
@@ -42,8 +45,9 @@ QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
 
     if (const Value* v = entry("percentPosition")) {
         percentPosition_ = platform::pointFromDictionary(*v);
-    } else if (main && realPosition_ && hasArea(main->frame)) {
-        percentPosition_ = Point{realPosition_->x / main->frame.size.width, realPosition_->y / main->frame.size.height};
+    } else if (realPosition_ && main() && hasArea(main()->frame)) {
+        const Rect& frame = main()->frame;
+        percentPosition_ = Point{realPosition_->x / frame.size.width, realPosition_->y / frame.size.height};
     }
 
     if (const Value* v = entry("size")) {
@@ -54,8 +58,9 @@ QYSimpleWindowModel::QYSimpleWindowModel(const Value::Dictionary& dictionary) {
 
     if (const Value* v = entry("percentSize")) {
         percentSize_ = platform::sizeFromDictionary(*v);
-    } else if (main && realSize_ && hasArea(main->frame)) {
-        percentSize_ = Size{realSize_->width / main->frame.size.width, realSize_->height / main->frame.size.height};
+    } else if (realSize_ && main() && hasArea(main()->frame)) {
+        const Rect& frame = main()->frame;
+        percentSize_ = Size{realSize_->width / frame.size.width, realSize_->height / frame.size.height};
     }
 
     if (const Value* v = entry("isFullscreen")) isFullscreen_ = v->boolean().value_or(false);
@@ -72,61 +77,51 @@ QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Point>, percentPosition, setP
 QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Size>, realSize, setRealSize, realSize_)
 QY_LOCKED_FIELD(QYSimpleWindowModel, std::optional<Size>, percentSize, setPercentSize, percentSize_)
 
-std::optional<Screen> QYSimpleWindowModel::primaryScreen() {
-    for (const Screen& s : platform::windows::screens()) {
+// Each operation below reads the screen list once (on the real desktop a
+// read asks the X server) and answers from that one list.
+namespace {
+
+using Screens = std::vector<Screen>;
+
+std::optional<Screen> primaryIn(const Screens& screens) {
+    for (const Screen& s : screens) {
         if (s.frame.origin.x == 0 && s.frame.origin.y == 0) return s;
     }
     return std::nullopt;
 }
 
-double QYSimpleWindowModel::topY(const Rect& s) {
-    std::optional<Screen> primary = primaryScreen();
+double topYIn(const Rect& s, const Screens& screens) {
+    std::optional<Screen> primary = primaryIn(screens);
     if (!primary) return 0;
     return primary->frame.size.height - s.origin.y - s.size.height;
 }
 
-std::optional<Rect> QYSimpleWindowModel::screenFrame(const Point& position, const Size& size) {
+// A screen frame in accessibility coordinates.
+Rect converted(const Rect& s, const Screens& screens) {
+    return Rect(s.origin.x, topYIn(s, screens), s.size.width, s.size.height);
+}
+
+std::optional<Rect> screenFrameIn(const Point& position, const Size& size, const Screens& screens) {
     Point c = centre(position, size);
-    for (const Screen& s : platform::windows::screens()) {
-        if (platform::rectContainsPoint(converted(s.frame), c)) return s.frame;
+    for (const Screen& s : screens) {
+        if (platform::rectContainsPoint(converted(s.frame, screens), c)) return s.frame;
     }
     if (auto main = platform::windows::mainScreen()) return main->frame;
     return std::nullopt;
 }
 
-bool QYSimpleWindowModel::fillsScreen(const Point& position, const Size& size) {
+bool fillsScreenIn(const Point& position, const Size& size, const Screens& screens) {
     Point c = centre(position, size);
-    for (const Screen& s : platform::windows::screens()) {
-        if (!platform::rectContainsPoint(converted(s.frame), c)) continue;
+    for (const Screen& s : screens) {
+        if (!platform::rectContainsPoint(converted(s.frame, screens), c)) continue;
         if (s.frame.size.width == size.width && s.frame.size.height == size.height) return true;
     }
     return false;
 }
 
-void QYSimpleWindowModel::setFrame(const Point& p, const Size& z) {
-    std::optional<Rect> rect = screenFrame(p, z);
-    std::optional<Point> percentPosition;
-    std::optional<Size> percentSize;
-    if (rect && hasArea(*rect)) {
-        const Rect& r = *rect;
-        percentPosition = Point{(p.x - r.origin.x) / r.size.width, (p.y - topY(r)) / r.size.height};
-        percentSize = Size{z.width / r.size.width, z.height / r.size.height};
-    }
-    bool fills = fillsScreen(p, z);
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    realPosition_ = p;
-    realSize_ = z;
-    screenRect_ = rect;
-    percentPosition_ = percentPosition;
-    percentSize_ = percentSize;
-    isFullscreen_ = fills;
-}
-
-std::optional<Screen> QYSimpleWindowModel::screen() const {
-    std::optional<Rect> rect = screenRect();
+// The screen whose frame equals the rectangle, else one of its size, else the main screen.
+std::optional<Screen> screenFor(const std::optional<Rect>& rect, const Screens& screens) {
     if (rect) {
-        std::vector<Screen> screens = platform::windows::screens();
         for (const Screen& s : screens) {
             if (platform::rectEqualToRect(s.frame, *rect)) return s;
         }
@@ -137,13 +132,51 @@ std::optional<Screen> QYSimpleWindowModel::screen() const {
     return platform::windows::mainScreen();
 }
 
+}  // namespace
+
+std::optional<Screen> QYSimpleWindowModel::primaryScreen() { return primaryIn(platform::windows::screens()); }
+
+double QYSimpleWindowModel::topY(const Rect& s) { return topYIn(s, platform::windows::screens()); }
+
+std::optional<Rect> QYSimpleWindowModel::screenFrame(const Point& position, const Size& size) {
+    return screenFrameIn(position, size, platform::windows::screens());
+}
+
+bool QYSimpleWindowModel::fillsScreen(const Point& position, const Size& size) {
+    return fillsScreenIn(position, size, platform::windows::screens());
+}
+
+void QYSimpleWindowModel::setFrame(const Point& p, const Size& z) {
+    const Screens screens = platform::windows::screens();
+    std::optional<Rect> rect = screenFrameIn(p, z, screens);
+    std::optional<Point> percentPosition;
+    std::optional<Size> percentSize;
+    if (rect && hasArea(*rect)) {
+        const Rect& r = *rect;
+        percentPosition = Point{(p.x - r.origin.x) / r.size.width, (p.y - topYIn(r, screens)) / r.size.height};
+        percentSize = Size{z.width / r.size.width, z.height / r.size.height};
+    }
+    bool fills = fillsScreenIn(p, z, screens);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    realPosition_ = p;
+    realSize_ = z;
+    screenRect_ = rect;
+    percentPosition_ = percentPosition;
+    percentSize_ = percentSize;
+    isFullscreen_ = fills;
+}
+
+std::optional<Screen> QYSimpleWindowModel::screen() const { return screenFor(screenRect(), platform::windows::screens()); }
+
 std::optional<Point> QYSimpleWindowModel::position() const {
     std::optional<Point> percent = percentPosition();
     if (percent) {
-        std::optional<Screen> s = screen();
+        const Screens screens = platform::windows::screens();
+        std::optional<Screen> s = screenFor(screenRect(), screens);
         if (s && hasArea(s->frame)) {
             const Rect& f = s->frame;
-            return Point{f.origin.x + percent->x * f.size.width, topY(f) + percent->y * f.size.height};
+            return Point{f.origin.x + percent->x * f.size.width, topYIn(f, screens) + percent->y * f.size.height};
         }
     }
     return realPosition();

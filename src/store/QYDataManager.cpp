@@ -12,6 +12,7 @@
 
 #include "platform/ax/AX.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UsageEvents.h"
@@ -19,6 +20,48 @@
 #include "store/QYDataFile.h"
 
 using platform::Value;
+
+namespace {
+
+// The groups of the stored list, in order, each with its position as its
+// order number; a dictionary the group reader refuses is left out. The
+// groups are independent of each other: a long list is read in parts side
+// by side, all sharing one set of bundle look-ups.
+std::vector<QYGroupModelRef> groupsFrom(const Value::Array& list) {
+    std::vector<QYGroupModelRef> read(list.size());
+    QYApplicationModel::SharedBundleLookups lookups;  // thousands of records, few applications
+    auto readPart = [&](std::size_t from, std::size_t to) {
+        QYApplicationModel::SharedBundleLookups::Join shared(lookups);
+        for (std::size_t position = from; position < to; ++position) {
+            read[position] = QYGroupModel::fromDictionary(*list[position].dictionary());
+        }
+    };
+    constexpr std::size_t kGroupsPerPart = 25;
+    const std::size_t parts = std::min<std::size_t>(4, (list.size() + kGroupsPerPart - 1) / kGroupsPerPart);
+    if (parts <= 1) {
+        readPart(0, list.size());
+    } else {
+        platform::OperationQueue readers("QYDataManager.load");
+        readers.setMaxConcurrentOperationCount(int(parts));
+        std::vector<std::shared_ptr<platform::Operation>> work;
+        const std::size_t step = (list.size() + parts - 1) / parts;
+        for (std::size_t from = 0; from < list.size(); from += step) {
+            const std::size_t to = std::min(list.size(), from + step);
+            work.push_back(platform::BlockOperation::create([&readPart, from, to] { readPart(from, to); }));
+        }
+        readers.addOperations(work, true);
+    }
+    std::vector<QYGroupModelRef> loaded;
+    loaded.reserve(list.size());
+    for (std::size_t position = 0; position < read.size(); ++position) {
+        if (!read[position]) continue;
+        read[position]->setOrderNumber(static_cast<int64_t>(position));
+        loaded.push_back(std::move(read[position]));
+    }
+    return loaded;
+}
+
+}  // namespace
 
 QYDataManager& QYDataManager::shared() {
     // Made once, also when threads race, and never destroyed.
@@ -165,19 +208,18 @@ void QYDataManager::loadData() {
             if (!reported) std::cerr << line.str() << std::endl;
         } else if (contents.outcome == qystore::DataFileContents::Outcome::Read) {
             auto stored = contents.root.find(groupsKey);
-            if (stored != contents.root.end()) {
-                std::vector<QYGroupModelRef> loaded;
-                const Value::Array& list = *stored->second.array();
-                loaded.reserve(list.size());
-                for (std::size_t position = 0; position < list.size(); ++position) {
-                    QYGroupModelRef group = QYGroupModel::fromDictionary(*list[position].dictionary());
-                    if (!group) continue;
-                    group->setOrderNumber(static_cast<int64_t>(position));
-                    loaded.push_back(std::move(group));
-                }
-                setGroups(std::move(loaded));
-            }
+            if (stored != contents.root.end()) setGroups(groupsFrom(*stored->second.array()));
         }
+    }
+    // The file's object tree is gone (and with a new list, the groups read
+    // before): its pages go back to the system once the work at hand is
+    // done, once for loads that follow each other (two at start).
+    if (!memoryReleaseQueued_) {
+        memoryReleaseQueued_ = true;
+        onMainQueue([](QYDataManager& self) {
+            self.memoryReleaseQueued_ = false;
+            platform::memory::releaseFreedMemory();
+        });
     }
     {
         std::lock_guard lock(mutex_);

@@ -159,4 +159,5 @@ private:
     uint64_t authorizationToken_ = 0;
     // Handlers and queued work hold it weakly, to refer to the store without owning it.
     std::shared_ptr<QYDataManager*> life_;
+    bool memoryReleaseQueued_ = false;  // main thread only
 };

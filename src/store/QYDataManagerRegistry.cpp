@@ -40,15 +40,18 @@ void queueWindowsUpdate(const std::weak_ptr<QYDataManager*>& life, QYApplication
 }
 
 std::optional<pid_t> ownerPID(const Value& entry, bool onScreenOnly) {
+    // The keys made once: a scan reads them from thousands of entries.
+    static const std::string layerKey = platform::kCGWindowLayer, onScreenKey = platform::kCGWindowIsOnscreen,
+                             ownerKey = platform::kCGWindowOwnerPID;
     const Value::Dictionary* dictionary = entry.dictionary();
     if (!dictionary) return std::nullopt;
-    auto layer = dictionary->find(platform::kCGWindowLayer);
+    auto layer = dictionary->find(layerKey);
     if (layer == dictionary->end() || layer->second.integer() != int64_t{0}) return std::nullopt;
     if (onScreenOnly) {
-        auto onScreen = dictionary->find(platform::kCGWindowIsOnscreen);
+        auto onScreen = dictionary->find(onScreenKey);
         if (onScreen == dictionary->end() || onScreen->second.boolean() != true) return std::nullopt;
     }
-    auto owner = dictionary->find(platform::kCGWindowOwnerPID);
+    auto owner = dictionary->find(ownerKey);
     if (owner == dictionary->end()) return std::nullopt;
     std::optional<int64_t> pid = owner->second.integer();
     if (!pid || *pid < INT32_MIN || *pid > INT32_MAX) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -144,11 +145,32 @@ QYCollectionViewItem* QYKeybordlessCollectionView::makeItem(const std::string& i
 }
 
 QYCollectionViewItem* QYKeybordlessCollectionView::item(int index) const {
+    makePendingItems();
     if (index < 0 || index >= int(items_.size())) return nullptr;
     return items_[index].get();
 }
 
 void QYKeybordlessCollectionView::reloadData() {
+    // Made once control returns to the loop, and only when the view still
+    // shows then (a panel is loaded shown and at once ordered out).
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (reloadPending_ && isVisible()) makeItems();
+    });
+}
+
+void QYKeybordlessCollectionView::makePendingItems() const {
+    if (reloadPending_) const_cast<QYKeybordlessCollectionView*>(this)->makeItems();
+}
+
+void QYKeybordlessCollectionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    makePendingItems();
+}
+
+void QYKeybordlessCollectionView::makeItems() {
+    reloadPending_ = false;
     int count = 0;
     if (dataSource && dataSource->numberOfSections(this) > 0) count = std::max(0, dataSource->numberOfItemsInSection(this, 0));
     std::vector<std::unique_ptr<QYCollectionViewItem>> shown;
@@ -198,6 +220,7 @@ void QYKeybordlessCollectionView::applySelection() {
 }
 
 void QYKeybordlessCollectionView::clickItem(int index) {
+    makePendingItems();
     if (index < 0 || index >= int(items_.size())) return;
     std::set<QYIndexPath> paths{QYIndexPath{0, index}};
     setSelectionIndexPaths(paths);

@@ -182,10 +182,15 @@ public:
     // (reused), else a new one; nullptr for an unregistered identifier.
     QYCollectionViewItem* makeItem(const std::string& identifier, const QYIndexPath& indexPath);
 
+    // The tiles are made when the view shows or is asked for them, not while
+    // it is hidden: a hidden panel of many groups costs nothing.
     void reloadData();
     // Places the tiles again for the present item size and columns.
     void reloadLayout() { layoutItems(); }
-    int numberOfItems() const { return int(items_.size()); }
+    int numberOfItems() const {
+        makePendingItems();
+        return int(items_.size());
+    }
     QYCollectionViewItem* item(int index) const;
 
     const std::set<QYIndexPath>& selectionIndexPaths() const { return selection_; }
@@ -199,8 +204,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void makeItems();
+    void makePendingItems() const;
     void layoutItems();
     void applySelection();
 
@@ -208,6 +216,7 @@ private:
     std::vector<std::unique_ptr<QYCollectionViewItem>> items_;
     std::vector<std::unique_ptr<QYCollectionViewItem>> spare_;  // made for a position not yet placed
     std::set<QYIndexPath> selection_;
+    bool reloadPending_ = false;
 };
 
 // A scroll view that scrolls only vertically: a wheel event with any

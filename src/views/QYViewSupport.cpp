@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <unordered_map>
+
 QString QYLocalized(const char* key) { return QString::fromUtf8(key); }
 QString QYLocalized(const std::string& key) { return QString::fromStdString(key); }
 
@@ -43,9 +45,23 @@ QPixmap QYPixmap(const platform::ImageRef& image) {
     if (!image || image->isEmpty() ||
         image->pixels.size() < static_cast<size_t>(image->width) * static_cast<size_t>(image->height))
         return {};
+    // One picture per platform image while it lives: many views show the
+    // same few icons, and Qt shares a pixmap's pixels between copies.
+    struct Converted {
+        std::weak_ptr<const platform::Image> image;
+        QPixmap pixmap;
+    };
+    static auto* converted = new std::unordered_map<const platform::Image*, Converted>();
+    auto it = converted->find(image.get());
+    if (it != converted->end() && it->second.image.lock() == image) return it->second.pixmap;
+    if (converted->size() >= 256) {
+        for (auto e = converted->begin(); e != converted->end();) e = e->second.image.expired() ? converted->erase(e) : std::next(e);
+    }
     QImage picture(reinterpret_cast<const uchar*>(image->pixels.data()), image->width, image->height,
                    image->width * 4, QImage::Format_ARGB32);
-    return QPixmap::fromImage(picture.copy());
+    QPixmap pixmap = QPixmap::fromImage(picture.copy());
+    (*converted)[image.get()] = Converted{image, pixmap};
+    return pixmap;
 }
 
 QPixmap QYNamedPixmap(const QString& name) {

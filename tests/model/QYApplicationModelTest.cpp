@@ -2,6 +2,7 @@
 // its document list with browser tabs, its document types, and the lookup
 // of a running application by bundle identifier.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -88,6 +89,96 @@ TEST_F(QYApplicationModelTest, RefreshKeepsIconAndNameAndTakesTheExecutable) {
     EXPECT_EQ(record.pid(), noExecutable->processIdentifier());
     EXPECT_EQ(record.executablePath(), *running->executableURL());
     EXPECT_TRUE(record.applicationExists());
+}
+
+// A running application that counts how often its icon is asked for.
+class IconCounting : public platform::RunningApplication {
+public:
+    explicit IconCounting(platform::RunningApplicationRef inner, bool withIcon = true)
+        : inner_(std::move(inner)), withIcon_(withIcon) {}
+    int iconReads = 0;
+    pid_t processIdentifier() const override { return inner_->processIdentifier(); }
+    std::optional<std::string> bundleIdentifier() const override { return inner_->bundleIdentifier(); }
+    std::optional<std::string> localizedName() const override { return inner_->localizedName(); }
+    std::optional<std::string> executableURL() const override { return inner_->executableURL(); }
+    std::optional<std::string> bundleURL() const override { return inner_->bundleURL(); }
+    platform::ImageRef icon() const override {
+        ++const_cast<IconCounting*>(this)->iconReads;
+        return withIcon_ ? inner_->icon() : nullptr;
+    }
+    platform::ActivationPolicy activationPolicy() const override { return inner_->activationPolicy(); }
+    bool isTerminated() const override { return inner_->isTerminated(); }
+    bool isFinishedLaunching() const override { return inner_->isFinishedLaunching(); }
+    bool isActive() const override { return inner_->isActive(); }
+    bool isHidden() const override { return inner_->isHidden(); }
+    bool activate(unsigned options) override { return inner_->activate(options); }
+    bool hide() override { return inner_->hide(); }
+    bool unhide() override { return inner_->unhide(); }
+    bool terminate() override { return inner_->terminate(); }
+
+private:
+    platform::RunningApplicationRef inner_;
+    bool withIcon_;
+};
+
+// The icon is fetched from the application only while the record has none,
+// and once per running application: every registry refresh refreshes the
+// record.
+TEST_F(QYApplicationModelTest, RefreshFetchesTheIconOnlyWhileThereIsNone) {
+    auto running = std::make_shared<IconCounting>(desktop().launch(spec("App", std::string("org.example.I"))));
+    QYApplicationModel record("App", "file:///app", nullptr, std::nullopt, nullptr, std::string("org.example.I"));
+    record.refresh(running);
+    ASSERT_TRUE(record.icon());
+    EXPECT_EQ(running->iconReads, 1);
+    platform::ImageRef first = record.icon();
+    record.refresh(running);
+    record.refresh(running);
+    EXPECT_EQ(running->iconReads, 1);
+    EXPECT_EQ(record.icon(), first);
+
+    // An application without an icon is asked once; its next run again.
+    auto plain = std::make_shared<IconCounting>(desktop().launch(spec("Plain", std::string("org.example.P"))), false);
+    QYApplicationModel bare("Plain", "file:///plain", nullptr, std::nullopt, nullptr, std::string("org.example.P"));
+    bare.refresh(plain);
+    bare.refresh(plain);
+    EXPECT_EQ(plain->iconReads, 1);
+    EXPECT_FALSE(bare.icon());
+    auto again = std::make_shared<IconCounting>(desktop().launch(spec("Plain", std::string("org.example.P"))));
+    bare.refresh(again);
+    EXPECT_EQ(again->iconReads, 1);
+    EXPECT_TRUE(bare.icon());
+}
+
+// While a load shares the look-ups, records of one identifier or executable
+// get the answer given first; records read after it ask again.
+TEST_F(QYApplicationModelTest, SharedBundleLookupsLastAsLongAsTheirScope) {
+    auto install = [&] {
+        ApplicationSpec s = spec("Edit", std::string("org.example.Edit"));
+        s.bundlePath = "/usr/share/applications/org.example.Edit.desktop";
+        s.icon = std::make_shared<platform::Image>();
+        desktop().installApplication(s);
+        return s.icon;
+    };
+    const std::string executable = makeExecutable();
+    const Value::Dictionary stored{{"name", "Edit"}, {"bundleId", "org.example.Edit"}, {"executablePath", executable}};
+    platform::ImageRef first = install();
+    platform::ImageRef later;
+    {
+        QYApplicationModel::SharedBundleLookups shared;
+        QYApplicationModel before(stored);
+        EXPECT_EQ(before.icon(), first);
+        EXPECT_TRUE(before.applicationExists());
+        desktop().reset();
+        later = install();
+        std::remove((std::string(std::getenv("HOME")) + "/My App/run me").c_str());
+        QYApplicationModel meanwhile(stored);
+        EXPECT_EQ(meanwhile.icon(), first);
+        EXPECT_TRUE(meanwhile.applicationExists());
+        EXPECT_FALSE(QYApplicationModel(Value::Dictionary{{"bundleId", "org.example.Unknown"}}).icon());
+    }
+    QYApplicationModel after(stored);
+    EXPECT_EQ(after.icon(), later);
+    EXPECT_FALSE(after.applicationExists());
 }
 
 TEST_F(QYApplicationModelTest, DocumentsAreUserDocumentsThenUnknownTabs) {

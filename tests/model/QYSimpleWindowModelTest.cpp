@@ -236,6 +236,64 @@ INSTANTIATE_TEST_SUITE_P(
                     Point{0, 0}, Point{0.5, 2}, Size{0, 0}, std::nullopt, false}),
     qytest::CaseName());
 
+// The main screen stands in for missing keys only: a stored record with all
+// of them is read without asking for it, and one with several missing asks once.
+struct ScreenQueryCase {
+    const char* name;
+    Value::Dictionary dictionary;
+    int queries;
+};
+
+class QYSimpleWindowScreenQueryTest : public QYSimpleWindowModelTest,
+                                      public ::testing::WithParamInterface<ScreenQueryCase> {};
+
+TEST_P(QYSimpleWindowScreenQueryTest, ReadingAsksForTheMainScreenOnlyForAFallback) {
+    desktop().reset();
+    QYSimpleWindowModel record(GetParam().dictionary);
+    EXPECT_EQ(desktop().mainScreenQueries(), GetParam().queries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, QYSimpleWindowScreenQueryTest,
+    ::testing::Values(
+        ScreenQueryCase{"EveryKeyPresent",
+                        {{"screenRect", platform::rectDictionary(kPrimary)},
+                         {"position", platform::pointDictionary(Point{144, 90})},
+                         {"percentPosition", platform::pointDictionary(Point{0.1, 0.1})},
+                         {"size", platform::sizeDictionary(Size{720, 450})},
+                         {"percentSize", platform::sizeDictionary(Size{0.5, 0.5})},
+                         {"isFullscreen", false}},
+                        0},
+        ScreenQueryCase{"OnlyTheScreenMissing",
+                        {{"position", platform::pointDictionary(Point{144, 90})},
+                         {"percentPosition", platform::pointDictionary(Point{0.1, 0.1})},
+                         {"size", platform::sizeDictionary(Size{720, 450})},
+                         {"percentSize", platform::sizeDictionary(Size{0.5, 0.5})}},
+                        1},
+        ScreenQueryCase{"OnlyAFractionMissing",
+                        {{"screenRect", platform::rectDictionary(kPrimary)},
+                         {"position", platform::pointDictionary(Point{144, 90})},
+                         {"size", platform::sizeDictionary(Size{720, 450})},
+                         {"percentSize", platform::sizeDictionary(Size{0.5, 0.5})}},
+                        1},
+        ScreenQueryCase{"EverythingMissing", {}, 1}),
+    qytest::CaseName());
+
+// Recording and restoring a frame read the screen list once each, however
+// many screens there are (on the real desktop each read asks the X server).
+TEST_F(QYSimpleWindowModelTest, EachFrameOperationReadsTheScreensOnce) {
+    useScreens({kPrimary, Rect{0, 900, 1280, 800}, Rect{1440, 0, 1440, 900}}, 0);
+    QYSimpleWindowModel record;
+    const int before = desktop().screenListQueries();
+    record.setFrame({100, -700}, {400, 300});
+    EXPECT_EQ(desktop().screenListQueries() - before, 1);
+    EXPECT_EQ(record.screenRect(), (Rect{0, 900, 1280, 800}));
+    EXPECT_EQ(record.position(), (Point{100, -700}));
+    EXPECT_EQ(desktop().screenListQueries() - before, 2);
+    EXPECT_EQ(record.size(), (Size{400, 300}));
+    EXPECT_EQ(desktop().screenListQueries() - before, 3);
+}
+
 TEST_F(QYSimpleWindowModelTest, ZeroSizeMainScreenGivesNoFractionsWhenReading) {
     useScreens({Rect{0, 0, 1440, 0}}, 0);
     QYSimpleWindowModel record(Value::Dictionary{{"position", platform::pointDictionary(Point{10, 10})}});

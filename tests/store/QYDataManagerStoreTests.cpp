@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,42 @@ TEST_F(StoreTest, RoundTripKeepsOrderAndNumbersPositions) {
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0]->orderNumber(), 0);
     EXPECT_EQ(loaded[1]->orderNumber(), 2);
+}
+
+// A long list is read in parts side by side: the groups still come in their
+// stored order with their positions, refused ones left out wherever they
+// stand, and the records read on every part find their application's icon.
+TEST_F(StoreTest, ALongListKeepsItsOrderAndSharesItsLookups) {
+    desktop().setTrusted(false);
+    platform::sim::ApplicationSpec editor;
+    editor.name = "app0";
+    editor.bundleIdentifier = "org.app0";
+    editor.bundlePath = "/usr/share/applications/org.app0.desktop";
+    editor.icon = std::make_shared<platform::Image>();
+    desktop().installApplication(editor);
+    const std::set<int> refused = {0, 33, 64, 65, 150, 199};
+    Value::Array list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        Value::Dictionary group = groupDict("G" + std::to_string(i));
+        if (refused.count(i)) {
+            group.erase("name");
+        } else {
+            expected.push_back("G" + std::to_string(i));
+        }
+        list.emplace_back(group);
+    }
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(list)}}));
+    TestStore store;
+    store.loadData();
+    std::vector<QYGroupModelRef> loaded = store.groups();
+    EXPECT_EQ(names(loaded), expected);
+    for (const auto& group : loaded) {
+        const int position = std::stoi(group->name().substr(1));
+        EXPECT_EQ(group->orderNumber(), position);
+        ASSERT_EQ(group->elements().size(), 1u);
+        EXPECT_EQ(group->elements()[0]->application()->icon(), editor.icon) << group->name();
+    }
 }
 
 TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {

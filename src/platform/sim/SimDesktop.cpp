@@ -653,6 +653,8 @@ void SimDesktop::reset() {
     I.frontmost.reset();
     I.screens = {Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
     I.mainScreen = 0;
+    I.mainScreenQueries = 0;
+    I.screenListQueries = 0;
     I.trusted = true;
     I.claimed.reset();
     I.trustPrompts = 0;
@@ -700,6 +702,16 @@ void SimDesktop::setMainScreenIndex(int index) {
 std::vector<Screen> SimDesktop::screens() const {
     Guard g;
     return g.impl().screens;
+}
+
+int SimDesktop::mainScreenQueries() const {
+    Guard g;
+    return g.impl().mainScreenQueries;
+}
+
+int SimDesktop::screenListQueries() const {
+    Guard g;
+    return g.impl().screenListQueries;
 }
 
 void SimDesktop::setTrusted(bool trusted) {

@@ -112,6 +112,10 @@ public:
     // The main screen; -1: none.
     void setMainScreenIndex(int index);
     std::vector<Screen> screens() const;
+    // How often the main screen and the screen list were asked for since
+    // the last reset.
+    int mainScreenQueries() const;
+    int screenListQueries() const;
 
     // Trust. A prompt is shown when a check asks for one while the process is
     // not trusted; trustPromptRequests counts every check that asked.

@@ -87,6 +87,8 @@ struct SimDesktop::Impl {
 
     std::vector<Screen> screens;
     int mainScreen = 0;
+    int mainScreenQueries = 0;
+    int screenListQueries = 0;
 
     bool trusted = true;
     int trustPrompts = 0;

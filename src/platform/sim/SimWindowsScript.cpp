@@ -49,12 +49,14 @@ public:
 
     std::vector<Screen> screens() override {
         Guard g;
+        ++g.impl().screenListQueries;
         return g.impl().screens;
     }
 
     std::optional<Screen> mainScreen() override {
         Guard g;
-        const auto& I = g.impl();
+        auto& I = g.impl();
+        ++I.mainScreenQueries;
         if (I.mainScreen < 0 || I.mainScreen >= int(I.screens.size())) return std::nullopt;
         return I.screens[std::size_t(I.mainScreen)];
     }
