@@ -19,7 +19,7 @@ namespace {
 // Carries a group in a notification's user information.
 class GroupValue : public platform::ElementObject {
 public:
-    explicit GroupValue(QYGroupModelRef group) : group(std::move(group)) {}
+    explicit GroupValue(QYGroupModelRef value) : group(std::move(value)) {}
     bool isEqualTo(const platform::ElementObject& other) const override {
         auto* value = dynamic_cast<const GroupValue*>(&other);
         return value && value->group == group;

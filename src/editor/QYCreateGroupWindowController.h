@@ -50,7 +50,7 @@ struct QYMainWindowControllerNotification {
 // The row model of the create-group and edit-group windows.
 class QYSelectableApplicationModel : public QYSelectableTableCellModel {
 public:
-    explicit QYSelectableApplicationModel(QYApplicationModelRef application) : application(std::move(application)) {}
+    explicit QYSelectableApplicationModel(QYApplicationModelRef model) : application(std::move(model)) {}
 
     QYApplicationModelRef application;
     bool isSelected = false;

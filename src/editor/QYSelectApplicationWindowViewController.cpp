@@ -33,9 +33,9 @@ QYApplicationDocumentModelRef documentOfCell(QYSelectableTableCellView* cell) {
 
 // ---- Row model
 
-QYApplicationDocumentModelWrapper::QYApplicationDocumentModelWrapper(QYApplicationDocumentModelRef document,
+QYApplicationDocumentModelWrapper::QYApplicationDocumentModelWrapper(QYApplicationDocumentModelRef model,
                                                                      platform::ImageRef icon, bool selected)
-    : document(std::move(document)), applicationIcon(std::move(icon)), isSelected(selected) {}
+    : document(std::move(model)), applicationIcon(std::move(icon)), isSelected(selected) {}
 
 bool QYApplicationDocumentModelWrapper::isFileMissing() const {
     const std::string path = document ? document->documentPath().value_or("") : "";

@@ -10,6 +10,9 @@
 #include "platform/script/Script.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "store/QYDataManager.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 namespace ax = platform::ax;
 
@@ -82,7 +85,8 @@ void QYApplicationsManager::setOpenToolPath(std::string path) {
     openToolPath_ = std::move(path);
 }
 
-std::string QYApplicationsManager::runCommand(const std::string& launchPath, const std::vector<std::string>& arguments) {
+std::string QYApplicationsManager::runCommand(const std::string& launchPath,
+                                              const std::vector<std::string>& arguments) {
     return commandRunner()->runCommand(launchPath, arguments);
 }
 
@@ -163,11 +167,11 @@ QYApplicationDocumentModelRef QYApplicationsManager::captureMainWindow(const QYA
     }
     UIElementRef window = UIElement::create(element);
     try {
-        if (std::optional<platform::Size> size = window->attributeAsSize("AXSize")) {
-            if (std::optional<platform::Point> position = window->attributeAsPoint("AXPosition"))
+        if (std::optional<platform::Size> size = window->attributeAsSize(attribute::kSize)) {
+            if (std::optional<platform::Point> position = window->attributeAsPoint(attribute::kPosition))
                 document->setFrame(*position, *size);
         }
-        std::optional<std::string> title = window->attributeAsString("AXTitle");
+        std::optional<std::string> title = window->attributeAsString(attribute::kTitle);
         if (title && !title->empty()) document->setName(*title);
         document->setAxWindow(window);
     } catch (const AXError& error) {

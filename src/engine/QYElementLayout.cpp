@@ -6,6 +6,9 @@
 #include "engine/QYApplicationsManager.h"
 #include "platform/foundation/Clock.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 namespace ax = platform::ax;
 
@@ -63,7 +66,7 @@ bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element)
     if (!axApplication) return true;
     std::optional<platform::Value::Array> windows;
     try {
-        windows = axApplication->attributeAsArray("AXWindows");
+        windows = axApplication->attributeAsArray(attribute::kWindows);
     } catch (const AXError&) {
         return false;
     }
@@ -83,7 +86,7 @@ bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element)
         if (!match) {
             std::string title;
             try {
-                title = UIElement::create(window)->attributeAsString("AXTitle").value_or("");
+                title = UIElement::create(window)->attributeAsString(attribute::kTitle).value_or("");
             } catch (const AXError&) {
                 printLine("\"error\"");
                 continue;

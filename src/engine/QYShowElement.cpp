@@ -12,6 +12,9 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/workspace/Workspace.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 using platform::Value;
 namespace ax = platform::ax;
@@ -29,7 +32,7 @@ constexpr int kDocumentWindowPolls = 50;
 // "AXWindows" of the application of a pid; every error counts as no value.
 std::optional<Value::Array> windowList(pid_t pid) {
     Value value;
-    ax::copyAttributeValue(ax::createApplication(pid), "AXWindows", &value);
+    ax::copyAttributeValue(ax::createApplication(pid), attribute::kWindows, &value);
     if (const Value::Array* list = value.array()) return *list;
     return std::nullopt;
 }
@@ -87,12 +90,12 @@ bool QYApplicationsManager::isSameWindow(const ax::AXUIElementRef& first, const 
     UIElementRef a = UIElement::create(first);
     UIElementRef b = UIElement::create(second);
     try {
-        std::optional<std::string> titleA = a->attributeAsString("AXTitle");
-        std::optional<std::string> titleB = b->attributeAsString("AXTitle");
-        std::optional<platform::Size> sizeA = a->attributeAsSize("AXSize");
-        std::optional<platform::Size> sizeB = b->attributeAsSize("AXSize");
-        std::optional<platform::Point> positionA = a->attributeAsPoint("AXPosition");
-        std::optional<platform::Point> positionB = b->attributeAsPoint("AXPosition");
+        std::optional<std::string> titleA = a->attributeAsString(attribute::kTitle);
+        std::optional<std::string> titleB = b->attributeAsString(attribute::kTitle);
+        std::optional<platform::Size> sizeA = a->attributeAsSize(attribute::kSize);
+        std::optional<platform::Size> sizeB = b->attributeAsSize(attribute::kSize);
+        std::optional<platform::Point> positionA = a->attributeAsPoint(attribute::kPosition);
+        std::optional<platform::Point> positionB = b->attributeAsPoint(attribute::kPosition);
         if (!titleA || !titleB || !sizeA || !sizeB || !positionA || !positionB) return false;
         return *positionA == *positionB && *sizeA == *sizeB && *titleA == *titleB;
     } catch (const AXError&) {
@@ -102,7 +105,7 @@ bool QYApplicationsManager::isSameWindow(const ax::AXUIElementRef& first, const 
 
 void QYApplicationsManager::revealWindow(const ax::AXUIElementRef& window) {
     if (!window) return;
-    for (const char* attribute : {"AXHidden", "AXMinimized"}) {
+    for (const char* attribute : {attribute::kHidden, attribute::kMinimized}) {
         Value value;
         if (ax::copyAttributeValue(window, attribute, &value) == ax::kAXErrorSuccess && value.boolean() == true)
             ax::setAttributeValue(window, attribute, Value(false));
@@ -124,7 +127,7 @@ bool QYApplicationsManager::pollDocumentWindow(const QYApplicationModelRef& appl
         if (known && isSameWindow(frontmost, known->element())) return false;
     }
     try {
-        if (!UIElement::create(frontmost)->attributeAsOptionalElement("AXCloseButton")) return false;
+        if (!UIElement::create(frontmost)->attributeAsOptionalElement(attribute::kCloseButton)) return false;
     } catch (const AXError&) {
         return false;
     }
@@ -196,7 +199,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
 
         if (UIElementRef known = document->axWindow()) {
             try {
-                if (known->attributeAsSize("AXSize") && known->attributeAsPoint("AXPosition")) continue;
+                if (known->attributeAsSize(attribute::kSize) && known->attributeAsPoint(attribute::kPosition)) continue;
             } catch (const AXError&) {
             }
         }
@@ -222,8 +225,9 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
             if (ax::AXUIElementRef main = pid ? mainWindowElement(static_cast<pid_t>(*pid)) : nullptr) {
                 UIElementRef wrapped = UIElement::create(main);
                 try {
-                    (void)wrapped->attributeAsString("AXTitle");
-                    if (wrapped->attributeAsSize("AXSize")) (void)wrapped->attributeAsPoint("AXPosition");
+                    (void)wrapped->attributeAsString(attribute::kTitle);
+                    if (wrapped->attributeAsSize(attribute::kSize))
+                        (void)wrapped->attributeAsPoint(attribute::kPosition);
                     document->setAxWindow(wrapped);
                 } catch (const AXError&) {
                 }
@@ -257,7 +261,7 @@ void QYApplicationsManager::revealElementWindows(const QYApplicationModelRef& ap
         }
         std::string title;
         try {
-            title = UIElement::create(entry.element())->attributeAsString("AXTitle").value_or("");
+            title = UIElement::create(entry.element())->attributeAsString(attribute::kTitle).value_or("");
         } catch (const AXError&) {
             printLine("\"error\"");
             continue;

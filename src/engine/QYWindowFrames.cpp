@@ -8,6 +8,9 @@
 #include "platform/ax/AX.h"
 #include "platform/foundation/Clock.h"
 #include "platform/workspace/Workspace.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 using platform::Point;
 using platform::Size;
@@ -31,8 +34,8 @@ struct CurrentFrame {
 std::optional<CurrentFrame> readCurrentFrame(UIElement& window) {
     try {
         CurrentFrame frame;
-        frame.size = window.attributeAsSize("AXSize");
-        frame.position = window.attributeAsPoint("AXPosition");
+        frame.size = window.attributeAsSize(attribute::kSize);
+        frame.position = window.attributeAsPoint(attribute::kPosition);
         return frame;
     } catch (const AXError&) {
         return std::nullopt;
@@ -89,13 +92,13 @@ bool QYApplicationsManager::writeWindowFrame(const ax::AXUIElementRef& window, c
     if (!current) return false;
     try {
         if (!current->position || current->position->x != position.x || current->position->y != position.y)
-            wrapped->setAttribute("AXPosition", AttributeValue(position));
+            wrapped->setAttribute(attribute::kPosition, AttributeValue(position));
     } catch (const AXError&) {
         return false;
     }
     try {
         if (!current->size || current->size->width != size.width || current->size->height != size.height)
-            wrapped->setAttribute("AXSize", AttributeValue(size));
+            wrapped->setAttribute(attribute::kSize, AttributeValue(size));
     } catch (const AXError&) {
         return false;
     }
@@ -104,7 +107,7 @@ bool QYApplicationsManager::writeWindowFrame(const ax::AXUIElementRef& window, c
 
 ax::AXUIElementRef QYApplicationsManager::mainWindowElement(pid_t pid) {
     Value value;
-    ax::copyAttributeValue(ax::createApplication(pid), "AXMainWindow", &value);
+    ax::copyAttributeValue(ax::createApplication(pid), attribute::kMainWindow, &value);
     return value.isElement() ? value.element() : nullptr;
 }
 
@@ -124,7 +127,7 @@ void QYApplicationsManager::applyFrame(const ax::AXUIElementRef& window, std::op
     UIElementRef w = UIElement::create(window);
     std::optional<Value> fullScreenValue;
     try {
-        (void)w->attributeAsString("AXTitle");
+        (void)w->attributeAsString(attribute::kTitle);
         fullScreenValue = w->attributeAsNumber(Attribute::FullScreen);
     } catch (const AXError&) {
         fallbackSequence(*w, window, position, size, isFullscreen, attempts);
@@ -172,7 +175,7 @@ bool QYApplicationsManager::activateAndApplyFrame(const QYApplicationModelRef& a
 
     ax::AXUIElementRef appElement = ax::createApplication(static_cast<pid_t>(*pid));
     Value windows;
-    ax::copyAttributeValue(appElement, "AXWindows", &windows);
+    ax::copyAttributeValue(appElement, attribute::kWindows, &windows);
     std::vector<ax::AXUIElementRef> list;
     if (const Value::Array* entries = windows.array()) {
         for (const Value& entry : *entries) {
@@ -190,7 +193,7 @@ bool QYApplicationsManager::activateAndApplyFrame(const QYApplicationModelRef& a
         }
     } else {
         Value main;
-        ax::copyAttributeValue(appElement, "AXMainWindow", &main);
+        ax::copyAttributeValue(appElement, attribute::kMainWindow, &main);
         if (main.isElement() && main.element()) {
             running->activate(platform::ActivateIgnoringOtherApps);
             applyFrame(main.element(), position, size, isFullscreen, 1, std::nullopt);
@@ -198,8 +201,8 @@ bool QYApplicationsManager::activateAndApplyFrame(const QYApplicationModelRef& a
     }
 
     Value frontmost;
-    ax::copyAttributeValue(appElement, "AXFrontmost", &frontmost);
+    ax::copyAttributeValue(appElement, attribute::kFrontmost, &frontmost);
     if (frontmost.isBoolean() && frontmost.boolean() == false)
-        ax::setAttributeValue(appElement, "AXFrontmost", Value(true));
+        ax::setAttributeValue(appElement, attribute::kFrontmost, Value(true));
     return true;
 }

@@ -134,8 +134,8 @@ void QYApplicationWindowsObserver::scheduleWindowCheck() {
     std::weak_ptr<QYApplicationWindowsObserver> weak = weak_from_this();
     auto operation = platform::BlockOperation::create([operationRef, weak] {
         platform::sleepFor(windowCheckDelay);
-        auto operation = operationRef->lock();
-        if (!operation || operation->isCancelled()) return;
+        auto running = operationRef->lock();
+        if (!running || running->isCancelled()) return;
         auto self = weak.lock();
         if (!self) return;
         if (auto handler = self->observationHandler()) handler(self);

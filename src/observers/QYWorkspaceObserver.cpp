@@ -4,6 +4,9 @@
 
 #include "Libraries/AXBridge/AXBApplication.h"
 #include "Libraries/AXBridge/AXBObserver.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 using platform::RunningApplicationRef;
 
@@ -164,7 +167,7 @@ bool QYWorkspaceObserver::checkWindowCreated(const std::string& bundleId) {
         [](AXBObserver&, const UIElementRef&, AXNotification, const platform::Value::Dictionary&) {});
     bool responds = true;
     try {
-        application->attributeAsAXUIElement("AXMainWindow");
+        application->attributeAsAXUIElement(attribute::kMainWindow);
     } catch (const AXError&) {
         responds = false;
     }

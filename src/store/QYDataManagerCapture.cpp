@@ -13,17 +13,20 @@
 #include "Libraries/AXBridge/AXError.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "store/QYDataManager.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
 
 using platform::Point;
 using platform::Size;
 
 namespace {
 
-const char* const kSize = "AXSize";
-const char* const kPosition = "AXPosition";
-const char* const kTitle = "AXTitle";
-const char* const kFullScreen = "AXFullScreen";
-const char* const kWindows = "AXWindows";
+const char* const kSize = attribute::kSize;
+const char* const kPosition = attribute::kPosition;
+const char* const kTitle = attribute::kTitle;
+const char* const kFullScreen = attribute::kFullScreen;
+const char* const kWindows = attribute::kWindows;
 
 // The frame given to a document whose window's frame cannot be read.
 const Point kDefaultPosition{0, 0};
@@ -97,7 +100,8 @@ bool matchWindow(UIElement& window, const std::string& title, DocumentList& unma
 
 }  // namespace
 
-std::vector<QYGroupElementModelRef> QYDataManager::captureElements(const std::vector<QYApplicationModelRef>& applications) {
+std::vector<QYGroupElementModelRef> QYDataManager::captureElements(
+    const std::vector<QYApplicationModelRef>& applications) {
     std::vector<QYGroupElementModelRef> result;
     result.reserve(applications.size());
     for (const QYApplicationModelRef& application : applications) {

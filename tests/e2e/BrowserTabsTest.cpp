@@ -244,10 +244,10 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
     // And the same tabs in them, in order, as the browsers' own sessions say
     // once they have written them since.
     const auto windowsUp = fsys::file_time_type::clock::now();
-    auto newest = [](const fsys::path& folder, const std::string& prefix) {
+    auto newest = [](const fsys::path& sessions, const std::string& prefix) {
         fsys::file_time_type best{};
         std::error_code error;
-        for (fsys::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        for (fsys::directory_iterator it(sessions, error), end; !error && it != end; it.increment(error))
             if (it->path().filename().string().rfind(prefix, 0) == 0) best = std::max(best, it->last_write_time(error));
         return best;
     };

@@ -737,6 +737,6 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& row) { return row.param; });
 
 }  // namespace

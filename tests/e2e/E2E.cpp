@@ -453,11 +453,9 @@ std::string compositingManager() {
     auto* c = platform::x11::Connection::shared();
     if (!c) return {};
     const std::string name = "_NET_WM_CM_S" + std::to_string(c->screenNumber());
-    xcb_atom_t atom = c->atom(name.c_str());
-    auto* reply = xcb_get_selection_owner_reply(c->xcb(), xcb_get_selection_owner(c->xcb(), atom), nullptr);
-    bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    if (!owned) return {};
+    const xcb_atom_t atom = platform::x11::internAtoms(c->xcb(), {name}).front();
+    auto owner = platform::x11::reply(c->xcb(), xcb_get_selection_owner_reply, xcb_get_selection_owner(c->xcb(), atom));
+    if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
     std::string wm = windowManager();
     return wm.empty() ? "a compositing manager" : wm;
 }

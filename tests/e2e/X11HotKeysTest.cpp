@@ -124,7 +124,9 @@ TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].type, expected[i].type) << i;
-        if (expected[i].type != T::FlagsChanged) EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+        if (expected[i].type != T::FlagsChanged) {
+            EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+        }
         EXPECT_EQ(events[i].modifierFlags, expected[i].flags) << i;
     }
     EXPECT_EQ(ui::currentModifierFlags(), 0u);
@@ -158,6 +160,31 @@ TEST_F(X11HotKeys, AModifierLetGoBeforeTheGrabIsReportedByIt) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, KeyEvent::Type::FlagsChanged);
     EXPECT_EQ(events[0].modifierFlags, 0u);
+}
+
+TEST_F(X11HotKeys, AHotKeyFollowsItsKeyToTheKeycodeOfANewLayout) {
+    int presses = 0;
+    ASSERT_NE(bind(keys::q, keys::controlMask | keys::optionMask, &presses), 0);
+    // Each change moves Q to another keycode; xdotool presses Q wherever the
+    // mapping has it now. A press may come before the backend heard of the
+    // change: it is pressed again until the handler runs (bounded).
+    struct Change {
+        const char* name;
+        std::vector<std::string> command;
+    } changes[] = {
+        {"xmodmap moves Q to a spare keycode", {"xmodmap", "-e", "keycode 24 = NoSymbol", "-e", "keycode 93 = q Q"}},
+        {"setxkbmap chooses the French layout (Q where A was)", {"setxkbmap", "fr"}},
+        {"setxkbmap goes back to the US layout", {"setxkbmap", "us"}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        e2e::tool(change.command.front(), {change.command.begin() + 1, change.command.end()});
+        const int before = presses;
+        EXPECT_TRUE(e2e::eventually([&] {
+            press("ctrl+alt+q");
+            return presses > before;
+        })) << "the hot key is dead after the mapping change";
+    }
 }
 
 }  // namespace

@@ -437,13 +437,15 @@ TEST_P(X11HostileScript, OpenAndFocusLeaveTheAutostartFolderAlone) {
     ASSERT_NE(otherWindow, 0u);
     activateWithXdotool(otherWindow);
     EXPECT_EQ(QYAppleScriptManager::focusDocumentWindow(kTermId, value, "/nowhere/" + value), title);
-    if (title) EXPECT_TRUE(e2e::eventually([&] { return activeWindow() == windowOf(*t); }));
+    if (title) {
+        EXPECT_TRUE(e2e::eventually([&] { return activeWindow() == windowOf(*t); }));
+    }
 
     EXPECT_EQ(autostartFiles(), before);
     EXPECT_EQ(readFile(autostart() + "/other-tool.desktop"), otherEntry);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, X11HostileScript, ::testing::ValuesIn(qytest::hostileValues()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -32,10 +32,10 @@ struct ChooserDelegate : QYSelectApplicationWindowViewControllerDelegate {
 
 // Stands in for the open tool: prints the given text (nothing: opened).
 struct PrintingRunner : QYCommandRunner {
-    explicit PrintingRunner(std::string printed) : printed(std::move(printed)) {}
-    std::optional<std::string> runProgram(const std::string&, const std::vector<std::string>& arguments,
+    explicit PrintingRunner(std::string text) : printed(std::move(text)) {}
+    std::optional<std::string> runProgram(const std::string&, const std::vector<std::string>& given,
                                           std::string*) override {
-        this->arguments = arguments;
+        arguments = given;
         return printed;
     }
     std::string printed;

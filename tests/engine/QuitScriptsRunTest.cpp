@@ -40,7 +40,7 @@ TEST_P(HostileQuitScriptTest, QuitsOnlyTheApplicationOfThatIdentifier) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, HostileQuitScriptTest, ::testing::ValuesIn(qytest::hostileValues()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(QuitScriptsRunTest, FileManagerScriptClosesItsWindowsAndKeepsItRunning) {
     platform::sim::SimScriptableWorld::install();

@@ -82,7 +82,9 @@ TEST_F(MainWindowTest, AuthorizationModeUntilCompletedThenGetStarted) {
     EXPECT_EQ(controller.selectedViewController, controller.authorizationViewController());
     EXPECT_EQ(controller.toolbar->selectedItemIdentifier(), "");
     for (QAction* item : controller.toolbar->actions())
-        if (!item->objectName().isEmpty()) EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+        if (!item->objectName().isEmpty()) {
+            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+        }
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // The window manager is told too: no minimise, close or resize to offer.
     auto& sim = platform::sim::SimUI::shared();

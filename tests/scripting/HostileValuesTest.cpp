@@ -152,6 +152,6 @@ TEST_P(HostileValuesTest, AsABundleIdentifierItReachesNoOtherApplication) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileValuesTest, ::testing::ValuesIn(qytest::hostileValues()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

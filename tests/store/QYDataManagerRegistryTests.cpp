@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const auto& app, const auto&) { app->addWindow("again"); }},
         OffScreenCase{"MinimisedWhenFirstMet", true, nullptr,
                       [](const auto&, const auto& window) { window->setMinimized(false); }}),
-    [](const ::testing::TestParamInfo<OffScreenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OffScreenCase>& row) { return std::string(row.param.name); });
 
 TEST_F(RegistryTest, PropagateApplicationLinksMatchingElements) {
     TestStore store;

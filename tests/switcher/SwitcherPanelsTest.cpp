@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, SwitcherGridTest,
                          ::testing::Values(GridCase{"One", 1, 1920, 1080}, GridCase{"Nine", 9, 1920, 1080},
                                            GridCase{"Eighteen", 18, 1920, 1080}, GridCase{"Forty", 40, 1920, 1080},
                                            GridCase{"FortyOnASmallScreen", 40, 1024, 768}),
-                         [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GridCase>& row) { return std::string(row.param.name); });
 
 TEST_F(SwitcherPanelsTest, WithoutACompositingManagerTheWindowIsTheBoxShapedRound) {
     desktop().setScreens({platform::Screen{platform::Rect{0, 0, 1440, 900}, {0, 0, 1440, 875}}});

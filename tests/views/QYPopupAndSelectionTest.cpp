@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A tray item at the top: the tooltip goes below it; at the bottom, above.
         PlacementCase{"TrayAtTheTop", QRect(1880, 0, 24, 24), QYPopupEdge::maxY, PlacementCase::below},
         PlacementCase{"TrayAtTheBottom", QRect(1880, 1056, 24, 24), QYPopupEdge::maxY, PlacementCase::above}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PopupAndSelectionTest, APopoverTakesItsContentsSizeAndStaysAboveOtherWindows) {
     QWidget anchor;

@@ -1,6 +1,9 @@
 #include "Libraries/AXBridge/AXBApplication.h"
+#include "platform/ax/AXNames.h"
 
 #include <iostream>
+
+namespace attribute = platform::ax::attribute;
 
 namespace ax = platform::ax;
 
@@ -40,7 +43,7 @@ std::vector<AXBApplicationRef> AXBApplication::runningApplications(const std::st
 }
 
 std::optional<std::vector<UIElementRef>> AXBApplication::windows() {
-    auto elements = attributeAsElementList("AXWindows");
+    auto elements = attributeAsElementList(attribute::kWindows);
     if (!elements) return std::nullopt;
     std::vector<UIElementRef> result;
     result.reserve(elements->size());
@@ -48,7 +51,7 @@ std::optional<std::vector<UIElementRef>> AXBApplication::windows() {
     return result;
 }
 
-UIElementRef AXBApplication::mainWindow() { return attributeAsElement("AXMainWindow"); }
+UIElementRef AXBApplication::mainWindow() { return attributeAsElement(attribute::kMainWindow); }
 
 namespace {
 

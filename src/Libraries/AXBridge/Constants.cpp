@@ -4,28 +4,29 @@
 
 namespace {
 
-#define QY_AX_RAW_TEXT(name) "AX" #name,
-
 template <typename Enum>
 struct Table;
 
-#define QY_AX_DEFINE_TABLE(Enum, CASES)                                                   \
+// Each case's text is the platform's constant of that name.
+#define QY_AX_DEFINE_TABLE(Enum, CASES, kind)                                             \
     template <>                                                                           \
     struct Table<Enum> {                                                                  \
         static const std::vector<std::string>& texts() {                                  \
-            static const std::vector<std::string> t{CASES(QY_AX_RAW_TEXT)};               \
+            using namespace platform::ax::kind;                                           \
+            static const std::vector<std::string> t{CASES(QY_AX_CONSTANT)};               \
             return t;                                                                     \
         }                                                                                 \
     };
+#define QY_AX_CONSTANT(name) k##name,
 
-QY_AX_DEFINE_TABLE(AXNotification, QY_AX_NOTIFICATION_CASES)
-QY_AX_DEFINE_TABLE(Role, QY_AX_ROLE_CASES)
-QY_AX_DEFINE_TABLE(Subrole, QY_AX_SUBROLE_CASES)
-QY_AX_DEFINE_TABLE(Attribute, QY_AX_ATTRIBUTE_CASES)
-QY_AX_DEFINE_TABLE(Action, QY_AX_ACTION_CASES)
+QY_AX_DEFINE_TABLE(AXNotification, QY_AX_NOTIFICATION_CASES, notification)
+QY_AX_DEFINE_TABLE(Role, QY_AX_ROLE_CASES, role)
+QY_AX_DEFINE_TABLE(Subrole, QY_AX_SUBROLE_CASES, subrole)
+QY_AX_DEFINE_TABLE(Attribute, QY_AX_ATTRIBUTE_CASES, attribute)
+QY_AX_DEFINE_TABLE(Action, QY_AX_ACTION_CASES, action)
 
+#undef QY_AX_CONSTANT
 #undef QY_AX_DEFINE_TABLE
-#undef QY_AX_RAW_TEXT
 
 template <typename Enum>
 const std::string& textOf(Enum value) {

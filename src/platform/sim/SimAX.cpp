@@ -5,6 +5,12 @@
 #include <algorithm>
 
 #include "platform/sim/SimInternal.h"
+#include "platform/ax/AXNames.h"
+
+namespace action = platform::ax::action;
+namespace attribute = platform::ax::attribute;
+namespace role = platform::ax::role;
+namespace subrole = platform::ax::subrole;
 
 namespace platform::sim {
 
@@ -44,13 +50,15 @@ AXErrorCode resolve(SimDesktop::Impl& I, const ElementRef& element, Target* t) {
 }
 
 const std::vector<std::string>& baseNames(ElementKind kind) {
-    static const std::vector<std::string> systemWide{"AXRole", "AXFocusedApplication"};
-    static const std::vector<std::string> application{"AXRole",        "AXTitle",     "AXWindows", "AXMainWindow",
-                                                      "AXFocusedWindow", "AXFrontmost", "AXHidden"};
-    static const std::vector<std::string> window{"AXRole",       "AXSubrole", "AXTitle",       "AXPosition",
-                                                 "AXSize",       "AXMinimized", "AXFullScreen", "AXMain",
-                                                 "AXCloseButton", "AXDocument", "AXParent"};
-    static const std::vector<std::string> button{"AXRole", "AXSubrole", "AXParent"};
+    static const std::vector<std::string> systemWide{attribute::kRole, attribute::kFocusedApplication};
+    static const std::vector<std::string> application{
+        attribute::kRole,          attribute::kTitle,     attribute::kWindows, attribute::kMainWindow,
+        attribute::kFocusedWindow, attribute::kFrontmost, attribute::kHidden};
+    static const std::vector<std::string> window{attribute::kRole,       attribute::kSubrole, attribute::kTitle,
+                                                 attribute::kPosition,   attribute::kSize,    attribute::kMinimized,
+                                                 attribute::kFullScreen, attribute::kMain,    attribute::kCloseButton,
+                                                 attribute::kDocument,   attribute::kParent};
+    static const std::vector<std::string> button{attribute::kRole, attribute::kSubrole, attribute::kParent};
     switch (kind) {
         case ElementKind::SystemWide: return systemWide;
         case ElementKind::Application: return application;
@@ -67,9 +75,10 @@ bool isBase(ElementKind kind, const std::string& attribute) {
 
 bool isSettableBase(ElementKind kind, const std::string& attribute) {
     if (kind == ElementKind::Window)
-        return attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXMinimized" ||
-               attribute == "AXFullScreen" || attribute == "AXMain";
-    if (kind == ElementKind::Application) return attribute == "AXFrontmost" || attribute == "AXHidden";
+        return attribute == attribute::kPosition || attribute == attribute::kSize ||
+               attribute == attribute::kMinimized || attribute == attribute::kFullScreen ||
+               attribute == attribute::kMain;
+    if (kind == ElementKind::Application) return attribute == attribute::kFrontmost || attribute == attribute::kHidden;
     return false;
 }
 
@@ -82,8 +91,8 @@ const ElementExtras* extrasOf(const SimDesktop::Impl& I, const ElementKey& key) 
 AXErrorCode modelValue(SimDesktop::Impl& I, const Target& t, const std::string& attribute, Value* out) {
     switch (t.key.kind) {
         case ElementKind::SystemWide:
-            if (attribute == "AXRole") return *out = Value("AXSystemWide"), kAXErrorSuccess;
-            if (attribute == "AXFocusedApplication") {
+            if (attribute == attribute::kRole) return *out = Value(role::kSystemWide), kAXErrorSuccess;
+            if (attribute == attribute::kFocusedApplication) {
                 auto front = I.frontmost.lock();
                 if (!front || SimAccess::terminated(*front)) return kAXErrorNoValue;
                 return *out = Value(makeElement(appKey(front->processIdentifier()))), kAXErrorSuccess;
@@ -92,54 +101,55 @@ AXErrorCode modelValue(SimDesktop::Impl& I, const Target& t, const std::string& 
         case ElementKind::Application: {
             const auto& app = *t.app;
             pid_t pid = app.processIdentifier();
-            if (attribute == "AXRole") return *out = Value("AXApplication"), kAXErrorSuccess;
-            if (attribute == "AXTitle") {
+            if (attribute == attribute::kRole) return *out = Value(role::kApplication), kAXErrorSuccess;
+            if (attribute == attribute::kTitle) {
                 const auto& name = SimAccess::spec(app).name;
                 if (name.empty()) return kAXErrorNoValue;
                 return *out = Value(name), kAXErrorSuccess;
             }
-            if (attribute == "AXWindows") {
+            if (attribute == attribute::kWindows) {
                 Value::Array list;
                 for (const auto& w : SimAccess::windows(*t.app))
                     if (SimAccess::spec(*w).layer == 0) list.emplace_back(makeElement(windowKey(pid, w->id())));
                 return *out = Value(std::move(list)), kAXErrorSuccess;
             }
-            if (attribute == "AXMainWindow" || attribute == "AXFocusedWindow") {
+            if (attribute == attribute::kMainWindow || attribute == attribute::kFocusedWindow) {
                 auto main = t.app->mainWindow();
                 if (!main) return kAXErrorNoValue;
                 return *out = Value(makeElement(windowKey(pid, main->id()))), kAXErrorSuccess;
             }
-            if (attribute == "AXFrontmost") return *out = Value(I.frontmost.lock() == t.app), kAXErrorSuccess;
-            if (attribute == "AXHidden") return *out = Value(SimAccess::hidden(*t.app)), kAXErrorSuccess;
+            if (attribute == attribute::kFrontmost) return *out = Value(I.frontmost.lock() == t.app), kAXErrorSuccess;
+            if (attribute == attribute::kHidden) return *out = Value(SimAccess::hidden(*t.app)), kAXErrorSuccess;
             return kAXErrorAttributeUnsupported;
         }
         case ElementKind::Window: {
             const auto& w = *t.window;
             const auto& s = SimAccess::spec(*t.window);
             pid_t pid = w.pid();
-            if (attribute == "AXRole") return *out = Value("AXWindow"), kAXErrorSuccess;
-            if (attribute == "AXSubrole") return *out = Value("AXStandardWindow"), kAXErrorSuccess;
-            if (attribute == "AXTitle") return *out = Value(s.title), kAXErrorSuccess;
-            if (attribute == "AXPosition") return *out = Value(AXValue::ofPoint(s.frame.origin)), kAXErrorSuccess;
-            if (attribute == "AXSize") return *out = Value(AXValue::ofSize(s.frame.size)), kAXErrorSuccess;
-            if (attribute == "AXMinimized") return *out = Value(s.minimized), kAXErrorSuccess;
-            if (attribute == "AXFullScreen") return *out = Value(s.fullScreen), kAXErrorSuccess;
-            if (attribute == "AXMain") return *out = Value(t.app->mainWindow() == t.window), kAXErrorSuccess;
-            if (attribute == "AXCloseButton") {
+            if (attribute == attribute::kRole) return *out = Value(role::kWindow), kAXErrorSuccess;
+            if (attribute == attribute::kSubrole) return *out = Value(subrole::kStandardWindow), kAXErrorSuccess;
+            if (attribute == attribute::kTitle) return *out = Value(s.title), kAXErrorSuccess;
+            if (attribute == attribute::kPosition)
+                return *out = Value(AXValue::ofPoint(s.frame.origin)), kAXErrorSuccess;
+            if (attribute == attribute::kSize) return *out = Value(AXValue::ofSize(s.frame.size)), kAXErrorSuccess;
+            if (attribute == attribute::kMinimized) return *out = Value(s.minimized), kAXErrorSuccess;
+            if (attribute == attribute::kFullScreen) return *out = Value(s.fullScreen), kAXErrorSuccess;
+            if (attribute == attribute::kMain) return *out = Value(t.app->mainWindow() == t.window), kAXErrorSuccess;
+            if (attribute == attribute::kCloseButton) {
                 if (!s.closeButton) return kAXErrorNoValue;
                 return *out = Value(makeElement(buttonKey(pid, w.id()))), kAXErrorSuccess;
             }
-            if (attribute == "AXDocument") {
+            if (attribute == attribute::kDocument) {
                 if (!s.document) return kAXErrorNoValue;
                 return *out = Value(*s.document), kAXErrorSuccess;
             }
-            if (attribute == "AXParent") return *out = Value(makeElement(appKey(pid))), kAXErrorSuccess;
+            if (attribute == attribute::kParent) return *out = Value(makeElement(appKey(pid))), kAXErrorSuccess;
             return kAXErrorAttributeUnsupported;
         }
         case ElementKind::Button:
-            if (attribute == "AXRole") return *out = Value("AXButton"), kAXErrorSuccess;
-            if (attribute == "AXSubrole") return *out = Value("AXCloseButton"), kAXErrorSuccess;
-            if (attribute == "AXParent")
+            if (attribute == attribute::kRole) return *out = Value(role::kButton), kAXErrorSuccess;
+            if (attribute == attribute::kSubrole) return *out = Value(subrole::kCloseButton), kAXErrorSuccess;
+            if (attribute == attribute::kParent)
                 return *out = Value(makeElement(windowKey(t.key.pid, t.key.window))), kAXErrorSuccess;
             return kAXErrorAttributeUnsupported;
     }
@@ -148,7 +158,8 @@ AXErrorCode modelValue(SimDesktop::Impl& I, const Target& t, const std::string& 
 
 // One read of a resolved element: a scripted answer first, else the model.
 AXErrorCode readResolved(SimDesktop::Impl& I, const Target& t, const std::string& attribute, Value* out) {
-    if (t.key.kind == ElementKind::Application && (attribute == "AXWindows" || attribute == "AXMainWindow"))
+    if (t.key.kind == ElementKind::Application &&
+        (attribute == attribute::kWindows || attribute == attribute::kMainWindow))
         I.countPollLocked(PendingEvent::Gate::AppWindows, t.key.pid);
     if (auto* x = extrasOf(I, t.key)) {
         auto it = x->answers.find(attribute);
@@ -197,8 +208,8 @@ std::vector<std::string> namesOf(const SimDesktop::Impl& I, const ElementKey& ke
 
 std::vector<std::pair<std::string, std::string>> actionsOf(const SimDesktop::Impl& I, const ElementKey& key) {
     std::vector<std::pair<std::string, std::string>> actions;
-    if (key.kind == ElementKind::Window) actions.emplace_back("AXRaise", "raise");
-    if (key.kind == ElementKind::Button) actions.emplace_back("AXPress", "press");
+    if (key.kind == ElementKind::Window) actions.emplace_back(action::kRaise, "raise");
+    if (key.kind == ElementKind::Button) actions.emplace_back(action::kPress, "press");
     if (const auto* x = extrasOf(I, key)) {
         for (const auto& a : x->actions) {
             auto it = std::find_if(actions.begin(), actions.end(), [&](const auto& b) { return b.first == a.first; });
@@ -448,8 +459,8 @@ public:
                 bool extra = x && std::any_of(x->actions.begin(), x->actions.end(),
                                               [&](const auto& a) { return a.first == action; });
                 if (!extra) {
-                    if (t.key.kind == ElementKind::Window && action == "AXRaise") I.raiseWindowLocked(t.window);
-                    if (t.key.kind == ElementKind::Button && action == "AXPress") I.closeWindowLocked(t.window);
+                    if (t.key.kind == ElementKind::Window && action == action::kRaise) I.raiseWindowLocked(t.window);
+                    if (t.key.kind == ElementKind::Button && action == action::kPress) I.closeWindowLocked(t.window);
                 }
             }
         }
@@ -613,9 +624,9 @@ private:
             return kAXErrorSuccess;
         }
         if (!isSettableBase(t.key.kind, attribute)) return kAXErrorAttributeUnsupported;
-        bool wantsNumber = attribute != "AXPosition" && attribute != "AXSize";
-        if (attribute == "AXPosition" && !isPoint(value)) return kAXErrorIllegalArgument;
-        if (attribute == "AXSize" && !isSize(value)) return kAXErrorIllegalArgument;
+        bool wantsNumber = attribute != attribute::kPosition && attribute != attribute::kSize;
+        if (attribute == attribute::kPosition && !isPoint(value)) return kAXErrorIllegalArgument;
+        if (attribute == attribute::kSize && !isSize(value)) return kAXErrorIllegalArgument;
         if (wantsNumber && !value.isNumber()) return kAXErrorIllegalArgument;
         auto adj = extras.adjusters.find(attribute);
         if (adj != extras.adjusters.end() && adj->second) *adjust = adj->second;
@@ -626,21 +637,21 @@ private:
     // when it is of the right kind, else the one written.
     static AXErrorCode applyWrite(SimDesktop::Impl& I, const Target& t, const std::string& attribute,
                                   const Value& written, const Value& adjusted) {
-        bool fits = attribute == "AXPosition" ? isPoint(adjusted)
-                    : attribute == "AXSize"   ? isSize(adjusted)
+        bool fits = attribute == attribute::kPosition ? isPoint(adjusted)
+                    : attribute == attribute::kSize   ? isSize(adjusted)
                                               : adjusted.isNumber();
         const Value& value = fits ? adjusted : written;
         if (t.key.kind == ElementKind::Application) {
             bool on = value.numberAsBool().value_or(false);
-            if (attribute == "AXFrontmost" && on) I.activateLocked(t.app);
-            if (attribute == "AXHidden") I.setHiddenLocked(t.app, on);
+            if (attribute == attribute::kFrontmost && on) I.activateLocked(t.app);
+            if (attribute == attribute::kHidden) I.setHiddenLocked(t.app, on);
             return kAXErrorSuccess;
         }
         const auto& w = t.window;
         auto& spec = SimAccess::spec(*w);
-        if (attribute == "AXPosition") {
+        if (attribute == attribute::kPosition) {
             I.setPositionLocked(w, value.axValue()->point);
-        } else if (attribute == "AXSize") {
+        } else if (attribute == attribute::kSize) {
             Size s = value.axValue()->size;
             if (spec.minSize) {
                 s.width = std::max(s.width, spec.minSize->width);
@@ -651,11 +662,11 @@ private:
                 s.height = std::min(s.height, spec.maxSize->height);
             }
             I.setSizeLocked(w, s);
-        } else if (attribute == "AXMinimized") {
+        } else if (attribute == attribute::kMinimized) {
             I.setMinimizedLocked(w, value.numberAsBool().value_or(false));
-        } else if (attribute == "AXMain") {
+        } else if (attribute == attribute::kMain) {
             if (value.numberAsBool().value_or(false)) I.raiseWindowLocked(w);
-        } else if (attribute == "AXFullScreen") {
+        } else if (attribute == attribute::kFullScreen) {
             bool on = value.numberAsBool().value_or(false);
             if (spec.fullScreenDelay <= 0) {
                 I.applyFullScreenLocked(w, on);

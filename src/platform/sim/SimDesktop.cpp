@@ -11,6 +11,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/sim/SimInternal.h"
 #include "platform/sim/SimUI.h"
+#include "platform/ax/AXNames.h"
+
+namespace attribute = platform::ax::attribute;
+namespace notification = platform::ax::notification;
 
 namespace platform::sim {
 
@@ -82,8 +86,8 @@ std::string pathFromPathOrURL(const std::string& text) {
     if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
     std::string out;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
-            std::isxdigit((unsigned char)rest[i + 2])) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
             out += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -202,10 +206,10 @@ void SimDesktop::Impl::activateLocked(SimApplicationRef app) {
     auto previous = frontmost.lock();
     if (previous == app) return;
     if (previous && !SimAccess::terminated(*previous))
-        fireLocked(previous->processIdentifier(), appKey(previous->processIdentifier()), "AXApplicationDeactivated",
-                   {});
+        fireLocked(previous->processIdentifier(), appKey(previous->processIdentifier()),
+                   notification::kApplicationDeactivated, {});
     frontmost = app;
-    fireLocked(pid, appKey(pid), "AXApplicationActivated", {});
+    fireLocked(pid, appKey(pid), notification::kApplicationActivated, {});
 }
 
 void SimDesktop::Impl::setHiddenLocked(SimApplicationRef app, bool hidden) {
@@ -222,7 +226,7 @@ void SimDesktop::Impl::setHiddenLocked(SimApplicationRef app, bool hidden) {
             }
         }
     }
-    fireLocked(pid, appKey(pid), hidden ? "AXApplicationHidden" : "AXApplicationShown", {});
+    fireLocked(pid, appKey(pid), hidden ? notification::kApplicationHidden : notification::kApplicationShown, {});
 }
 
 void SimDesktop::Impl::terminateLocked(SimApplicationRef app) {
@@ -231,7 +235,7 @@ void SimDesktop::Impl::terminateLocked(SimApplicationRef app) {
     std::size_t index = std::size_t(it - running.begin());
     pid_t pid = app->processIdentifier();
     for (const auto& w : SimAccess::windows(*app)) {
-        fireLocked(pid, windowKey(pid, w->id()), "AXUIElementDestroyed", {});
+        fireLocked(pid, windowKey(pid, w->id()), notification::kUIElementDestroyed, {});
         SimAccess::closed(*w) = true;
     }
     SimAccess::windows(*app).clear();
@@ -400,10 +404,10 @@ SimWindowRef SimDesktop::Impl::addWindowLocked(SimApplicationRef app, const Wind
     auto w = std::make_shared<SimWindow>(nextWindowId++, pid, app, spec);
     auto& list = SimAccess::windows(*app);
     list.insert(list.begin(), w);
-    fireLocked(pid, windowKey(pid, w->id()), "AXWindowCreated", {});
+    fireLocked(pid, windowKey(pid, w->id()), notification::kWindowCreated, {});
     if (!spec.minimized) {
-        fireLocked(pid, windowKey(pid, w->id()), "AXMainWindowChanged", {});
-        fireLocked(pid, windowKey(pid, w->id()), "AXFocusedWindowChanged", {});
+        fireLocked(pid, windowKey(pid, w->id()), notification::kMainWindowChanged, {});
+        fireLocked(pid, windowKey(pid, w->id()), notification::kFocusedWindowChanged, {});
     }
     return w;
 }
@@ -417,9 +421,10 @@ void SimDesktop::Impl::closeWindowLocked(SimWindowRef window) {
     bool wasMain = app->mainWindow() == window;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     pid_t pid = window->pid();
-    fireLocked(pid, windowKey(pid, window->id()), "AXUIElementDestroyed", {});
+    fireLocked(pid, windowKey(pid, window->id()), notification::kUIElementDestroyed, {});
     if (wasMain) {
-        if (auto next = app->mainWindow()) fireLocked(pid, windowKey(pid, next->id()), "AXMainWindowChanged", {});
+        if (auto next = app->mainWindow())
+            fireLocked(pid, windowKey(pid, next->id()), notification::kMainWindowChanged, {});
     }
 }
 
@@ -431,8 +436,8 @@ void SimDesktop::Impl::raiseWindowLocked(SimWindowRef window) {
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     list.insert(list.begin(), window);
     if (!SimAccess::spec(*window).minimized) {
-        fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXMainWindowChanged", {});
-        fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXFocusedWindowChanged", {});
+        fireLocked(window->pid(), windowKey(window->pid(), window->id()), notification::kMainWindowChanged, {});
+        fireLocked(window->pid(), windowKey(window->pid(), window->id()), notification::kFocusedWindowChanged, {});
     }
 }
 
@@ -441,7 +446,8 @@ void SimDesktop::Impl::setMinimizedLocked(SimWindowRef window, bool minimized) {
     if (spec.minimized == minimized) return;
     spec.minimized = minimized;
     pid_t pid = window->pid();
-    fireLocked(pid, windowKey(pid, window->id()), minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized", {});
+    fireLocked(pid, windowKey(pid, window->id()),
+               minimized ? notification::kWindowMiniaturized : notification::kWindowDeminiaturized, {});
     if (!minimized) raiseWindowLocked(window);
 }
 
@@ -449,14 +455,14 @@ void SimDesktop::Impl::setPositionLocked(SimWindowRef window, Point p) {
     auto& spec = SimAccess::spec(*window);
     if (spec.frame.origin == p) return;
     spec.frame.origin = p;
-    fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXWindowMoved", {});
+    fireLocked(window->pid(), windowKey(window->pid(), window->id()), notification::kWindowMoved, {});
 }
 
 void SimDesktop::Impl::setSizeLocked(SimWindowRef window, Size s) {
     auto& spec = SimAccess::spec(*window);
     if (spec.frame.size == s) return;
     spec.frame.size = s;
-    fireLocked(window->pid(), windowKey(window->pid(), window->id()), "AXWindowResized", {});
+    fireLocked(window->pid(), windowKey(window->pid(), window->id()), notification::kWindowResized, {});
 }
 
 void SimDesktop::Impl::applyFullScreenLocked(SimWindowRef window, bool fullScreen) {
@@ -817,7 +823,7 @@ namespace {
 std::string numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", (long long)d);
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
         return buf;
     }
     char buf[64];
@@ -846,9 +852,9 @@ std::string SimDesktop::valueText(const Value& value) {
                 case AXValueType::CFRange:
                     return "{" + std::to_string(v.range.location) + ", " + std::to_string(v.range.length) + "}";
                 case AXValueType::AXError: return "AXError " + std::to_string(v.error);
-                case AXValueType::Illegal: return "AXValue";
+                case AXValueType::Illegal: return attribute::kValue;
             }
-            return "AXValue";
+            return attribute::kValue;
         }
         default: return value.description();
     }

@@ -64,13 +64,13 @@ struct NotificationFailure {
 // how it behaves when the system starts it (workspace launches, openFile).
 struct ApplicationSpec {
     std::string name;
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> bundlePath;      // a .desktop path
-    std::optional<std::string> executablePath;  // a file path
+    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> bundlePath{};      // a .desktop path
+    std::optional<std::string> executablePath{};  // a file path
     ActivationPolicy policy = ActivationPolicy::Regular;
-    DocumentTypes documentTypes;
-    ImageRef icon;                    // none: a plain generated icon
-    std::vector<WindowSpec> windows;  // the windows it opens when it starts
+    DocumentTypes documentTypes{};
+    ImageRef icon{};                    // none: a plain generated icon
+    std::vector<WindowSpec> windows{};  // the windows it opens when it starts
 
     // A system launch: the application joins the running list (gets its pid)
     // `launchDelay` seconds after the request, and not before the running

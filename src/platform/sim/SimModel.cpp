@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "platform/sim/SimInternal.h"
+#include "platform/ax/AXNames.h"
+
+namespace notification = platform::ax::notification;
 
 namespace platform::sim {
 
@@ -188,7 +191,9 @@ void SimApplication::setAnswer(const std::string& attribute, const ScriptedAnswe
     SimDesktop::shared().setAnswer(element(), attribute, answer);
 }
 
-void SimApplication::clearAnswer(const std::string& attribute) { SimDesktop::shared().clearAnswer(element(), attribute); }
+void SimApplication::clearAnswer(const std::string& attribute) {
+    SimDesktop::shared().clearAnswer(element(), attribute);
+}
 
 void SimApplication::failWrites(const std::string& attribute, int times, ax::AXErrorCode code) {
     Guard g;
@@ -222,7 +227,7 @@ void SimWindow::setTitle(std::string title) {
     Guard g;
     if (spec_.title == title) return;
     spec_.title = std::move(title);
-    if (!closed_) g.impl().fireLocked(pid_, windowKey(pid_, id_), "AXTitleChanged", {});
+    if (!closed_) g.impl().fireLocked(pid_, windowKey(pid_, id_), notification::kTitleChanged, {});
 }
 
 Point SimWindow::position() const {

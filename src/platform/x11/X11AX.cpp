@@ -12,6 +12,13 @@
 #include "platform/x11/X11DesktopEntries.h"
 #include "platform/x11/X11Documents.h"
 #include "platform/x11/X11Events.h"
+#include "platform/ax/AXNames.h"
+
+namespace action = platform::ax::action;
+namespace attribute = platform::ax::attribute;
+namespace notification = platform::ax::notification;
+namespace role = platform::ax::role;
+namespace subrole = platform::ax::subrole;
 
 namespace platform::x11 {
 
@@ -22,25 +29,29 @@ namespace {
 const X11Element* asX11(const AXUIElementRef& e) { return dynamic_cast<const X11Element*>(e.get()); }
 
 const std::vector<std::string>& applicationAttributes() {
-    static const std::vector<std::string> names{"AXRole",       "AXRoleDescription", "AXTitle",
-                                                "AXChildren",   "AXWindows",         "AXMainWindow",
-                                                "AXFocusedWindow", "AXFrontmost",    "AXHidden"};
+    static const std::vector<std::string> names{
+        attribute::kRole,          attribute::kRoleDescription, attribute::kTitle,
+        attribute::kChildren,      attribute::kWindows,         attribute::kMainWindow,
+        attribute::kFocusedWindow, attribute::kFrontmost,       attribute::kHidden};
     return names;
 }
 const std::vector<std::string>& windowAttributes() {
-    static const std::vector<std::string> names{"AXRole",      "AXRoleDescription", "AXSubrole",  "AXTitle",
-                                                "AXParent",    "AXPosition",        "AXSize",     "AXMinimized",
-                                                "AXFullScreen", "AXMain",           "AXFocused",  "AXCloseButton",
-                                                "AXDocument"};
+    static const std::vector<std::string> names{
+        attribute::kRole,    attribute::kRoleDescription, attribute::kSubrole,
+        attribute::kTitle,   attribute::kParent,          attribute::kPosition,
+        attribute::kSize,    attribute::kMinimized,       attribute::kFullScreen,
+        attribute::kMain,    attribute::kFocused,         attribute::kCloseButton,
+        attribute::kDocument};
     return names;
 }
 const std::vector<std::string>& closeButtonAttributes() {
-    static const std::vector<std::string> names{"AXRole", "AXRoleDescription", "AXSubrole", "AXParent", "AXWindow",
-                                                "AXEnabled"};
+    static const std::vector<std::string> names{attribute::kRole,   attribute::kRoleDescription, attribute::kSubrole,
+                                                attribute::kParent, attribute::kWindow,          attribute::kEnabled};
     return names;
 }
 const std::vector<std::string>& systemWideAttributes() {
-    static const std::vector<std::string> names{"AXRole", "AXRoleDescription", "AXFocusedApplication"};
+    static const std::vector<std::string> names{attribute::kRole, attribute::kRoleDescription,
+                                                attribute::kFocusedApplication};
     return names;
 }
 
@@ -61,19 +72,21 @@ bool listed(X11Element::Kind kind, const std::string& attribute) {
 
 bool settable(X11Element::Kind kind, const std::string& attribute) {
     if (kind == X11Element::Kind::Window)
-        return attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXMinimized" ||
-               attribute == "AXFullScreen" || attribute == "AXMain" || attribute == "AXFocused";
-    if (kind == X11Element::Kind::Application) return attribute == "AXFrontmost" || attribute == "AXHidden";
+        return attribute == attribute::kPosition || attribute == attribute::kSize ||
+               attribute == attribute::kMinimized || attribute == attribute::kFullScreen ||
+               attribute == attribute::kMain || attribute == attribute::kFocused;
+    if (kind == X11Element::Kind::Application)
+        return attribute == attribute::kFrontmost || attribute == attribute::kHidden;
     return false;
 }
 
 std::string subroleOf(WindowType type) {
     switch (type) {
-        case WindowType::Normal: return "AXStandardWindow";
-        case WindowType::Dialog: return "AXDialog";
+        case WindowType::Normal: return subrole::kStandardWindow;
+        case WindowType::Dialog: return subrole::kDialog;
         case WindowType::Utility:
-        case WindowType::Toolbar: return "AXFloatingWindow";
-        default: return "AXUnknown";
+        case WindowType::Toolbar: return subrole::kFloatingWindow;
+        default: return subrole::kUnknown;
     }
 }
 
@@ -207,8 +220,8 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
     const pid_t pid = e->pid();
     switch (e->kind()) {
         case X11Element::Kind::SystemWide: {
-            if (attribute == "AXRole") *value = "AXSystemWide";
-            else if (attribute == "AXRoleDescription") *value = "system wide";
+            if (attribute == attribute::kRole) *value = role::kSystemWide;
+            else if (attribute == attribute::kRoleDescription) *value = "system wide";
             else {  // AXFocusedApplication
                 const pid_t active = activeProcess(c_);
                 if (active <= 0) return kAXErrorNoValue;
@@ -217,25 +230,25 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             return kAXErrorSuccess;
         }
         case X11Element::Kind::Application: {
-            if (attribute == "AXRole") {
-                *value = "AXApplication";
-            } else if (attribute == "AXRoleDescription") {
+            if (attribute == attribute::kRole) {
+                *value = role::kApplication;
+            } else if (attribute == attribute::kRoleDescription) {
                 *value = "application";
-            } else if (attribute == "AXTitle") {
+            } else if (attribute == attribute::kTitle) {
                 *value = processName(pid);
-            } else if (attribute == "AXWindows" || attribute == "AXChildren") {
+            } else if (attribute == attribute::kWindows || attribute == attribute::kChildren) {
                 Value::Array list;
                 for (const auto& w : applicationWindows(c_, pid, 0)) list.emplace_back(makeWindowElement(pid, w.id));
                 *value = std::move(list);
-            } else if (attribute == "AXMainWindow") {
+            } else if (attribute == attribute::kMainWindow) {
                 xcb_window_t main = mainWindowOf(c_, pid);
                 if (!main) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, main));
-            } else if (attribute == "AXFocusedWindow") {
+            } else if (attribute == attribute::kFocusedWindow) {
                 const xcb_window_t active = activeWindow(c_);
                 if (!active || activeProcess(c_) != pid) return kAXErrorNoValue;
                 *value = Value(makeWindowElement(pid, active));
-            } else if (attribute == "AXFrontmost") {
+            } else if (attribute == attribute::kFrontmost) {
                 *value = activeWindow(c_) != 0 && activeProcess(c_) == pid;
             } else {  // AXHidden
                 *value = applicationHidden(c_, pid);
@@ -243,22 +256,23 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             return kAXErrorSuccess;
         }
         case X11Element::Kind::Window: {
-            if (attribute == "AXRole") *value = "AXWindow";
-            else if (attribute == "AXRoleDescription") *value = s.type == WindowType::Dialog ? "dialog" : "window";
-            else if (attribute == "AXSubrole") *value = subroleOf(s.type);
-            else if (attribute == "AXTitle") *value = documents::windowTitle(s.pid > 0 ? s.pid : pid, s.title);
-            else if (attribute == "AXDocument") {
+            if (attribute == attribute::kRole) *value = role::kWindow;
+            else if (attribute == attribute::kRoleDescription)
+                *value = s.type == WindowType::Dialog ? "dialog" : "window";
+            else if (attribute == attribute::kSubrole) *value = subroleOf(s.type);
+            else if (attribute == attribute::kTitle) *value = documents::windowTitle(s.pid > 0 ? s.pid : pid, s.title);
+            else if (attribute == attribute::kDocument) {
                 // The file the window shows, as a file URL.
                 auto document = documents::documentOfWindow(s.pid > 0 ? s.pid : pid, s.title);
                 if (!document) return kAXErrorNoValue;
                 *value = entries::fileURL(*document);
-            } else if (attribute == "AXParent") *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
-            else if (attribute == "AXPosition") *value = AXValue::ofPoint(s.frame().origin);
-            else if (attribute == "AXSize") *value = AXValue::ofSize(s.frame().size);
-            else if (attribute == "AXMinimized") *value = s.minimized;
-            else if (attribute == "AXFullScreen") *value = s.fullScreen;
-            else if (attribute == "AXMain") *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
-            else if (attribute == "AXFocused") *value = activeWindow(c_) == e->window();
+            } else if (attribute == attribute::kParent) *value = Value(makeApplicationElement(s.pid > 0 ? s.pid : pid));
+            else if (attribute == attribute::kPosition) *value = AXValue::ofPoint(s.frame().origin);
+            else if (attribute == attribute::kSize) *value = AXValue::ofSize(s.frame().size);
+            else if (attribute == attribute::kMinimized) *value = s.minimized;
+            else if (attribute == attribute::kFullScreen) *value = s.fullScreen;
+            else if (attribute == attribute::kMain) *value = mainWindowOf(c_, s.pid > 0 ? s.pid : pid) == e->window();
+            else if (attribute == attribute::kFocused) *value = activeWindow(c_) == e->window();
             else {  // AXCloseButton
                 if (!s.closable) return kAXErrorNoValue;
                 *value = Value(closeButtonElement(pid, e->window()));
@@ -266,10 +280,11 @@ AXErrorCode X11AXBackend::copyAttributeValue(const AXUIElementRef& element, cons
             return kAXErrorSuccess;
         }
         case X11Element::Kind::CloseButton: {
-            if (attribute == "AXRole") *value = "AXButton";
-            else if (attribute == "AXRoleDescription") *value = "close button";
-            else if (attribute == "AXSubrole") *value = "AXCloseButton";
-            else if (attribute == "AXParent" || attribute == "AXWindow") *value = Value(makeWindowElement(pid, e->window()));
+            if (attribute == attribute::kRole) *value = role::kButton;
+            else if (attribute == attribute::kRoleDescription) *value = "close button";
+            else if (attribute == attribute::kSubrole) *value = subrole::kCloseButton;
+            else if (attribute == attribute::kParent || attribute == attribute::kWindow)
+                *value = Value(makeWindowElement(pid, e->window()));
             else *value = true;  // AXEnabled
             return kAXErrorSuccess;
         }
@@ -337,21 +352,22 @@ AXErrorCode X11AXBackend::setAttributeValue(const AXUIElementRef& element, const
     if (!listed(e->kind(), attribute) || !settable(e->kind(), attribute)) return kAXErrorAttributeUnsupported;
     const xcb_window_t w = e->window();
     const pid_t pid = e->pid();
-    if (attribute == "AXPosition" || attribute == "AXSize") {
+    if (attribute == attribute::kPosition || attribute == attribute::kSize) {
         const AXValue* ax = value.axValue();
-        bool isPosition = attribute == "AXPosition";
+        bool isPosition = attribute == attribute::kPosition;
         if (!ax || ax->type != (isPosition ? AXValueType::CGPoint : AXValueType::CGSize))
             return kAXErrorIllegalArgument;
         return codeOf(isPosition ? setFrame(c_, w, ax->point, std::nullopt) : setFrame(c_, w, std::nullopt, ax->size));
     }
     std::optional<bool> flag = value.numberAsBool();
     if (!flag) return kAXErrorIllegalArgument;
-    if (attribute == "AXMinimized") return codeOf(setMinimized(c_, w, *flag));
-    if (attribute == "AXFullScreen") return codeOf(setFullScreen(c_, w, *flag));
-    if (attribute == "AXMain" || attribute == "AXFocused") return *flag ? codeOf(activateWindow(c_, w)) : kAXErrorSuccess;
+    if (attribute == attribute::kMinimized) return codeOf(setMinimized(c_, w, *flag));
+    if (attribute == attribute::kFullScreen) return codeOf(setFullScreen(c_, w, *flag));
+    if (attribute == attribute::kMain || attribute == attribute::kFocused)
+        return *flag ? codeOf(activateWindow(c_, w)) : kAXErrorSuccess;
     bool ok = true;
-    if (attribute == "AXFrontmost") ok = !*flag || activateApplication(c_, pid, false);
-    else if (attribute == "AXHidden") ok = *flag ? hideApplication(c_, pid) : unhideApplication(c_, pid);
+    if (attribute == attribute::kFrontmost) ok = !*flag || activateApplication(c_, pid, false);
+    else if (attribute == attribute::kHidden) ok = *flag ? hideApplication(c_, pid) : unhideApplication(c_, pid);
     if (ok) return kAXErrorSuccess;
     return processAlive(pid) ? kAXErrorCannotComplete : kAXErrorInvalidUIElement;
 }
@@ -378,8 +394,8 @@ AXErrorCode X11AXBackend::copyActionNames(const AXUIElementRef& element, std::ve
     if (!e || !names) return kAXErrorIllegalArgument;
     if (AXErrorCode code = check(*e, nullptr)) return code;
     names->clear();
-    if (e->kind() == X11Element::Kind::Window) names->push_back("AXRaise");
-    if (e->kind() == X11Element::Kind::CloseButton) names->push_back("AXPress");
+    if (e->kind() == X11Element::Kind::Window) names->push_back(action::kRaise);
+    if (e->kind() == X11Element::Kind::CloseButton) names->push_back(action::kPress);
     return kAXErrorSuccess;
 }
 
@@ -388,7 +404,7 @@ AXErrorCode X11AXBackend::copyActionDescription(const AXUIElementRef& element, c
     std::vector<std::string> names;
     if (AXErrorCode code = copyActionNames(element, &names)) return code;
     if (std::find(names.begin(), names.end(), action) == names.end()) return kAXErrorActionUnsupported;
-    *description = action == "AXRaise" ? "raise" : "press";
+    *description = action == action::kRaise ? "raise" : "press";
     return kAXErrorSuccess;
 }
 
@@ -397,7 +413,7 @@ AXErrorCode X11AXBackend::performAction(const AXUIElementRef& element, const std
     if (AXErrorCode code = copyActionNames(element, &names)) return code;
     if (std::find(names.begin(), names.end(), action) == names.end()) return kAXErrorActionUnsupported;
     const X11Element* e = asX11(element);
-    if (action == "AXRaise") return codeOf(activateWindow(c_, e->window()));
+    if (action == action::kRaise) return codeOf(activateWindow(c_, e->window()));
     // AXPress on the close button: the window manager asks the client to close.
     return c_->close(e->window()) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
 }
@@ -451,10 +467,11 @@ bool X11AXBackend::isProcessTrusted(bool) {
 
 const std::vector<std::string>& X11AXBackend::supportedNotifications() {
     static const std::vector<std::string> names{
-        "AXWindowCreated",       "AXUIElementDestroyed",    "AXApplicationActivated", "AXApplicationDeactivated",
-        "AXApplicationHidden",   "AXApplicationShown",      "AXWindowMiniaturized",   "AXWindowDeminiaturized",
-        "AXWindowMoved",         "AXWindowResized",         "AXTitleChanged",         "AXMainWindowChanged",
-        "AXFocusedWindowChanged"};
+        notification::kWindowCreated,          notification::kUIElementDestroyed,   notification::kApplicationActivated,
+        notification::kApplicationDeactivated, notification::kApplicationHidden,    notification::kApplicationShown,
+        notification::kWindowMiniaturized,     notification::kWindowDeminiaturized, notification::kWindowMoved,
+        notification::kWindowResized,          notification::kTitleChanged,         notification::kMainWindowChanged,
+        notification::kFocusedWindowChanged};
     return names;
 }
 
@@ -521,28 +538,32 @@ void X11AXBackend::onEvent(const DesktopEvent& event) {
     auto app = [&](pid_t pid) { return makeApplicationElement(pid); };
     switch (event.kind) {
         case K::WindowCreated:
-            if (event.standard) post(event.pid, window(), "AXWindowCreated", window());
+            if (event.standard) post(event.pid, window(), notification::kWindowCreated, window());
             break;
         case K::WindowDestroyed:
-            if (event.standard) post(event.pid, window(), "AXUIElementDestroyed", window());
+            if (event.standard) post(event.pid, window(), notification::kUIElementDestroyed, window());
             break;
         case K::ActiveChanged:
             if (event.pid != event.oldPid) {
-                post(event.oldPid, app(event.oldPid), "AXApplicationDeactivated", app(event.oldPid));
-                post(event.pid, app(event.pid), "AXApplicationActivated", app(event.pid));
+                post(event.oldPid, app(event.oldPid), notification::kApplicationDeactivated, app(event.oldPid));
+                post(event.pid, app(event.pid), notification::kApplicationActivated, app(event.pid));
             }
             if (event.window) {
-                post(event.pid, window(), "AXFocusedWindowChanged", window());
-                post(event.pid, window(), "AXMainWindowChanged", window());
+                post(event.pid, window(), notification::kFocusedWindowChanged, window());
+                post(event.pid, window(), notification::kMainWindowChanged, window());
             }
             break;
-        case K::Minimized: post(event.pid, window(), "AXWindowMiniaturized", window()); break;
-        case K::Restored: post(event.pid, window(), "AXWindowDeminiaturized", window()); break;
-        case K::ApplicationHidden: post(event.pid, app(event.pid), "AXApplicationHidden", app(event.pid)); break;
-        case K::ApplicationShown: post(event.pid, app(event.pid), "AXApplicationShown", app(event.pid)); break;
-        case K::Moved: post(event.pid, window(), "AXWindowMoved", window()); break;
-        case K::Resized: post(event.pid, window(), "AXWindowResized", window()); break;
-        case K::TitleChanged: post(event.pid, window(), "AXTitleChanged", window()); break;
+        case K::Minimized: post(event.pid, window(), notification::kWindowMiniaturized, window()); break;
+        case K::Restored: post(event.pid, window(), notification::kWindowDeminiaturized, window()); break;
+        case K::ApplicationHidden:
+            post(event.pid, app(event.pid), notification::kApplicationHidden, app(event.pid));
+            break;
+        case K::ApplicationShown:
+            post(event.pid, app(event.pid), notification::kApplicationShown, app(event.pid));
+            break;
+        case K::Moved: post(event.pid, window(), notification::kWindowMoved, window()); break;
+        case K::Resized: post(event.pid, window(), notification::kWindowResized, window()); break;
+        case K::TitleChanged: post(event.pid, window(), notification::kTitleChanged, window()); break;
         case K::ProcessExited: break;
     }
 }

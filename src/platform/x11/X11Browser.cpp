@@ -233,16 +233,13 @@ bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::str
 bool chooseTab(Connection* c, xcb_window_t window, int64_t index) {
     if (index < 1) return false;
     xcb_connection_t* x = c->xcb();
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x, &xcb_test_id);
-    if (!xtest || !xtest->present) return false;
+    if (!hasExtension(x, Extension::Test)) return false;
     if (c->activeWindow() != window && activateWindow(c, window) != WriteResult::Done) return false;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
     if (!symbols) return false;
     auto code = [&](xcb_keysym_t sym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
-        xcb_keycode_t k = codes ? codes[0] : 0;
-        free(codes);
-        return k;
+        Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
+        return codes ? codes.get()[0] : xcb_keycode_t(0);
     };
     const xcb_keycode_t control = code(0xffe3);  // Control_L
     const xcb_keycode_t tab = code(0xff09);

@@ -24,9 +24,7 @@ ConditionVariable* changeCondition() {
 }  // namespace
 
 std::optional<std::vector<uint32_t>> replyItems32(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
-    std::free(error);
+    auto reply = x11::reply(c, xcb_get_property_reply, cookie);
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) return std::nullopt;
     auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     int n = xcb_get_property_value_length(reply.get()) / 4;
@@ -34,9 +32,7 @@ std::optional<std::vector<uint32_t>> replyItems32(xcb_connection_t* c, xcb_get_p
 }
 
 std::optional<std::string> replyText(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t* typeOut) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
-    std::free(error);
+    auto reply = x11::reply(c, xcb_get_property_reply, cookie);
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) return std::nullopt;
     if (typeOut) *typeOut = reply->type;
     auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
@@ -70,7 +66,7 @@ Connection* Connection::open(std::string* error) {
     int screen = 0;
     xcb_connection_t* xc = xcb_connect(display, &screen);
     if (!xc || xcb_connection_has_error(xc)) {
-        if (xc) xcb_disconnect(xc);
+        if (xc) disconnect(xc);
         if (error) *error = std::string("cannot open the X11 display ") + display;
         return nullptr;
     }
@@ -82,33 +78,24 @@ Connection* Connection::open(std::string* error) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     conn->root_ = it.data->root;
+    // EWMH's atoms and the table's in one batch: every request, then every reply.
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(xc, &conn->ewmh_);
+#define QY_X11_ATOM_NAME(name) #name,
+    const std::vector<std::string> names = {QY_X11_ATOMS(QY_X11_ATOM_NAME)};
+#undef QY_X11_ATOM_NAME
+    const std::vector<xcb_atom_t> interned = internAtoms(xc, names);
+    std::size_t next = 0;
+#define QY_X11_ATOM_TAKE(name) conn->atoms_.name = interned[next++];
+    QY_X11_ATOMS(QY_X11_ATOM_TAKE)
+#undef QY_X11_ATOM_TAKE
     if (!cookies || !xcb_ewmh_init_atoms_replies(&conn->ewmh_, cookies, nullptr)) {
-        xcb_disconnect(xc);
+        disconnect(xc);
         delete conn;
         if (error) *error = std::string("cannot read the window manager's atoms on ") + display;
         return nullptr;
     }
     gShared.store(conn);
     return conn;
-}
-
-xcb_atom_t Connection::atom(const char* name) {
-    {
-        std::lock_guard<std::mutex> lock(atomsMutex_);
-        for (auto& [n, a] : atoms_)
-            if (n == name) return a;
-    }
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookie, &error));
-    std::free(error);
-    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (a != XCB_ATOM_NONE) {
-        std::lock_guard<std::mutex> lock(atomsMutex_);
-        atoms_.emplace_back(name, a);
-    }
-    return a;
 }
 
 bool Connection::windowManagerPresent(std::string* reason) {
@@ -153,9 +140,7 @@ std::optional<std::vector<xcb_window_t>> Connection::managedClients() {
 std::optional<std::vector<xcb_window_t>> Connection::clientsBottomToTop() {
     auto treeCookie = xcb_query_tree(c_, root_);
     auto clients = managedClients();
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, treeCookie, &error));
-    std::free(error);
+    auto tree = reply(c_, xcb_query_tree_reply, treeCookie);
     if (!clients || !tree) return clients;
     // The child of the root that holds each client (its frame, or the client
     // itself), one round trip per level for all of them.
@@ -170,9 +155,7 @@ std::optional<std::vector<xcb_window_t>> Connection::clientsBottomToTop() {
         std::vector<std::size_t> next;
         for (std::size_t k = 0; k < open.size(); ++k) {
             std::size_t i = open[k];
-            Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c_, cookies[k], &error));
-            std::free(error);
-            error = nullptr;
+            auto up = reply(c_, xcb_query_tree_reply, cookies[k]);
             if (!up) continue;  // gone: left out
             if (up->parent == root_ || up->parent == XCB_WINDOW_NONE) {
                 top[i] = at[i];
@@ -235,21 +218,13 @@ std::optional<Rect> Connection::workArea() {
     return Rect(static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), r[2], r[3]);
 }
 
-bool Connection::hasRandR() {
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
-    return randr && randr->present;
-}
-
 std::vector<Rect> Connection::monitors() {
     std::vector<Rect> rects;
     int primary = -1, flagged = -1;
-    if (hasRandR()) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, root_, 1), &error));
-        Reply<xcb_generic_error_t> failed(error);
-        if (reply) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+    if (has(Extension::RandR)) {
+        auto list = reply(c_, xcb_randr_get_monitors_reply, xcb_randr_get_monitors(c_, root_, 1));
+        if (list) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(list.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
                 const xcb_randr_monitor_info_t* m = it.data;
                 if (m->width == 0 || m->height == 0) continue;
@@ -260,9 +235,7 @@ std::vector<Rect> Connection::monitors() {
         }
     }
     if (rects.empty()) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error));
-        Reply<xcb_generic_error_t> failed(error);
+        auto g = reply(c_, xcb_get_geometry_reply, xcb_get_geometry(c_, root_));
         if (!g) return {};
         rects.emplace_back(0, 0, g->width, g->height);
         return rects;
@@ -306,12 +279,12 @@ WindowType typeFromAtoms(xcb_ewmh_connection_t* e, const std::vector<uint32_t>& 
 
 std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t>& windows, unsigned fields) {
     xcb_ewmh_connection_t* e = &ewmh_;
-    xcb_atom_t gtkAtom = (fields & kClass) ? atom("_GTK_APPLICATION_ID") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t gtkAtom = atoms_._GTK_APPLICATION_ID, protocolsAtom = atoms_.WM_PROTOCOLS,
+                     deleteAtom = atoms_.WM_DELETE_WINDOW, takeFocusAtom = atoms_.WM_TAKE_FOCUS,
+                     wmStateAtom = atoms_.WM_STATE;
     const bool needProtocols = fields & (kActions | kFocus);
-    xcb_atom_t protocolsAtom = needProtocols ? atom("WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_atom_t deleteAtom = (fields & kActions) ? atom("WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_atom_t takeFocusAtom = (fields & kFocus) ? atom("WM_TAKE_FOCUS") : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_atom_t wmStateAtom = (fields & kState) ? atom("WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
+    // Without X-Resource the pid is _NET_WM_PID's alone.
+    const bool askResources = (fields & kPid) && has(Extension::Resources);
     bool needType = fields & kType;
     std::vector<Cookies> cookies(windows.size());
     std::vector<xcb_get_property_cookie_t> transient(windows.size());
@@ -322,8 +295,10 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
         k.attributes = xcb_get_window_attributes(c_, w);
         if (fields & kPid) {
             k.pid = xcb_get_property(c_, 0, w, e->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
-            xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            k.res = xcb_res_query_client_ids(c_, 1, &spec);
+            if (askResources) {
+                xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                k.res = xcb_res_query_client_ids(c_, 1, &spec);
+            }
         }
         if (needType) {
             k.type = xcb_get_property(c_, 0, w, e->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 64);
@@ -359,18 +334,14 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
         Cookies& k = cookies[i];
         s.id = windows[i];
         bool ok = true;
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c_, k.attributes, &error));
+        auto attrs = reply(c_, xcb_get_window_attributes_reply, k.attributes);
         if (!attrs) ok = false;
-        std::free(error);
-        error = nullptr;
         if (attrs) s.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
         if (fields & kPid) {
             auto pid = replyItems32(c_, k.pid);
             if (pid && !pid->empty()) s.pid = static_cast<pid_t>((*pid)[0]);
-            Reply<xcb_res_query_client_ids_reply_t> res(xcb_res_query_client_ids_reply(c_, k.res, &error));
-            std::free(error);
-            error = nullptr;
+            Reply<xcb_res_query_client_ids_reply_t> res;
+            if (askResources) res = reply(c_, xcb_res_query_client_ids_reply, k.res);
             if (res && s.pid == 0) {
                 auto it = xcb_res_query_client_ids_ids_iterator(res.get());
                 for (; it.rem; xcb_res_client_id_value_next(&it)) {
@@ -407,12 +378,8 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             else if (plain) s.title = type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain;
         }
         if (fields & kGeometry) {
-            Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c_, k.geometry, &error));
-            std::free(error);
-            error = nullptr;
-            Reply<xcb_translate_coordinates_reply_t> tr(xcb_translate_coordinates_reply(c_, k.translate, &error));
-            std::free(error);
-            error = nullptr;
+            auto geometry = reply(c_, xcb_get_geometry_reply, k.geometry);
+            auto tr = reply(c_, xcb_translate_coordinates_reply, k.translate);
             if (!geometry || !tr) ok = false;
             if (geometry && tr) {
                 s.clientX = tr->dst_x;
@@ -550,7 +517,7 @@ bool Connection::activate(xcb_window_t window, xcb_window_t current) {
 }
 
 bool Connection::minimize(xcb_window_t window) {
-    return sendRootMessage(window, atom("WM_CHANGE_STATE"), XCB_ICCCM_WM_STATE_ICONIC);
+    return sendRootMessage(window, atoms_.WM_CHANGE_STATE, XCB_ICCCM_WM_STATE_ICONIC);
 }
 
 bool Connection::close(xcb_window_t window) {
@@ -640,15 +607,14 @@ bool Connection::waitForChange(uint64_t seen, Seconds deadline) {
 }
 
 void Connection::drain() {
-    while (xcb_generic_event_t* ev = xcb_poll_for_queued_event(c_)) std::free(ev);
+    while (Reply<xcb_generic_event_t> ev{xcb_poll_for_queued_event(c_)}) noteIfError(ev.get());
+    connectionOpen(c_, "the request connection");
 }
 
 xcb_window_t Connection::topLevelAncestor(xcb_window_t window) {
     xcb_window_t w = window;
     for (int depth = 0; depth < 32; ++depth) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), &error));
-        std::free(error);
+        auto tree = reply(c_, xcb_query_tree_reply, xcb_query_tree(c_, w));
         if (!tree) return 0;
         if (tree->parent == root_ || tree->parent == 0) return w;
         w = tree->parent;

@@ -22,15 +22,9 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/geometry/Geometry.h"
+#include "platform/x11/X11Xcb.h"
 
 namespace platform::x11 {
-
-// A reply (or an error) that xcb allocated, freed when it goes.
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // What a snapshot reads.
 enum SnapshotField : unsigned {
@@ -104,6 +98,16 @@ struct WindowSnapshot {
     bool takesNoInput() const { return !acceptsInput && !takeFocus; }
 };
 
+// The atoms the backend names beyond EWMH's (those are the ewmh
+// connection's), interned with them in one batch when the connection opens.
+#define QY_X11_ATOMS(X) \
+    X(WM_STATE) X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_TAKE_FOCUS) X(WM_CHANGE_STATE) X(_GTK_APPLICATION_ID)
+struct Atoms {
+#define QY_X11_ATOM_FIELD(name) xcb_atom_t name = XCB_ATOM_NONE;
+    QY_X11_ATOMS(QY_X11_ATOM_FIELD)
+#undef QY_X11_ATOM_FIELD
+};
+
 class Connection {
 public:
     // The process-wide connection; null until open() succeeded.
@@ -116,7 +120,7 @@ public:
     xcb_window_t root() const { return root_; }
     int screenNumber() const { return screenNumber_; }
     const std::string& displayName() const { return displayName_; }
-    xcb_atom_t atom(const char* name);  // interned once, cached
+    const Atoms& atoms() const { return atoms_; }
 
     // An EWMH window manager is running (its check window is valid and
     // names itself); otherwise the reason.
@@ -142,8 +146,8 @@ public:
     // order; the root window alone where RandR lists none. Nothing when even
     // the root cannot be read.
     std::vector<Rect> monitors();
-    // RandR is there (checked once).
-    bool hasRandR();
+    // The server has the extension (checked once, see X11Xcb.h).
+    bool has(Extension which) { return hasExtension(c_, which); }
 
     std::vector<WindowSnapshot> snapshots(const std::vector<xcb_window_t>& windows, unsigned fields);
     WindowSnapshot snapshot(xcb_window_t window, unsigned fields);
@@ -191,8 +195,7 @@ private:
     xcb_window_t root_ = 0;
     int screenNumber_ = 0;
     std::string displayName_;
-    std::mutex atomsMutex_;
-    std::vector<std::pair<std::string, xcb_atom_t>> atoms_;
+    Atoms atoms_;
     std::atomic<uint64_t> serial_{0};
     std::atomic<xcb_window_t> wmCheck_{0};  // the manager's check window as last confirmed
     std::mutex changeMutex_;

@@ -108,12 +108,8 @@ struct FrameRead {
 };
 
 FrameRead takeFrameReplies(Connection* c, const FrameCookies& k) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c->xcb(), k.geometry, &error));
-    Reply<xcb_generic_error_t> geometryError(error);
-    error = nullptr;
-    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c->xcb(), k.inFrame, &error));
-    Reply<xcb_generic_error_t> translateError(error);
+    auto g = reply(c->xcb(), xcb_get_geometry_reply, k.geometry);
+    auto t = reply(c->xcb(), xcb_translate_coordinates_reply, k.inFrame);
     FrameRead r;
     r.ok = k.frame && g && t && t->same_screen;
     if (!r.ok) return r;
@@ -221,7 +217,7 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     requests_ = requests;
     events_ = xcb_connect(requests->displayName().c_str(), nullptr);
     if (!events_ || xcb_connection_has_error(events_)) {
-        if (events_) xcb_disconnect(events_);
+        if (events_) disconnect(events_);
         events_ = nullptr;
         if (error) *error = "cannot open the event connection";
         return false;
@@ -242,12 +238,12 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     desktopAtom_ = e->_NET_WM_DESKTOP;
     allowedActionsAtom_ = e->_NET_WM_ALLOWED_ACTIONS;
     pidAtom_ = e->_NET_WM_PID;
-    wmStateAtom_ = requests->atom("WM_STATE");
-    protocolsAtom_ = requests->atom("WM_PROTOCOLS");
-    gtkIdAtom_ = requests->atom("_GTK_APPLICATION_ID");
+    wmStateAtom_ = requests->atoms().WM_STATE;
+    protocolsAtom_ = requests->atoms().WM_PROTOCOLS;
+    gtkIdAtom_ = requests->atoms()._GTK_APPLICATION_ID;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        xcb_disconnect(events_);
+        disconnect(events_);
         events_ = nullptr;
         if (error) *error = "cannot make the wake-up pipe";
         return false;
@@ -256,19 +252,15 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     wakeWrite_ = fds[1];
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(events_, root_, XCB_CW_EVENT_MASK, &mask);
-    if (requests->hasRandR()) {
-        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(events_, &xcb_randr_id);
-        if (randr && randr->present) {
-            // A monitor plugged in, a mode or an arrangement changed. (A
-            // monitor set with RRSetMonitor alone is not announced: like
-            // every toolkit, the list follows with the next change.)
-            randrEvent_ = randr->first_event;
-            Reply<xcb_randr_query_version_reply_t> version(
-                xcb_randr_query_version_reply(events_, xcb_randr_query_version(events_, 1, 5), nullptr));
-            xcb_randr_select_input(events_, root_,
-                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-        }
+    if (const xcb_query_extension_reply_t* randr = extension(events_, Extension::RandR)) {
+        // A monitor plugged in, a mode or an arrangement changed. (A
+        // monitor set with RRSetMonitor alone is not announced: like every
+        // toolkit, the list follows with the next change.)
+        randrEvent_ = randr->first_event;
+        reply(events_, xcb_randr_query_version_reply, xcb_randr_query_version(events_, 1, 5));
+        xcb_randr_select_input(events_, root_,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     }
     xcb_flush(events_);
     // The windows that are there already are the starting point: no events for them.
@@ -363,7 +355,7 @@ void EventMonitor::select(const std::vector<xcb_window_t>& windows) {
     // connection, which the server may serve first): a change after the
     // reads then comes as a notice. One round trip for all of them; a
     // window that is gone already answers an error.
-    for (auto cookie : cookies) Reply<xcb_generic_error_t> gone(xcb_request_check(events_, cookie));
+    for (auto cookie : cookies) check(events_, cookie);
 }
 
 bool EventMonitor::allMinimizedLocked(pid_t pid) const {
@@ -395,9 +387,7 @@ void EventMonitor::sync() {
 
 void EventMonitor::readStacking() {
     xcb_query_tree_cookie_t cookie = xcb_query_tree(events_, root_);
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, cookie, &error));
-    Reply<xcb_generic_error_t> failed(error);
+    auto tree = reply(events_, xcb_query_tree_reply, cookie);
     std::vector<xcb_window_t> children;
     if (tree) {
         const xcb_window_t* first = xcb_query_tree_children(tree.get());
@@ -674,7 +664,7 @@ void EventMonitor::handleConfigure(const xcb_configure_notify_event_t* e, bool s
 void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out) {
     const uint8_t type = event->response_type & 0x7f;
     const bool synthetic = (event->response_type & 0x80) != 0;
-    if (type == 0) return;  // an error of a request for a window that is gone: harmless
+    if (noteIfError(event)) return;  // one for a window that went away is expected
     if (randrEvent_ && (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvent_ + XCB_RANDR_NOTIFY)) {
         monitorsChanged_ = true;
         return;
@@ -777,13 +767,12 @@ void EventMonitor::emit(const std::vector<DesktopEvent>& events) {
 void EventMonitor::run() {
     int xfd = xcb_get_file_descriptor(events_);
     for (;;) {
-        if (xcb_connection_has_error(events_)) return;  // the display went away: nothing more to report
+        if (!connectionOpen(events_, "the event connection")) return;  // nothing more to report
         std::vector<DesktopEvent> out;
         bool any = false;
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(events_)) {
+        while (Reply<xcb_generic_event_t> ev{xcb_poll_for_event(events_)}) {
             any = true;
-            handle(ev, &out);
-            std::free(ev);
+            handle(ev.get(), &out);
         }
         if (any) {
             // What the events named, read once for the whole batch.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/x11/X11Xcb.h"
 
 namespace platform::x11 {
 
@@ -38,32 +39,20 @@ std::string readHead(int fd) {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-xcb_atom_t intern(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    return owner;
+    auto answer = reply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
+    return answer ? answer->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // The _NET_WM_PID of another client's window; 0 when it has none.
 pid_t windowPid(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom) {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    auto property = reply(c, xcb_get_property_reply, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
     pid_t pid = 0;
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(reply) >= 4) {
-        uint32_t value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    if (property && property->format == 32 && property->type == XCB_ATOM_CARDINAL &&
+        xcb_get_property_value_length(property.get()) >= 4) {
+        uint32_t value = *static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
         if (value > 0 && value <= INT_MAX) pid = static_cast<pid_t>(value);
     }
-    std::free(reply);
     return pid;
 }
 
@@ -72,7 +61,7 @@ pid_t windowPid(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom) {
 X11InstanceBackend::X11InstanceBackend(std::string displayName) : displayName_(std::move(displayName)) {}
 
 X11InstanceBackend::~X11InstanceBackend() {
-    if (selectionConnection_) xcb_disconnect(selectionConnection_);
+    if (selectionConnection_) disconnect(selectionConnection_);
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -177,25 +166,25 @@ std::optional<bool> X11InstanceBackend::takeSelection(pid_t* owner) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
     if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     const xcb_window_t root = screens.data->root;
-    const xcb_atom_t selection = intern(c, selectionName(screenNumber));
-    const xcb_atom_t pidAtom = intern(c, "_NET_WM_PID");
+    const std::vector<xcb_atom_t> atoms = internAtoms(c, {selectionName(screenNumber), "_NET_WM_PID"});
+    const xcb_atom_t selection = atoms[0], pidAtom = atoms[1];
     if (selection == XCB_ATOM_NONE || pidAtom == XCB_ATOM_NONE) {
-        xcb_disconnect(c);
+        disconnect(c);
         return std::nullopt;
     }
     if (xcb_window_t holder = selectionOwner(c, selection)) {
         *owner = windowPid(c, holder, pidAtom);
-        xcb_disconnect(c);
+        disconnect(c);
         return false;
     }
 
@@ -212,19 +201,21 @@ std::optional<bool> X11InstanceBackend::takeSelection(pid_t* owner) {
                         name);
     xcb_flush(c);
     xcb_timestamp_t time = XCB_CURRENT_TIME;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
+        noteIfError(event.get());
         const bool stamped = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                             reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window;
-        if (stamped) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-        std::free(event);
-        if (stamped) break;
+                             reinterpret_cast<xcb_property_notify_event_t*>(event.get())->window == window;
+        if (stamped) {
+            time = reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
+            break;
+        }
     }
     xcb_set_selection_owner(c, window, selection, time);
     // Two copies that start at once: whoever the server names owns it.
     xcb_window_t now = selectionOwner(c, selection);
     if (now != window) {
         *owner = now ? windowPid(c, now, pidAtom) : 0;
-        xcb_disconnect(c);
+        disconnect(c);
         return now ? std::optional<bool>(false) : std::nullopt;
     }
     selectionConnection_ = c;  // owned until the process ends

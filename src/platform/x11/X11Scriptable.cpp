@@ -43,19 +43,13 @@ std::string textLiteral(const std::string& text) { return "\"" + scriptEscaped(t
 // WM_DELETE_WINDOW message, sent only to a client that takes part in that
 // protocol. False when it does not (or the window is gone).
 bool askToClose(Connection* c, xcb_window_t window) {
-    xcb_atom_t protocols = c->atom("WM_PROTOCOLS");
-    xcb_atom_t deleteWindow = c->atom("WM_DELETE_WINDOW");
+    const xcb_atom_t protocols = c->atoms().WM_PROTOCOLS, deleteWindow = c->atoms().WM_DELETE_WINDOW;
     auto items = replyItems32(c->xcb(), xcb_get_property(c->xcb(), 0, window, protocols, XCB_ATOM_ATOM, 0, 64));
     if (!items || std::find(items->begin(), items->end(), deleteWindow) == items->end()) return false;
     xcb_client_message_event_t event = clientMessage32(window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
     xcb_void_cookie_t cookie = xcb_send_event_checked(c->xcb(), 0, window, XCB_EVENT_MASK_NO_EVENT,
                                                       reinterpret_cast<const char*>(&event));
-    xcb_generic_error_t* error = xcb_request_check(c->xcb(), cookie);
-    if (error) {
-        free(error);
-        return false;
-    }
-    return true;
+    return !check(c->xcb(), cookie);
 }
 
 // Waits (bounded) until the window has gone.

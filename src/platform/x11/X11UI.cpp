@@ -5,11 +5,13 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11Xcb.h"
 
 namespace platform::x11 {
 
@@ -90,7 +92,7 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
     int screen = 0;
     xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
+        if (c) disconnect(c);
         if (error) *error = "cannot open the X11 display for hot keys";
         return nullptr;
     }
@@ -98,7 +100,7 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) {
-        xcb_disconnect(c);
+        disconnect(c);
         if (error) *error = "the X11 display has no screen";
         return nullptr;
     }
@@ -109,20 +111,26 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
 }
 
 X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen)
-    : c_(c), root_(root), screen_(screen), symbols_(xcb_key_symbols_alloc(c)) {}
+    : c_(c), root_(root), screen_(screen), symbols_(xcb_key_symbols_alloc(c)) {
+    const std::vector<xcb_atom_t> atoms = internAtoms(c_, {"_NET_WM_CM_S" + std::to_string(screen_), "_MOTIF_WM_HINTS"});
+    compositingSelection_ = atoms[0];
+    motifHints_ = atoms[1];
+}
 
 X11UIBackend::~X11UIBackend() {
     if (symbols_) xcb_key_symbols_free(symbols_);
-    xcb_disconnect(c_);
+    disconnect(c_);
 }
 
 void X11UIBackend::run() {
     while (!stopping_) {
-        xcb_generic_event_t* event = xcb_wait_for_event(c_);
+        Reply<xcb_generic_event_t> event(xcb_wait_for_event(c_));
         if (!event) break;  // the connection is gone
-        handle(event);
-        std::free(event);
+        // An error here is one of an unchecked request (an ungrab, a shape).
+        if (noteIfError(event.get())) continue;
+        handle(event.get());
     }
+    connectionOpen(c_, "the hot-key connection");
 }
 
 void X11UIBackend::handle(xcb_generic_event_t* event) {
@@ -135,10 +143,9 @@ void X11UIBackend::handle(xcb_generic_event_t* event) {
         // Buttons 4 to 7 are the wheel: no press of a button.
         uint32_t button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
         if (button < 1 || button > 3) return;
-        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        auto pointer = reply(c_, xcb_query_pointer_reply, xcb_query_pointer(c_, root_));
         if (!pointer) return;
         Point where{double(pointer->root_x), double(pointer->root_y)};
-        std::free(pointer);
         std::vector<std::shared_ptr<MouseDownHandler>> handlers;
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -148,8 +155,12 @@ void X11UIBackend::handle(xcb_generic_event_t* event) {
         return;
     }
     if (type == XCB_MAPPING_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
         std::lock_guard<std::mutex> lock(m_);
-        xcb_refresh_keyboard_mapping(symbols_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        xcb_refresh_keyboard_mapping(symbols_, e);
+        // A new layout moves keys to other keycodes: every hot key is
+        // grabbed again at the ones its key has now.
+        if (e->request == XCB_MAPPING_KEYBOARD) regrabLocked();
         return;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return;
@@ -195,11 +206,49 @@ std::vector<xcb_keycode_t> X11UIBackend::keycodesFor(uint16_t keyCode) {
     std::vector<xcb_keycode_t> out;
     uint32_t keysym = keysymForVirtualKey(keyCode);
     if (!keysym || !symbols_) return out;
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+    Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
     if (!codes) return out;
-    for (xcb_keycode_t* k = codes; *k != XCB_NO_SYMBOL; ++k) out.push_back(*k);
-    std::free(codes);
+    for (const xcb_keycode_t* k = codes.get(); *k != XCB_NO_SYMBOL; ++k) out.push_back(*k);
     return out;
+}
+
+namespace {
+
+// The grab holds whatever Caps Lock and Num Lock say.
+constexpr uint16_t kLockExtras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
+
+}  // namespace
+
+bool X11UIBackend::grabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state) {
+    std::vector<xcb_void_cookie_t> cookies;
+    for (xcb_keycode_t k : keycodes)
+        for (uint16_t extra : kLockExtras)
+            cookies.push_back(xcb_grab_key_checked(c_, 1, root_, uint16_t(state | extra), k, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
+    bool refused = false;
+    // BadAccess: another program holds the key.
+    for (auto cookie : cookies) refused = check(c_, cookie, kAccess) || refused;
+    if (refused) ungrabLocked(keycodes, state);
+    return !refused;
+}
+
+void X11UIBackend::ungrabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state) {
+    for (xcb_keycode_t k : keycodes)
+        for (uint16_t extra : kLockExtras) xcb_ungrab_key(c_, k, root_, uint16_t(state | extra));
+    xcb_flush(c_);
+}
+
+void X11UIBackend::regrabLocked() {
+    for (auto& [token, hotKey] : hotKeys_) {
+        ungrabLocked(hotKey.keycodes, hotKey.state);
+        hotKey.keycodes = keycodesFor(hotKey.keyCode);
+        // A key the new layout lacks, or that another program took meanwhile,
+        // stays registered without a grab until a layout gives it back.
+        if (!hotKey.keycodes.empty() && !grabLocked(hotKey.keycodes, hotKey.state)) {
+            std::fprintf(stderr, "Quillary: a hot key cannot be grabbed again after the keyboard layout changed\n");
+            hotKey.keycodes.clear();
+        }
+    }
 }
 
 int X11UIBackend::registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKeyHandler handler) {
@@ -207,27 +256,7 @@ int X11UIBackend::registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKe
     std::vector<xcb_keycode_t> keycodes = keycodesFor(keyCode);
     if (keycodes.empty()) return 0;
     uint16_t state = stateForModifierFlags(modifierFlags);
-    // The grab holds whatever Caps Lock and Num Lock say.
-    const uint16_t extras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
-    std::vector<xcb_void_cookie_t> cookies;
-    for (xcb_keycode_t k : keycodes)
-        for (uint16_t extra : extras)
-            cookies.push_back(xcb_grab_key_checked(c_, 1, root_, uint16_t(state | extra), k, XCB_GRAB_MODE_ASYNC,
-                                                   XCB_GRAB_MODE_ASYNC));
-    bool refused = false;
-    for (auto cookie : cookies) {
-        if (xcb_generic_error_t* e = xcb_request_check(c_, cookie)) {
-            refused = true;
-            std::free(e);
-        }
-    }
-    if (refused) {
-        // Another program holds the key.
-        for (xcb_keycode_t k : keycodes)
-            for (uint16_t extra : extras) xcb_ungrab_key(c_, k, root_, uint16_t(state | extra));
-        xcb_flush(c_);
-        return 0;
-    }
+    if (!grabLocked(keycodes, state)) return 0;
     int token = nextToken_++;
     hotKeys_[token] = HotKey{keyCode, modifierFlags, keycodes, state, std::make_shared<HotKeyHandler>(std::move(handler))};
     return token;
@@ -237,11 +266,9 @@ void X11UIBackend::unregisterHotKey(int token) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = hotKeys_.find(token);
     if (it == hotKeys_.end()) return;
-    const uint16_t extras[] = {0, kLock, kNumLock, uint16_t(kLock | kNumLock)};
-    for (xcb_keycode_t k : it->second.keycodes)
-        for (uint16_t extra : extras) xcb_ungrab_key(c_, k, root_, uint16_t(it->second.state | extra));
+    ungrabLocked(it->second.keycodes, it->second.state);
     // A round trip, so that the key is free for every client once this returns.
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
     hotKeys_.erase(it);
 }
 
@@ -255,18 +282,15 @@ bool X11UIBackend::grabKeyboard(uint64_t nativeWindow, KeyHandler handler) {
     // whichever window the grab names.
     xcb_grab_keyboard_cookie_t cookie =
         xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(c_, cookie, nullptr);
-    bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(reply);
+    auto grab = reply(c_, xcb_grab_keyboard_reply, cookie);
+    bool ok = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
     grabbed_ = ok;
     grabHandler_ = ok ? std::make_shared<KeyHandler>(std::move(handler)) : nullptr;
     if (!ok) return false;
     // A modifier let go between the hot key and the grab went to another
     // window: the handler hears of the change all the same.
-    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
-    if (pointer) {
+    if (auto pointer = reply(c_, xcb_query_pointer_reply, xcb_query_pointer(c_, root_))) {
         uint64_t now = modifierFlagsForState(pointer->mask);
-        std::free(pointer);
         if (now != held_) {
             held_ = now;
             KeyEvent missed;
@@ -295,14 +319,12 @@ bool X11UIBackend::isKeyboardGrabbed() const {
 }
 
 uint64_t X11UIBackend::currentModifierFlags() const {
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
-    if (!reply) {
+    auto pointer = reply(c_, xcb_query_pointer_reply, xcb_query_pointer(c_, root_));
+    if (!pointer) {
         std::lock_guard<std::mutex> lock(m_);
         return held_;
     }
-    uint64_t flags = modifierFlagsForState(reply->mask);
-    std::free(reply);
-    return flags;
+    return modifierFlagsForState(pointer->mask);
 }
 
 ActivationPolicy X11UIBackend::activationPolicy() const {
@@ -339,29 +361,14 @@ bool X11UIBackend::isHidden() const {
     return hidden_;
 }
 
-xcb_atom_t X11UIBackend::atom(const char* name) const {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
 bool X11UIBackend::isCompositingManagerRunning() const {
-    std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
-    xcb_atom_t selection = atom(name.c_str());
-    if (selection == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
-    bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    if (compositingSelection_ == XCB_ATOM_NONE) return false;
+    auto owner = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, compositingSelection_));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 bool X11UIBackend::setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) {
-    // libxcb closes the connection on a request to a missing extension.
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
-    if (!shape || !shape->present || !nativeWindow) return false;
+    if (!nativeWindow || !hasExtension(c_, Extension::Shape)) return false;
     auto window = xcb_window_t(nativeWindow);
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
         if (rects.empty()) {
@@ -385,15 +392,13 @@ bool X11UIBackend::setWindowActions(uint64_t nativeWindow, WindowActions actions
     // Motif hints: flags, functions, decorations, input mode, status. The
     // toolkit's own decorations are kept; only the functions change.
     constexpr uint32_t kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
-    xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
+    const xcb_atom_t hints = motifHints_;
     if (hints == XCB_ATOM_NONE) return false;
     auto window = xcb_window_t(nativeWindow);
     uint32_t value[5] = {0, 0, 0, 0, 0};
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, hints, hints, 0, 5), nullptr);
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= int(sizeof value))
-        std::memcpy(value, xcb_get_property_value(reply), sizeof value);
-    std::free(reply);
+    auto old = reply(c_, xcb_get_property_reply, xcb_get_property(c_, 0, window, hints, hints, 0, 5));
+    if (old && old->format == 32 && xcb_get_property_value_length(old.get()) >= int(sizeof value))
+        std::memcpy(value, xcb_get_property_value(old.get()), sizeof value);
     value[0] |= kFunctions;
     value[1] = kMove | (actions.resize ? kResize | kMaximize : 0) | (actions.minimize ? kMinimize : 0) |
                (actions.close ? kClose : 0);
@@ -404,23 +409,17 @@ bool X11UIBackend::setWindowActions(uint64_t nativeWindow, WindowActions actions
 
 bool X11UIBackend::selectRawButtonPresses() {
     if (xinputOpcode_) return true;
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c_, &xcb_input_id);
-    if (!xinput || !xinput->present) return false;
+    const xcb_query_extension_reply_t* xinput = extension(c_, Extension::Input);
+    if (!xinput) return false;
     // Raw events reach the root window whoever holds a grab from 2.1 on.
-    xcb_input_xi_query_version_reply_t* version =
-        xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr);
+    auto version = reply(c_, xcb_input_xi_query_version_reply, xcb_input_xi_query_version(c_, 2, 2));
     bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
-    std::free(version);
     if (!recent) return false;
     struct {
         xcb_input_event_mask_t head;
         uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    xcb_generic_error_t* error = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root_, 1, &selection.head));
-    if (error) {
-        std::free(error);
-        return false;
-    }
+    if (check(c_, xcb_input_xi_select_events_checked(c_, root_, 1, &selection.head))) return false;
     xinputOpcode_.store(xinput->major_opcode);
     return true;
 }

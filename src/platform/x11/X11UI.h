@@ -60,7 +60,14 @@ public:
 private:
     X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen);
     void run();
-    xcb_atom_t atom(const char* name) const;
+    // Passive grabs of the keycodes with the modifier state under every
+    // lock combination; false (and nothing held) when another client holds
+    // one of them.
+    bool grabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state);
+    void ungrabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state);
+    // Every registered hot key at the keycodes its key has now (after a
+    // change of the keyboard mapping).
+    void regrabLocked();
     // Selects raw button presses once the first mouse monitor comes.
     bool selectRawButtonPresses();
     void handle(xcb_generic_event_t* event);
@@ -70,6 +77,8 @@ private:
     xcb_window_t root_;
     int screen_;
     xcb_key_symbols_t* symbols_;
+    xcb_atom_t compositingSelection_ = XCB_ATOM_NONE;  // _NET_WM_CM_S<screen>
+    xcb_atom_t motifHints_ = XCB_ATOM_NONE;
     // The XInput extension's major opcode once raw presses are selected.
     std::atomic<uint8_t> xinputOpcode_{0};
     std::atomic<bool> stopping_{false};

@@ -133,37 +133,48 @@ Rect overlap(const Rect& a, const Rect& b) {
 bool copyImage(xcb_connection_t* xc, xcb_window_t source, const Rect& from, int ox, int oy, Image* image) {
     const int w = static_cast<int>(from.size.width), h = static_cast<int>(from.size.height);
     if (w <= 0 || h <= 0) return false;
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* img = xcb_get_image_reply(
-        xc,
-        xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, source, static_cast<int16_t>(from.origin.x),
-                      static_cast<int16_t>(from.origin.y), static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
-        &error);
-    std::free(error);
+    // BadMatch: the rectangle is not all on the screen, or the window is unmapped.
+    auto img = reply(xc, xcb_get_image_reply,
+                     xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, source, static_cast<int16_t>(from.origin.x),
+                                   static_cast<int16_t>(from.origin.y), static_cast<uint16_t>(w),
+                                   static_cast<uint16_t>(h), ~0u),
+                     kGone | kMatch);
     if (!img) return false;
-    bool ok = (img->depth == 24 || img->depth == 32) && xcb_get_image_data_length(img) >= w * h * 4;
+    bool ok = (img->depth == 24 || img->depth == 32) && xcb_get_image_data_length(img.get()) >= w * h * 4;
     if (ok) {
-        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img.get()));
         for (int y = 0; y < h; ++y) {
             const uint32_t* row = data + static_cast<std::size_t>(y) * w;
             uint32_t* dst = image->pixels.data() + static_cast<std::size_t>(oy + y) * image->width + ox;
             for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | (row[x] & 0x00FFFFFFu);
         }
     }
-    std::free(img);
     return ok;
 }
 
 }  // namespace
 
+std::vector<CGWindowID> X11WindowsBackend::frontToBackOf(const std::vector<CGWindowID>& windows) {
+    std::vector<xcb_window_t> order;
+    if (EventMonitor* monitor = EventMonitor::shared()) {
+        for (const auto& s : monitor->clientsFrontToBack()) order.push_back(s.id);
+    } else if (auto clients = c_->clientsBottomToTop()) {
+        order.assign(clients->rbegin(), clients->rend());
+    }
+    auto rank = [&](CGWindowID id) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), id) - order.begin());
+    };
+    // Stable: windows the manager does not list stay in the order given, behind the others.
+    std::vector<CGWindowID> out = windows;
+    std::stable_sort(out.begin(), out.end(), [&](CGWindowID a, CGWindowID b) { return rank(a) < rank(b); });
+    return out;
+}
+
 ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) {
     xcb_connection_t* xc = c_->xcb();
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_geometry_reply_t* rootGeometry = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, c_->root()), &error);
-    std::free(error);
+    auto rootGeometry = reply(xc, xcb_get_geometry_reply, xcb_get_geometry(xc, c_->root()));
     if (!rootGeometry) return nullptr;
     const Rect screen(0, 0, rootGeometry->width, rootGeometry->height);
-    std::free(rootGeometry);
     // Each window's EWMH frame on the screen, read from the window that holds
     // it (the frame window, whose own contents are kept where a compositing
     // manager runs) where it covers the frame; the rest of the frame (a frame
@@ -171,26 +182,20 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     // hold more than the frame (invisible borders): that part is left out.
     struct Part {
         xcb_window_t source;
-        Rect rect;    // the frame on the screen, root coordinates
+        Rect rect;    // the part of the frame on the screen, root coordinates
         Rect inside;  // the source window's inside, root coordinates
     };
     std::vector<Part> parts;
-    for (CGWindowID id : windows) {
+    for (CGWindowID id : frontToBackOf(windows)) {
         WindowSnapshot s = currentWindow(c_, id, kGeometry | kState);
         if (!s.valid || !s.viewable || s.minimized) continue;
         xcb_window_t source = c_->topLevelAncestor(id);
         if (!source) continue;
         auto origin = xcb_translate_coordinates(xc, source, c_->root(), 0, 0);
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(xc, xcb_get_geometry(xc, source), &error);
-        std::free(error);
-        error = nullptr;
-        xcb_translate_coordinates_reply_t* o = xcb_translate_coordinates_reply(xc, origin, &error);
-        std::free(error);
-        error = nullptr;
+        auto g = reply(xc, xcb_get_geometry_reply, xcb_get_geometry(xc, source));
+        auto o = reply(xc, xcb_translate_coordinates_reply, origin);
         Rect rect = overlap(s.frame(), screen);
         if (g && o && rect.size.width > 0) parts.push_back({source, rect, Rect(o->dst_x, o->dst_y, g->width, g->height)});
-        std::free(g);
-        std::free(o);
     }
     if (parts.empty()) return nullptr;
     double x0 = parts[0].rect.minX(), y0 = parts[0].rect.minY(), x1 = parts[0].rect.maxX(), y1 = parts[0].rect.maxY();
@@ -205,7 +210,7 @@ ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) 
     image->height = static_cast<int>(y1 - y0);
     image->pixels.assign(static_cast<std::size_t>(image->width) * image->height, 0u);
     bool drawn = false;
-    // Back to front, so the frontmost window (listed first) ends on top.
+    // Back to front, so the frontmost window ends on top.
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         const Rect held = overlap(it->rect, it->inside);
         if (held != it->rect)

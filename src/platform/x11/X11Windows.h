@@ -1,7 +1,8 @@
 #pragma once
 // The window list, screens and window images on X11: the managed clients
 // front to back, RandR monitors as screens (bottom-left frames, the monitor
-// at the root's origin first), images read from the X server. The list and
+// at the root's origin first), images read from the X server (the part of
+// each window on the screen, layered as the server stacks them). The list and
 // the screens are the event monitor's: reading them asks the server nothing.
 
 #include "platform/windows/Windows.h"
@@ -23,6 +24,8 @@ public:
 
 private:
     std::optional<Rect> workArea();
+    // The windows in the server's stacking order, front to back.
+    std::vector<CGWindowID> frontToBackOf(const std::vector<CGWindowID>& windows);
     Connection* c_;
 };
 

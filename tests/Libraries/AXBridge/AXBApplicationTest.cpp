@@ -9,6 +9,7 @@
 #include "Libraries/AXBridge/SimApps.h"
 #include "platform/foundation/Clock.h"
 #include "support/SimTest.h"
+#include "support/ExactType.h"
 
 namespace ax = platform::ax;
 using platform::ActivationPolicy;
@@ -71,7 +72,7 @@ TEST_F(AXBApplicationTest, WindowsAndMainWindowArePlainElements) {
     auto windows = element->windows();
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 2u);
-    EXPECT_EQ(typeid(*(*windows)[0]), typeid(UIElement));
+    EXPECT_TRUE(qytest::isExactly<UIElement>((*windows)[0]));
     EXPECT_TRUE(platform::elementsEqual((*windows)[0]->element(), front->element()));
     EXPECT_TRUE(platform::elementsEqual((*windows)[1]->element(), back->element()));
     EXPECT_EQ((*windows)[1]->attributeAsString(Attribute::Title), "Back");
@@ -130,5 +131,5 @@ TEST_F(AXBApplicationTest, SystemWideElementIsMadeOnceForAllThreads) {
     for (auto& t : threads) t.join();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(*seen.begin(), AXBSystemWideElement::systemWideElement().get());
-    EXPECT_EQ(typeid(*AXBSystemWideElement::systemWideElement()), typeid(AXBSystemWideElement));
+    EXPECT_TRUE(qytest::isExactly<AXBSystemWideElement>(AXBSystemWideElement::systemWideElement()));
 }

@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/SimTest.h"
+#include "support/ExactType.h"
 
 namespace ax = platform::ax;
 using platform::RunLoop;
@@ -62,7 +63,7 @@ TEST_F(AXBObserverTest, CallbacksArriveOnTheCreatingThreadOnlyWhileItsLoopRuns) 
     EXPECT_EQ(deliveries[0].thread, std::this_thread::get_id());
     EXPECT_EQ(deliveries[0].notification, AXNotification::ApplicationHidden);
     EXPECT_EQ(deliveries[0].info.at("reason"), Value("test"));
-    EXPECT_EQ(typeid(*deliveries[0].element), typeid(UIElement));
+    EXPECT_TRUE(qytest::isExactly<UIElement>(deliveries[0].element));
     EXPECT_TRUE(*deliveries[0].element == *element);
 }
 

@@ -4,6 +4,7 @@
 #include "Libraries/AXBridge/AttributeValue.h"
 #include "Libraries/AXBridge/UIElement.h"
 #include "Libraries/AXBridge/FakeAX.h"
+#include "support/ExactType.h"
 
 namespace ax = platform::ax;
 using platform::AXValue;
@@ -23,7 +24,7 @@ protected:
 TEST_F(AttributeValueTest, UnpackingGivesEveryKind) {
     auto element = reader.unpackAttributeValue(Value(fakeElement(5)));
     ASSERT_EQ(element.kind(), AttributeValue::Kind::Element);
-    EXPECT_EQ(typeid(**element.element()), typeid(UIElement));
+    EXPECT_TRUE(qytest::isExactly<UIElement>(*element.element()));
     EXPECT_EQ((*element.element())->messagingTimeout(), 0);
     // Two unpackings of one platform element: two objects, equal.
     auto again = reader.unpackAttributeValue(Value(fakeElement(5)));

@@ -16,7 +16,7 @@ namespace qytest {
 
 class FakeElement : public platform::ElementObject {
 public:
-    explicit FakeElement(int id) : id(id) {}
+    explicit FakeElement(int number) : id(number) {}
     bool isEqualTo(const platform::ElementObject& other) const override {
         auto* fake = dynamic_cast<const FakeElement*>(&other);
         return fake && fake->id == id;

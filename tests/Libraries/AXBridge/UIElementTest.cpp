@@ -7,6 +7,7 @@
 #include "Libraries/AXBridge/UIElement.h"
 #include "Libraries/AXBridge/FakeAX.h"
 #include "Libraries/AXBridge/SimApps.h"
+#include "support/ExactType.h"
 
 namespace ax = platform::ax;
 using platform::Value;
@@ -194,7 +195,7 @@ TEST_F(UIElementTest, TypedReadsGiveTheirContent) {
 
     auto window = element->attributeAsElement("AXMainWindow");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(typeid(*window), typeid(UIElement));
+    EXPECT_TRUE(qytest::isExactly<UIElement>(window));
     EXPECT_EQ(window->messagingTimeout(), 0);
     EXPECT_TRUE(*window == *UIElement::create(fakeElement(7)));
     EXPECT_FALSE(*window == *UIElement::create(fakeElement(8)));
@@ -350,7 +351,7 @@ TEST_F(UIElementTest, TrustCheckHandsThePromptFlagOver) {
 TEST_F(UIElementTest, ElementAtPositionIsAPlainElement) {
     auto found = element->elementAtPosition(1, 2);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(typeid(*found), typeid(UIElement));
+    EXPECT_TRUE(qytest::isExactly<UIElement>(found));
     EXPECT_TRUE(*found == *UIElement::create(fakeElement(99)));
     auto viaSystemWide = AXBSystemWideElement::systemWideElement()->elementAtPosition(1, 2);
     EXPECT_TRUE(*viaSystemWide == *found);

@@ -396,9 +396,9 @@ const HostileArchive kHostileArchives[] = {
 
 INSTANTIATE_TEST_SUITE_P(Archives, KeyedArchiveHostile,
                          ::testing::Combine(::testing::ValuesIn(kHostileArchives), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<KeyedArchiveHostile::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "ThroughLibplist" : "FromTheCheckedBytes");
+                         [](const ::testing::TestParamInfo<KeyedArchiveHostile::ParamType>& row) {
+                             return std::string(std::get<0>(row.param).name) +
+                                    (std::get<1>(row.param) ? "ThroughLibplist" : "FromTheCheckedBytes");
                          });
 
 }  // namespace

@@ -35,7 +35,6 @@ protected:
 TEST_F(RunLoopTest, TimerFiresOnlyWhileItsOwnLoopRuns) {
     std::mutex m;
     std::vector<std::pair<std::thread::id, Seconds>> fires;
-    std::atomic<bool> releaseWorker{false};
     Seconds start = Clock::now();
     std::thread::id workerId;
 

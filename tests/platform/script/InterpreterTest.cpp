@@ -300,7 +300,7 @@ const Runaway kRunaways[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpreter, InterpreterRunawayTest, ::testing::ValuesIn(kRunaways),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(InterpreterTest, DeeplyNestedListsAreFreedWithoutDeepRecursion) {
     // Each round wraps the list in a new one; freeing the result must not

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"FunctionKey", 96, controlMask, "Ctrl+F5"},
                       NameCase{"UnknownKeyKeepsItsModifiers", 200, optionMask, "Alt"},
                       NameCase{"NothingAtAll", 200, 0, ""}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NameCase>& row) { return std::string(row.param.name); });
 
 TEST(KeyNamesParts, ModifiersAndKeysAlone) {
     EXPECT_EQ(modifierNames(0), "");

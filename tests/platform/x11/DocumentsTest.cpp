@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"NameAlone", "paper.pdf", {}, {"paper.pdf"}},
                       TitleCase{"DashInName", "a - b - App", {}, {"a - b"}},
                       TitleCase{"Empty", "  ", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Documents, TheTitlesPathComesFirstThenTheOpenFilesOfTheProcess) {
     const std::string shown = make("shown.txt");

@@ -29,6 +29,10 @@ struct ContainerDeleter {
 };
 
 struct Value {
+// gcc 12 takes scoped enumerators for declarations in the enclosing scope
+// (List and Record above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind {
         Nothing,       // a command without a result
         Null,          // null
@@ -43,6 +47,7 @@ struct Value {
         ApplicationFile,  // application file id "…": `text` is the identifier
         Object,           // a reference to an application's object
     };
+#pragma GCC diagnostic pop
     Kind kind = Kind::Nothing;
     bool boolean = false;
     int64_t integer = 0;
