@@ -520,26 +520,32 @@ TEST_F(X11Desktop, TrustFollowsTheManagersCheckWindow) {
     auto name = [&](xcb_window_t on, xcb_window_t check) {
         xcb_change_property(x, XCB_PROP_MODE_REPLACE, on, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check);
     };
-    ASSERT_TRUE(isProcessTrusted());  // the real check window, seen once
+    // The answer follows the check window's notices: each change shows
+    // once the notices of it are in.
+    auto trusted = [&](bool expected) { return e2e::eventually([&] { return isProcessTrusted() == expected; }, 5); };
+    ASSERT_TRUE(isProcessTrusted());  // the real check window
 
     const xcb_window_t other = xcb_generate_id(x);
     const uint32_t overrideRedirect = 1;
     xcb_create_window(x, XCB_COPY_FROM_PARENT, other, c->root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    name(other, other);
     name(c->root(), other);
     xcb_flush(x);
-    EXPECT_TRUE(isProcessTrusted()) << "another check window that names itself";
+    EXPECT_TRUE(trusted(false)) << "the root names a check window that does not name itself";
+    name(other, other);
+    xcb_flush(x);
+    EXPECT_TRUE(trusted(true)) << "another check window that names itself";
 
     xcb_destroy_window(x, other);
     xcb_flush(x);
     std::string reason;
     EXPECT_FALSE(c->windowManagerPresent(&reason)) << "the root names a check window that is gone";
     EXPECT_NE(reason.find("does not follow EWMH"), std::string::npos) << reason;
+    EXPECT_TRUE(trusted(false)) << "the check window is gone";
 
     name(c->root(), real);
     xcb_flush(x);
-    EXPECT_TRUE(isProcessTrusted()) << "the real check window again";
+    EXPECT_TRUE(trusted(true)) << "the real check window again";
 }
 
 TEST_F(X11Desktop, IconsComeFromTheDesktopEntries) {

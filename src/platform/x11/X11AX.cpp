@@ -453,14 +453,21 @@ AXErrorCode X11AXBackend::setMessagingTimeout(const AXUIElementRef& element, flo
     return kAXErrorSuccess;
 }
 
+// Whether a manager runs, from the monitor's record of its check window
+// when the monitor runs (no round trip), else from the server.
+bool X11AXBackend::managerPresent(std::string* reason) {
+    if (EventMonitor* monitor = EventMonitor::shared()) return monitor->windowManagerPresent(reason);
+    return c_->windowManagerPresent(reason);
+}
+
 std::string X11AXBackend::untrustedReason() {
     std::string reason;
-    return c_->windowManagerPresent(&reason) ? std::string() : reason;
+    return managerPresent(&reason) ? std::string() : reason;
 }
 
 bool X11AXBackend::isProcessTrusted(bool) {
     std::string reason;
-    if (c_->windowManagerPresent(&reason)) return true;
+    if (managerPresent(&reason)) return true;
     std::fprintf(stderr, "Quillary: window control is not available: %s\n", reason.c_str());
     return false;
 }

@@ -94,6 +94,7 @@ private:
     // Whether the element still stands for something; the window snapshot
     // of a window or close button (kAll) in *snapshot.
     ax::AXErrorCode check(const X11Element& e, WindowSnapshot* snapshot);
+    bool managerPresent(std::string* reason);
     void onEvent(const struct DesktopEvent& event);
     void post(pid_t pid, const AXUIElementRef& target, const std::string& notification,
               const AXUIElementRef& delivered);

@@ -238,6 +238,7 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     desktopAtom_ = e->_NET_WM_DESKTOP;
     allowedActionsAtom_ = e->_NET_WM_ALLOWED_ACTIONS;
     pidAtom_ = e->_NET_WM_PID;
+    managerCheckAtom_ = e->_NET_SUPPORTING_WM_CHECK;
     wmStateAtom_ = requests->atoms().WM_STATE;
     protocolsAtom_ = requests->atoms().WM_PROTOCOLS;
     gtkIdAtom_ = requests->atoms()._GTK_APPLICATION_ID;
@@ -269,6 +270,7 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     refreshClientList(&ignored);
     refreshActive(&ignored);
     refreshLayout(true);
+    refreshManagerCheck();
     thread_ = std::thread([this] { run(); });
     thread_.detach();
     return true;
@@ -333,6 +335,31 @@ std::optional<Rect> EventMonitor::workArea() const {
 uint32_t EventMonitor::currentDesktop() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return currentDesktop_;
+}
+
+bool EventMonitor::windowManagerPresent(std::string* reason) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!managerPresent_ && reason) *reason = managerReason_;
+    return managerPresent_;
+}
+
+void EventMonitor::refreshManagerCheck() {
+    // The check window the root names now has its notices followed from
+    // here on, before the check reads it: a change of its own (naming
+    // itself, going away) is then always seen.
+    auto named = replyItems32(events_, xcb_get_property(events_, 0, root_, managerCheckAtom_, XCB_ATOM_WINDOW, 0, 1));
+    const xcb_window_t check = named && !named->empty() ? (*named)[0] : 0;
+    if (check && check != managerCheck_) {
+        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(events_, check, XCB_CW_EVENT_MASK, &mask);
+        reply(events_, xcb_get_input_focus_reply, xcb_get_input_focus(events_));  // selected once this returns
+    }
+    managerCheck_ = check;
+    std::string reason;
+    const bool present = requests_->windowManagerPresent(&reason);
+    std::lock_guard<std::mutex> lock(mutex_);
+    managerPresent_ = present;
+    managerReason_ = reason;
 }
 
 void EventMonitor::watchProcess(pid_t pid) {
@@ -671,6 +698,10 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
     }
     if (type == XCB_PROPERTY_NOTIFY) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (e->atom == managerCheckAtom_ && (e->window == root_ || e->window == managerCheck_)) {
+            refreshManagerCheck();
+            return;
+        }
         if (e->window == root_) {
             if (e->atom == clientListStacking_ || e->atom == clientList_) refreshClientList(out);
             else if (e->atom == activeAtom_) refreshActive(out);
@@ -706,10 +737,16 @@ void EventMonitor::handle(xcb_generic_event_t* event, std::vector<DesktopEvent>*
             if (!synthetic && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == root_)
                 handleStacking(event);
             return;
-        case XCB_DESTROY_NOTIFY:
-            if (!synthetic && reinterpret_cast<xcb_destroy_notify_event_t*>(event)->event == root_)
-                handleStacking(event);
+        case XCB_DESTROY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            if (synthetic) return;
+            if (e->event == root_) handleStacking(event);
+            if (e->window == managerCheck_ && managerCheck_) {
+                managerCheck_ = 0;
+                refreshManagerCheck();
+            }
             return;
+        }
         case XCB_CIRCULATE_NOTIFY:
             if (!synthetic && reinterpret_cast<xcb_circulate_notify_event_t*>(event)->event == root_)
                 handleStacking(event);

@@ -133,6 +133,10 @@ public:
     std::vector<Rect> monitors() const;
     std::optional<Rect> workArea() const;
     uint32_t currentDesktop() const;
+    // Whether an EWMH window manager runs, as the manager's check window
+    // last showed (followed through the root's and the check window's
+    // notices); why not in `reason` when it does not.
+    bool windowManagerPresent(std::string* reason) const;
 
     // Brings the client list up to date on the calling thread and reports
     // what changed, so that a window the caller just found on the server is
@@ -158,6 +162,9 @@ private:
     void refreshActive(std::vector<DesktopEvent>* out);
     void refreshLayout(bool monitors);
     void readStacking();
+    // Asks the server whether a manager runs and follows the check window
+    // it names (event thread, and once at start).
+    void refreshManagerCheck();
     // Marks what the server must be asked about a client once the batch of
     // events at hand is handled: fields to read again, its frame (event
     // thread).
@@ -181,7 +188,7 @@ private:
     xcb_atom_t clientListStacking_ = 0, clientList_ = 0, activeAtom_ = 0, stateAtom_ = 0, netNameAtom_ = 0,
                extentsAtom_ = 0, wmStateAtom_ = 0, supportedAtom_ = 0, workAreaAtom_ = 0, currentDesktopAtom_ = 0,
                typeAtom_ = 0, desktopAtom_ = 0, allowedActionsAtom_ = 0, protocolsAtom_ = 0, pidAtom_ = 0,
-               gtkIdAtom_ = 0;
+               gtkIdAtom_ = 0, managerCheckAtom_ = 0;
     uint8_t randrEvent_ = 0;  // RandR's first event code; 0 without RandR
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
@@ -204,6 +211,9 @@ private:
     std::vector<Rect> monitors_;
     std::optional<Rect> workArea_;
     uint32_t currentDesktop_ = 0;
+    bool managerPresent_ = false;
+    std::string managerReason_;
+    xcb_window_t managerCheck_ = 0;  // the check window whose notices are followed (event thread)
     std::map<int, Listener> listeners_;
     int nextToken_ = 1;
     std::map<pid_t, int> pidfds_;  // watched processes
