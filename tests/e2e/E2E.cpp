@@ -22,6 +22,7 @@
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Events.h"
 
 extern char** environ;
 
@@ -338,7 +339,17 @@ void placeFrame(uint32_t window, const platform::Rect& frame) {
         tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
                          std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
         tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
-        if (eventually([&] { return c->snapshot(window, platform::x11::kGeometry).frame() == frame; }, 5)) return;
+        if (eventually([&] { return c->snapshot(window, platform::x11::kGeometry).frame() == frame; }, 5)) {
+            // The backend answers from the notices it follows: the desktop a
+            // user switches from has settled once its record shows the move
+            // too (a notice on its way would otherwise read as the old frame).
+            if (auto* monitor = platform::x11::EventMonitor::shared())
+                eventually([&] {
+                    auto known = monitor->window(window);
+                    return known && known->frame() == frame;
+                }, 5);
+            return;
+        }
     }
 }
 
