@@ -1,4 +1,5 @@
 #include "support/Desktop.h"
+#include "support/Environment.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,18 +61,7 @@ void registerAtExit() {
     std::call_once(once, [] { std::atexit(atExit); });
 }
 
-// This process's environment with the given variables in place of their namesakes.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        bool replaced = false;
-        for (const auto& x : extra)
-            if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
-        if (!replaced) env.emplace_back(*e);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
+using qytest::environmentWith;
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> p;

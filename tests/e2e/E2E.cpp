@@ -1,4 +1,5 @@
 #include "E2E.h"
+#include "support/Environment.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -220,14 +221,7 @@ Program::Program(const std::vector<std::string>& environment, const std::vector<
                  bool withErrors) {
     int fds[2];
     if (path().empty() || pipe2(fds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        bool replaced = false;
-        for (const auto& x : environment)
-            if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
-        if (!replaced) env.emplace_back(*e);
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<std::string> env = qytest::environmentWith(environment);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
