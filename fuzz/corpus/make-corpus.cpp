@@ -125,6 +125,18 @@ int main(int argc, char** argv) {
         R"("width":1282,"height":925,"sizemode":"normal","zIndex":1}],"selectedWindow":1})";
     put("mozlz4", "one-window.jsonlz4", fixtures::mozLz4(firefoxSession));
     put("mozlz4", "one-window.json", firefoxSession);
+    // The session-to-data-file road: a first byte that chooses the reader
+    // (even Chromium, odd Firefox), then the file; tabs with a NUL or bytes
+    // that are not UTF-8 among plain ones.
+    fixtures::Snss hostileSnss;
+    hostileSnss.window(10, 10, 10, 1050, 980, {{11, std::string("https://a.example/\0\xff", 20)}, {12, "file:///p%00.html"}});
+    hostileSnss.navigation(12, 1, "https://b.example/", std::u16string(u"Page\0evil", 9)).selectedEntry(12, 1);
+    put("sessioncapture", "chromium", std::string(1, '\0') + snss.bytes());
+    put("sessioncapture", "chromium-hostile", std::string(1, '\0') + hostileSnss.bytes());
+    put("sessioncapture", "firefox", "\x01" + fixtures::mozLz4(firefoxSession));
+    put("sessioncapture", "firefox-hostile",
+        "\x01" + fixtures::mozLz4(R"({"windows":[{"tabs":[{"entries":[{"url":"https://a.example/\u0000",)"
+                                   R"("title":"Page\u0000evil"}],"index":1}],"selected":1}]})"));
     put("xbel", "recently-used.xbel",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
         "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "

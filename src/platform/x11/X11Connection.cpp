@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/foundation/Text.h"
+
 namespace platform::x11 {
 
 namespace {
@@ -374,8 +376,8 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             auto net = replyText(c_, k.netName);
             xcb_atom_t type = XCB_ATOM_NONE;
             auto plain = replyText(c_, k.name, &type);
-            if (net) s.title = *net;
-            else if (plain) s.title = type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain;
+            if (net) s.title = cleanText(*net);
+            else if (plain) s.title = cleanText(type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain);
         }
         if (fields & kGeometry) {
             auto geometry = reply(c_, xcb_get_geometry_reply, k.geometry);
@@ -421,13 +423,13 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             auto cls = replyText(c_, k.wmClass);
             if (cls) {
                 std::size_t nul = cls->find('\0');
-                s.wmInstance = cls->substr(0, nul);
+                s.wmInstance = cleanText(latin1ToUtf8(cls->substr(0, nul)));
                 if (nul != std::string::npos) {
                     std::string rest = cls->substr(nul + 1);
-                    s.wmClass = rest.substr(0, rest.find('\0'));
+                    s.wmClass = cleanText(latin1ToUtf8(rest.substr(0, rest.find('\0'))));
                 }
             }
-            if (auto id = replyText(c_, k.gtkId)) s.gtkApplicationId = *id;
+            if (auto id = replyText(c_, k.gtkId)) s.gtkApplicationId = cleanText(*id);
         }
         if (fields & kSizeHints) {
             auto hints = replyItems32(c_, k.hints);
