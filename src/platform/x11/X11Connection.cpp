@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/foundation/Text.h"
+#include "platform/x11/X11Text.h"
 
 namespace platform::x11 {
 
@@ -311,7 +312,7 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             k.wmState = xcb_get_property(c_, 0, w, wmStateAtom, wmStateAtom, 0, 2);
         }
         if (fields & kTitle) {
-            k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, e->UTF8_STRING, 0, 4096);
+            k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
             k.name = xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
         }
         if (fields & kGeometry) {
@@ -373,11 +374,15 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             }
         }
         if (fields & kTitle) {
-            auto net = replyText(c_, k.netName);
-            xcb_atom_t type = XCB_ATOM_NONE;
-            auto plain = replyText(c_, k.name, &type);
-            if (net) s.title = cleanText(*net);
-            else if (plain) s.title = cleanText(type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain);
+            // Each by its own type; _NET_WM_NAME where it holds text.
+            auto textProperty = [&](xcb_get_property_cookie_t cookie) -> std::optional<TextProperty> {
+                xcb_atom_t type = XCB_ATOM_NONE;
+                auto bytes = replyText(c_, cookie, &type);
+                if (!bytes) return std::nullopt;
+                return TextProperty{textTypeOf(type, e->UTF8_STRING, atoms_.COMPOUND_TEXT), std::move(*bytes)};
+            };
+            auto net = textProperty(k.netName);
+            s.title = windowName(net, textProperty(k.name));
         }
         if (fields & kGeometry) {
             auto geometry = reply(c_, xcb_get_geometry_reply, k.geometry);
