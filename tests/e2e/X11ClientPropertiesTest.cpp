@@ -96,4 +96,38 @@ TEST_F(X11ClientProperties, TitlesAreReadByTheirType) {
     xcb_disconnect(c);
 }
 
+// Any client can set _NET_WM_PID to any process; the X server knows which
+// process made the window. Its answer decides (the window list, the
+// application's windows); the claim counts only where it has none (the
+// suite X11WithoutXResource).
+TEST_F(X11ClientProperties, AWindowClaimingAnotherProcessStaysItsOwn) {
+    e2e::Client clock(e2e::xclockArgs(700, 100));
+    e2e::Client xterm(e2e::xtermArgs("claims another pid"));
+    const uint32_t clockWindow = clock.waitForWindow();
+    const uint32_t id = xterm.waitForWindow();
+    ASSERT_NE(clockWindow, 0u);
+    ASSERT_NE(id, 0u);
+    const std::string claim = std::to_string(clock.pid());
+    e2e::tool("xprop", {"-id", e2e::hexId(id), "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", claim});
+    ASSERT_TRUE(e2e::eventually([&] {
+        return e2e::tool("xprop", {"-id", e2e::hexId(id), "_NET_WM_PID"}).find("= " + claim) != std::string::npos;
+    })) << "xprop did not set the claim";
+
+    auto owner = [&]() -> int64_t {
+        auto entry = listed(id);
+        if (!entry || !entry->count(kCGWindowOwnerPID)) return -1;
+        return entry->at(kCGWindowOwnerPID).numberAsInteger().value_or(-1);
+    };
+    // The claim is seen (the window's pid is read again on its change) and
+    // changes nothing: after a round trip through the server, still xterm's.
+    e2e::tool("xdotool", {"set_window", "--name", "after the claim", std::to_string(id)});
+    ASSERT_TRUE(e2e::eventually([&] { return listedTitle(id) == "after the claim"; })) << e2e::report(id);
+    EXPECT_EQ(owner(), int64_t(xterm.pid())) << "the window list takes the claim of pid " << claim;
+    Value windows;
+    ASSERT_EQ(copyAttributeValue(createApplication(clock.pid()), "AXWindows", &windows), kAXErrorSuccess);
+    ASSERT_TRUE(windows.array());
+    EXPECT_EQ(windows.array()->size(), 1u) << "the clock's application took the xterm's window";
+    EXPECT_EQ(mainWindowTitle(xterm.pid()), "after the claim");
+}
+
 }  // namespace

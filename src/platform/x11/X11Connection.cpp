@@ -5,6 +5,7 @@
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -341,20 +342,26 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
         if (!attrs) ok = false;
         if (attrs) s.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
         if (fields & kPid) {
-            auto pid = replyItems32(c_, k.pid);
-            if (pid && !pid->empty()) s.pid = static_cast<pid_t>((*pid)[0]);
+            // The server knows which process made the window (its local
+            // client's pid); _NET_WM_PID is the client's own claim, which
+            // any client can set to any process. The claim counts only
+            // where the server has no answer (no X-Resource, a remote client).
+            auto valid = [](uint32_t v) { return v > 0 && v <= static_cast<uint32_t>(INT_MAX); };
+            auto claimed = replyItems32(c_, k.pid);
             Reply<xcb_res_query_client_ids_reply_t> res;
             if (askResources) res = reply(c_, xcb_res_query_client_ids_reply, k.res);
-            if (res && s.pid == 0) {
+            if (res) {
                 auto it = xcb_res_query_client_ids_ids_iterator(res.get());
                 for (; it.rem; xcb_res_client_id_value_next(&it)) {
                     if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                        xcb_res_client_id_value_value_length(it.data) >= 1) {
+                        xcb_res_client_id_value_value_length(it.data) >= 1 &&
+                        valid(*xcb_res_client_id_value_value(it.data))) {
                         s.pid = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
                         break;
                     }
                 }
             }
+            if (s.pid == 0 && claimed && !claimed->empty() && valid((*claimed)[0])) s.pid = static_cast<pid_t>((*claimed)[0]);
         }
         if (needType) {
             auto types = replyItems32(c_, k.type);
