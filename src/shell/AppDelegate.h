@@ -81,6 +81,7 @@ public:
     // ---- Start-up and shutdown
     void applicationDidFinishLaunching();
     void authorizationCompleted();
+    void showAuthorizationRequired();
     void firstRunSetUp();
     void applicationWillTerminate();
     // Whether the start-up ended the program (another copy runs).

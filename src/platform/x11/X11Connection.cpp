@@ -110,9 +110,25 @@ bool Connection::windowManagerPresent(std::string* reason) {
     auto rootCookie = xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
     std::optional<xcb_get_property_cookie_t> guessCookie;
     if (guess) guessCookie = xcb_get_property(c_, 0, guess, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    // A check window's own property, and whether the window still exists
+    // (a manager that ended leaves the root naming its check window).
+    struct CheckReply {
+        bool exists = false;
+        std::optional<std::vector<uint32_t>> items;
+    };
+    auto readCheck = [&](xcb_get_property_cookie_t cookie) {
+        CheckReply r;
+        auto answer = x11::reply(c_, xcb_get_property_reply, cookie);
+        r.exists = answer != nullptr;
+        if (answer && answer->type != XCB_ATOM_NONE && answer->format == 32) {
+            auto* data = static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
+            r.items = std::vector<uint32_t>(data, data + std::max(xcb_get_property_value_length(answer.get()) / 4, 0));
+        }
+        return r;
+    };
     auto items = replyItems32(c_, rootCookie);
-    std::optional<std::vector<uint32_t>> again;
-    if (guessCookie) again = replyItems32(c_, *guessCookie);
+    CheckReply again;
+    if (guessCookie) again = readCheck(*guessCookie);
     if (!items || items->empty() || (*items)[0] == 0) {
         wmCheck_.store(0);
         if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
@@ -120,8 +136,13 @@ bool Connection::windowManagerPresent(std::string* reason) {
     }
     xcb_window_t check = (*items)[0];
     if (check != guess)
-        again = replyItems32(c_, xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
-    if (!again || again->empty() || (*again)[0] != check) {
+        again = readCheck(xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
+    if (!again.exists) {
+        wmCheck_.store(0);
+        if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
+        return false;
+    }
+    if (!again.items || again.items->empty() || (*again.items)[0] != check) {
         wmCheck_.store(0);
         if (reason) *reason = "the window manager on display " + displayName_ + " does not follow EWMH";
         return false;
