@@ -8,62 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "E2E.h"
+#include "ManagerEnd.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/Platform.h"
 
 using namespace platform;
 
 namespace {
-
-// The process of the window manager's check window, as the X server knows
-// it; 0 when no manager runs or the server cannot say.
-pid_t managerPid() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    pid_t pid = 0;
-    if (!xcb_connection_has_error(c)) {
-        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
-        xcb_get_property_reply_t* check =
-            atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)
-                 : nullptr;
-        if (check && xcb_get_property_value_length(check) >= 4) {
-            xcb_res_client_id_spec_t spec{*static_cast<xcb_window_t*>(xcb_get_property_value(check)),
-                                          XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            xcb_res_query_client_ids_reply_t* ids =
-                xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
-            if (ids) {
-                auto it = xcb_res_query_client_ids_ids_iterator(ids);
-                if (it.rem && xcb_res_client_id_value_value_length(it.data) >= 1)
-                    pid = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-            }
-            std::free(ids);
-        }
-        std::free(check);
-        std::free(atom);
-    }
-    xcb_disconnect(c);
-    return pid;
-}
-
-// Kills the manager and waits (bounded) until the backend no longer has window control.
-bool killManager() {
-    const pid_t pid = managerPid();
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
-    return e2e::eventually([] { return !ax::isProcessTrusted(); }, 15);
-}
 
 // The windows of an instance name in the server's window tree.
 bool hasWindow(const std::string& instance) {
@@ -94,7 +53,7 @@ TEST(ManagerLoss, ASwitchUnderWayStillLaunchesEveryApplication) {
     // The first element is done and the second under way when the manager goes.
     ASSERT_TRUE(e2e::eventually([&] { return hasWindow(programs[1]); }, 60))
         << programs[1] << " did not start while the manager ran";
-    ASSERT_TRUE(killManager()) << "the window manager could not be ended";
+    ASSERT_TRUE(e2e::endWindowManager()) << "the window manager could not be ended";
 
     for (const auto& p : programs)
         EXPECT_TRUE(e2e::eventually([&] { return hasWindow(p); }, 60)) << p << " was never started";
@@ -136,7 +95,7 @@ TEST(ManagerLoss, TheGroupHotKeyThenShowsWhyNothingCanBeSwitched) {
     // start) leave the program no hot key to press, with them or after them.
     if (program.output().find("hot key Alt+Tab does not work") != std::string::npos)
         GTEST_SKIP() << e2e::windowManager() << " holds Alt+Tab: " << program.output();
-    ASSERT_TRUE(killManager()) << "the window manager could not be ended";
+    ASSERT_TRUE(e2e::endWindowManager()) << "the window manager could not be ended";
 
     // A manager that leaves the keyboard focus on nothing as it ends (icewm)
     // leaves no key to any program: there is nothing to press then.
