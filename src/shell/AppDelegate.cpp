@@ -16,6 +16,7 @@
 #include "platform/foundation/UsageEvents.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UI.h"
+#include "platform/workspace/Instance.h"
 #include "platform/workspace/Workspace.h"
 #include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcut.h"
@@ -155,7 +156,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
     if (!selfListed) ++copies;
-    if (copies >= 2) {
+    // A copy whose claim of the lock or the desktop was refused ends too,
+    // though the holder is not listed (yet, or ever: a lock whose pid is
+    // stale or not written yet): it would run without saving.
+    if (copies >= 2 || !platform::instance::claim()) {
         terminatedAtStart_ = true;
         QYApplicationControl::shared().terminate(this);
         return;
