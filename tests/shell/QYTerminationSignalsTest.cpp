@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,70 +38,55 @@ TEST(QYTerminationSignals, EachSignalWakesTheLoopOnceThenTakesItsDefaultAction) 
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP, SIGINT}));
 }
 
-// What a child process wrote to its pipe before it ended, and how it ended.
-struct ChildEnd {
-    std::string said;
-    int status = -1;
-};
-
-template <class Body>
-ChildEnd inChild(Body body) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        body(fds[1]);
-        ::_exit(99);  // the body ends the child itself
-    }
-    ::close(fds[1]);
-    ChildEnd end;
-    char buffer[64];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) end.said.append(buffer, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return end;
+// The exit save's mark: a file in this test's private home, written by the
+// save in the child that a death test starts (whose own home is another:
+// the path goes to it in the environment).
+std::string exitSaveMark() {
+    if (!std::getenv("QY_EXIT_SAVE_MARK"))
+        ::setenv("QY_EXIT_SAVE_MARK", (std::string(std::getenv("HOME")) + "/exit-save-mark").c_str(), 1);
+    return std::getenv("QY_EXIT_SAVE_MARK");
+}
+void markSaved() { std::ofstream(exitSaveMark()) << "saved"; }
+bool saved() {
+    std::ifstream in(exitSaveMark());
+    std::string text;
+    std::getline(in, text);
+    std::remove(exitSaveMark().c_str());
+    return text == "saved";
 }
 
 TEST(QYTerminationSignals, AnExitOfTheProcessRunsTheExitSaveWhileItIsSet) {
-    // The toolkit's exit when the X connection breaks: the save runs, once,
-    // and the status is the toolkit's.
-    ChildEnd broken = inChild([](int out) {
-        static int fd;
-        fd = out;
-        // As main's own object: alive, never destroyed, when exit is called.
-        static QYTerminationSignals::ExitSave* kept =
-            new QYTerminationSignals::ExitSave([] { [[maybe_unused]] ssize_t n = ::write(fd, "saved;", 6); });
-        (void)kept;
-        std::exit(1);
-    });
-    EXPECT_EQ(broken.said, "saved;");
-    EXPECT_EQ(broken.status, 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::remove(exitSaveMark().c_str());
+    // The toolkit's exit when the X connection breaks, main's objects alive:
+    // the save runs, and the status stays the toolkit's.
+    EXPECT_EXIT(
+        {
+            static QYTerminationSignals::ExitSave* kept = new QYTerminationSignals::ExitSave(markSaved);
+            (void)kept;
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(saved());
 
     // Once main's objects are gone (the guard with them), exit runs nothing.
-    ChildEnd returned = inChild([](int out) {
-        static int fd;
-        fd = out;
-        { QYTerminationSignals::ExitSave save([] { [[maybe_unused]] ssize_t n = ::write(fd, "saved;", 6); }); }
-        std::exit(0);
-    });
-    EXPECT_EQ(returned.said, "");
-    EXPECT_EQ(returned.status, 0);
+    EXPECT_EXIT(
+        {
+            { QYTerminationSignals::ExitSave save(markSaved); }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(saved());
 
     // An exit from another thread than the main one saves nothing there.
-    ChildEnd elsewhere = inChild([](int out) {
-        static int fd;
-        fd = out;
-        // As main's own object: alive, never destroyed, when exit is called.
-        static QYTerminationSignals::ExitSave* kept =
-            new QYTerminationSignals::ExitSave([] { [[maybe_unused]] ssize_t n = ::write(fd, "saved;", 6); });
-        (void)kept;
-        std::thread([] { std::exit(2); }).join();
-    });
-    EXPECT_EQ(elsewhere.said, "");
-    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_EXIT(
+        {
+            static QYTerminationSignals::ExitSave* kept = new QYTerminationSignals::ExitSave(markSaved);
+            (void)kept;
+            std::thread([] { std::exit(2); }).join();
+        },
+        ::testing::ExitedWithCode(2), "");
+    EXPECT_FALSE(saved());
 }
 
 }  // namespace
