@@ -482,7 +482,8 @@ void AppDelegate::showStatusItemPopover() {
         return;
     }
     if (statusItemNativePopover) delete statusItemNativePopover.data();
-    statusItemNativePopover = new QYStatusItemTooltipView(nullptr, loginItemNotePending_ ? loginItemAddedNote() : QString());
+    statusItemNativePopover =
+        new QYStatusItemTooltipView(nullptr, loginItemNotePending_ ? loginItemAddedNote() : QString());
     loginItemNotePending_ = false;
     statusItemNativePopover->adjustSize();
     // Pointing at the status item from above it, or below where the item

@@ -139,11 +139,11 @@ bool isRegularFile(const std::string& path) {
 // all. Nothing when it is the user's own folder.
 static std::optional<std::string> notOwnFolder(const std::string& path, uid_t user) {
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
+    if (::lstat(path.c_str(), &link) != 0) return path + " cannot be read (" + std::string(std::strerror(errno)) + ")";
     if (S_ISLNK(link.st_mode) && link.st_uid != user)
         return path + " is a symbolic link that belongs to another user (uid " + std::to_string(link.st_uid) + ")";
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
+    if (::stat(path.c_str(), &st) != 0) return path + " cannot be read (" + std::string(std::strerror(errno)) + ")";
     if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
     if (st.st_uid != user)
         return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
@@ -237,7 +237,8 @@ bool preparePrivateFolders(std::string* error) {
         const std::string folder = joinPath(base, kBundleIdentifier);
         std::string why;
         if (!preparePrivateFolder(folder, &why, ::geteuid())) {
-            if (error) *error = std::string("the ") + what + " " + folder + " cannot be used: " + why;
+            if (error)
+                *error = std::string("the ") + what + " " + why + "; Quillary keeps its files only in a folder of your own";
             return false;
         }
     }

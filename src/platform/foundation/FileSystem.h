@@ -53,7 +53,9 @@ bool preparePrivateFolder(const std::string& path, std::string* error, uid_t use
 // The program's two private folders, its data folder
 // (applicationSupportDirectory()/app.quillary.Quillary) and its settings
 // folder (configDirectory()/app.quillary.Quillary), prepared as above for
-// the user the program runs as. *error names the folder refused.
+// the user the program runs as. *error says which folder was refused, and
+// why ("the data folder /home/u/.local/share/app.quillary.Quillary is a
+// symbolic link that belongs to another user (uid 1001); ...").
 bool preparePrivateFolders(std::string* error);
 bool removeFile(const std::string& path, std::string* error = nullptr);
 bool moveItem(const std::string& from, const std::string& to, std::string* error = nullptr);

@@ -137,7 +137,8 @@ bool writeAutostart(const std::string& file, const AutostartEntry& entry, std::s
     g_key_file_set_string(keys, kGroup, "Type", "Application");
     g_key_file_set_string(keys, kGroup, "Name", entry.name.c_str());
     if (!entry.comment.empty()) g_key_file_set_string(keys, kGroup, "Comment", entry.comment.c_str());
-    g_key_file_set_string(keys, kGroup, "Exec", entry.exec.empty() ? execArgument(entry.path).c_str() : entry.exec.c_str());
+    const std::string exec = entry.exec.empty() ? execArgument(entry.path) : entry.exec;
+    g_key_file_set_string(keys, kGroup, "Exec", exec.c_str());
     if (!entry.tryExec.empty()) g_key_file_set_string(keys, kGroup, "TryExec", entry.tryExec.c_str());
     if (!entry.icon.empty()) g_key_file_set_string(keys, kGroup, "Icon", entry.icon.c_str());
     g_key_file_set_boolean(keys, kGroup, "Hidden", entry.hidden);
