@@ -134,19 +134,18 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Why `path` is not the user's own folder: a symbolic link in its place that
-// another user owns, a folder (after links) of another user, no folder at
-// all. Nothing when it is the user's own folder.
-static std::optional<std::string> notOwnFolder(const std::string& path, uid_t user) {
+// Why `path` must not be taken for the user's own folder: a symbolic link
+// in its place that another user owns, or a folder (after links) of another
+// user. Nothing otherwise: when nothing is there, or no folder, making it or
+// writing into it fails on its own.
+static std::optional<std::string> foreignFolder(const std::string& path, uid_t user) {
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return path + " cannot be read (" + std::string(std::strerror(errno)) + ")";
+    if (::lstat(path.c_str(), &link) != 0) return std::nullopt;
     if (S_ISLNK(link.st_mode) && link.st_uid != user)
         return path + " is a symbolic link that belongs to another user (uid " + std::to_string(link.st_uid) + ")";
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return path + " cannot be read (" + std::string(std::strerror(errno)) + ")";
-    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
-    if (st.st_uid != user)
-        return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (st.st_uid != user) return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     return std::nullopt;
 }
 
@@ -185,7 +184,7 @@ bool createDirectory(const std::string& path, std::string* error, Access access)
         return false;
     }
     if (!ownerOnly) return true;
-    if (std::optional<std::string> problem = notOwnFolder(p, ::geteuid())) {
+    if (std::optional<std::string> problem = foreignFolder(p, ::geteuid())) {
         if (error) *error = *problem;
         return false;
     }
@@ -196,21 +195,19 @@ bool createDirectory(const std::string& path, std::string* error, Access access)
     return true;
 }
 
-bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user) {
+bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user, bool* refused) {
     const std::string p = trimTrailingSlashes(path);
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 || errno != ENOENT) {
-        // What is there already must be the user's own before anything changes.
-        if (std::optional<std::string> problem = notOwnFolder(p, user)) {
-            if (error) *error = *problem;
-            return false;
-        }
-    }
-    if (!createDirectory(p, error, user == ::geteuid() ? Access::OwnerOnly : Access::Usual)) return false;
-    if (std::optional<std::string> problem = notOwnFolder(p, user)) {
-        if (error) *error = *problem;
+    if (refused) *refused = false;
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = why;
+        if (refused) *refused = true;
         return false;
-    }
+    };
+    // What is there already must be the user's own before anything changes.
+    if (std::optional<std::string> problem = foreignFolder(p, user)) return refuse(*problem);
+    if (!createDirectory(p, error, user == ::geteuid() ? Access::OwnerOnly : Access::Usual)) return false;
+    if (std::optional<std::string> problem = foreignFolder(p, user)) return refuse(*problem);
+    struct stat st {};
     if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) {
         setError(error, "cannot set permissions of " + p, errno);
         return false;
@@ -236,7 +233,10 @@ bool preparePrivateFolders(std::string* error) {
         if (base.empty()) continue;
         const std::string folder = joinPath(base, kBundleIdentifier);
         std::string why;
-        if (!preparePrivateFolder(folder, &why, ::geteuid())) {
+        bool refused = false;
+        // A folder that cannot be made or narrowed (a read-only home) is no
+        // reason not to start: its saves fail then, and say so.
+        if (!preparePrivateFolder(folder, &why, ::geteuid(), &refused) && refused) {
             if (error)
                 *error = std::string("the ") + what + " " + why + "; Quillary keeps its files only in a folder of your own";
             return false;

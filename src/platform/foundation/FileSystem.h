@@ -47,13 +47,17 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 bool createDirectory(const std::string& path, std::string* error = nullptr, Access access = Access::Usual);
 // A private folder of the program as it starts: made when missing (0700),
 // narrowed to 0700, and each regular file in it narrowed to 0600. Refused
-// (false, *error says why) when it, or a symbolic link in its place,
-// belongs to anyone but `user`, or it is no folder; then nothing is changed.
-bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user);
+// (false, *refused set, *error says why) when it, or a symbolic link in its
+// place, belongs to anyone but `user`; then nothing is changed. False
+// without *refused when it cannot be made or narrowed (no folder, a
+// read-only parent).
+bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user, bool* refused = nullptr);
 // The program's two private folders, its data folder
 // (applicationSupportDirectory()/app.quillary.Quillary) and its settings
 // folder (configDirectory()/app.quillary.Quillary), prepared as above for
-// the user the program runs as. *error says which folder was refused, and
+// the user the program runs as. False only for a refusal (a folder that
+// cannot be made is left to the saves that need it); *error says which
+// folder was refused, and
 // why ("the data folder /home/u/.local/share/app.quillary.Quillary is a
 // symbolic link that belongs to another user (uid 1001); ...").
 bool preparePrivateFolders(std::string* error);

@@ -126,7 +126,8 @@ struct PrivateFolderCase {
     const char* name;
     // Lays out what is at `folder` (under `base`); answers the user to prepare it for.
     uid_t (*layOut)(const std::string& base, const std::string& folder);
-    const char* refusal;  // what the refusal says; nullptr: prepared
+    const char* refusal;  // what the failure says; nullptr: prepared
+    bool refused;         // a refusal (the folder is someone else's), not a failure
 };
 
 class PrivateFolderTest : public ::testing::TestWithParam<PrivateFolderCase> {};
@@ -139,8 +140,10 @@ TEST_P(PrivateFolderTest, IsPreparedOnlyWhenItIsTheUsersOwn) {
     const uid_t user = c.layOut(base, folder);
     const unsigned before = modeThrough(folder);
     std::string error;
-    const bool prepared = fs::preparePrivateFolder(folder, &error, user);
+    bool refused = !c.refused;
+    const bool prepared = fs::preparePrivateFolder(folder, &error, user, &refused);
     ::umask(umask);
+    EXPECT_EQ(refused, c.refused);
     if (!c.refusal) {
         ASSERT_TRUE(prepared) << error;
         EXPECT_EQ(modeThrough(folder), 0700u);
@@ -166,7 +169,7 @@ uid_t someoneElse() { return ::geteuid() + 1000; }
 INSTANTIATE_TEST_SUITE_P(
     Folders, PrivateFolderTest,
     ::testing::Values(
-        PrivateFolderCase{"Missing", [](const std::string&, const std::string&) { return self(); }, nullptr},
+        PrivateFolderCase{"Missing", [](const std::string&, const std::string&) { return self(); }, nullptr, false},
         PrivateFolderCase{"OpenToEveryone",
                           [](const std::string&, const std::string& folder) {
                               EXPECT_EQ(::mkdir(folder.c_str(), 0777), 0);
@@ -176,33 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
                               EXPECT_EQ(::chmod((folder + "/instance.lock").c_str(), 0644), 0);
                               return self();
                           },
-                          nullptr},
+                          nullptr, false},
         PrivateFolderCase{"AnotherUsersLinkInItsPlace",
                           [](const std::string& base, const std::string& folder) {
                               EXPECT_EQ(::mkdir((base + "/target").c_str(), 0777), 0);
                               EXPECT_EQ(::symlink((base + "/target").c_str(), folder.c_str()), 0);
                               return someoneElse();
                           },
-                          "is a symbolic link that belongs to another user"},
+                          "is a symbolic link that belongs to another user", true},
         PrivateFolderCase{"TheUsersOwnLink",
                           [](const std::string& base, const std::string& folder) {
                               EXPECT_EQ(::mkdir((base + "/target").c_str(), 0755), 0);
                               EXPECT_EQ(::symlink((base + "/target").c_str(), folder.c_str()), 0);
                               return self();
                           },
-                          nullptr},
+                          nullptr, false},
         PrivateFolderCase{"AnotherUsersFolder",
                           [](const std::string& base, const std::string& folder) {
                               EXPECT_EQ(::mkdir(folder.c_str(), 0777), 0);
                               return someoneElse();
                           },
-                          "belongs to another user"},
+                          "belongs to another user", true},
         PrivateFolderCase{"AFileInItsPlace",
                           [](const std::string&, const std::string& folder) {
                               writeText(folder, "not a folder");
                               return self();
                           },
-                          "is not a folder"}),
+                          "not a folder", false}),
     qytest::CaseName());
 
 TEST(FileSystem, AFileOnlyThroughALinkOrOfAnotherKindIsLeftAsItIs) {
