@@ -103,18 +103,74 @@ void removePrivateDataHome() {
     platform::Process::run("/bin/rm", {"-rf", dataHome()});
 }
 
+namespace {
+std::string& storedBackendError() {
+    static std::string error;
+    return error;
+}
+}  // namespace
+
 const platform::Backend* x11Backend() {
     static bool tried = false;
     if (!tried) {
         tried = true;
         const char* display = std::getenv("DISPLAY");
         if (display && *display) {
-            std::string error;
-            storedBackend() = platform::x11::makeBackend(&error);
-            if (!storedBackend()) std::fprintf(stderr, "e2e: no X11 backend: %s\n", error.c_str());
+            storedBackend() = platform::x11::makeBackend(&storedBackendError());
+            if (!storedBackend()) std::fprintf(stderr, "e2e: no X11 backend: %s\n", storedBackendError().c_str());
         }
     }
     return storedBackend() ? &*storedBackend() : nullptr;
+}
+
+std::string backendError() { return storedBackendError(); }
+
+pid_t harnessManager() {
+    const char* pid = std::getenv("QY_E2E_WM_PID");
+    if (!pid || !*pid) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(pid, &end, 10);
+    return *end == '\0' && value > 0 ? pid_t(value) : 0;
+}
+
+namespace {
+// A process's command line, its arguments joined by spaces (read from /proc:
+// any text).
+std::string commandLine(pid_t pid) {
+    const auto bytes = platform::fs::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    for (char& ch : text)
+        if (ch == '\0' || static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+    return text.size() > 200 ? text.substr(0, 200) + "..." : text;
+}
+}  // namespace
+
+std::vector<std::string> foreignClients() {
+    auto* c = platform::x11::Connection::shared();
+    if (!c) return {};
+    const pid_t manager = harnessManager();
+    std::vector<std::string> names;
+    for (const auto& w : platform::x11::clientsFrontToBack(c, platform::x11::kPid | platform::x11::kTitle |
+                                                                  platform::x11::kClass)) {
+        if (manager && w.pid == manager) continue;
+        std::string name = (w.wmClass.empty() ? hexId(w.id) : w.wmClass) + " \"" + w.title + "\" (pid " +
+                           (w.pid ? std::to_string(w.pid) + ": " + commandLine(w.pid) : std::string("unknown")) + ")";
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string displayUnfit() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return {};
+    if (!x11Backend()) return std::string("the X11 backend did not start on ") + display + ": " + backendError();
+    if (const pid_t manager = harnessManager(); manager && !platform::x11::processAlive(manager))
+        return "the window manager " + windowManager() + " (pid " + std::to_string(manager) + ") has ended";
+    std::string clients;
+    for (const auto& name : foreignClients()) clients += "\n  " + name;
+    if (!clients.empty()) return std::string("the display ") + display + " holds other clients:" + clients;
+    return {};
 }
 
 void installX11() {

@@ -43,9 +43,23 @@ private:
     std::optional<std::string> before_;
 };
 
-// The X11 backend of this run; null without a display.
+// The X11 backend of this run; null without a display, or when it did not
+// start on the display that is set (backendError() says why).
 const platform::Backend* x11Backend();
+std::string backendError();
 void installX11();
+
+// What the harness (run-under-xvfb) tells the tests: the pid of the window
+// manager it started on the display (0 when not run under it).
+pid_t harnessManager();
+// The managed client windows on the display that are not the manager's
+// own, each as "class "title" (pid N: command)"; the display a test starts
+// on holds none.
+std::vector<std::string> foreignClients();
+// Why the display is not fit for a test, or empty: the display is set but
+// the backend did not start on it, the manager the harness started has
+// ended, or foreign clients are on it.
+std::string displayUnfit();
 
 // Waits (bounded, real clock) until pred holds, running this thread's run
 // loop meanwhile so that observer callbacks and posted notices arrive.

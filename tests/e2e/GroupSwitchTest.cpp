@@ -138,8 +138,12 @@ TEST(GroupSwitch, ProgramsWithoutAnEntryAreEachAnApplicationOfItsOwn) {
     std::vector<Member> members = start({{calc, {"xcalc", "-geometry", "+40+40"}},
                                          {eyes, {"xeyes", "-geometry", "180x120+700+80"}}});
     ASSERT_TRUE(listAll(members)) << "the store does not list both programs";
+    // The rows of the two programs started here (a desktop holds others too).
     std::vector<std::string> rows;
-    for (const auto& a : QYDataManager::shared().applications()) rows.push_back(*a->bundleId());
+    for (const auto& a : QYDataManager::shared().applications())
+        for (const auto& m : members)
+            if (a->runningApplication() && a->runningApplication()->processIdentifier() == m.client->pid())
+                rows.push_back(*a->bundleId());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{calc, eyes})) << "two records, one per program";
     EXPECT_NE(members[0].record->name(), members[1].record->name());
