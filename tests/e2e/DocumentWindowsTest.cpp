@@ -142,7 +142,8 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
         QYApplicationsManager::shared().showGroup(group);
         for (const auto& d : documents) {
             EXPECT_TRUE(e2e::eventually([&] { return e2e::frameOf(d.window) == std::optional<Rect>(d.frame); }, 60))
-                << d.path << " is not back at its frame";
+                << d.path << " is not back at its frame:\n"
+                << e2e::report(d.window);
         }
         // The engine's own pauses are over once its queue is empty.
         EXPECT_TRUE(e2e::eventually(

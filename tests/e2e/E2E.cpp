@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <regex>
 #include <sstream>
 
@@ -177,7 +183,94 @@ void installX11() {
     if (auto* b = x11Backend()) platform::installBackend(*b);
 }
 
-bool eventually(const std::function<bool()>& pred, double timeout) {
+namespace {
+std::mutex gWaitingMutex;
+std::string gWaiting;
+}  // namespace
+
+Waiting::Waiting(std::string what) {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    before_ = gWaiting;
+    gWaiting = before_.empty() ? std::move(what) : before_ + ", within it: " + what;
+}
+
+Waiting::~Waiting() {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    gWaiting = before_;
+}
+
+std::string Waiting::current() {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    return gWaiting;
+}
+
+namespace {
+
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    explicit Watchdog(double seconds) : seconds_(seconds) {}
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        name_ = std::string(test.test_suite_name()) + "." + test.name();
+        started_ = std::chrono::steady_clock::now();
+        running_ = true;
+        if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+        wake_.notify_all();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+        wake_.notify_all();
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+            wake_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!over_) {
+            if (!running_) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto deadline = started_ + std::chrono::duration<double>(seconds_);
+            if (wake_.wait_until(lock, deadline) != std::cv_status::timeout || !running_ || over_) continue;
+            if (std::chrono::steady_clock::now() < started_ + std::chrono::duration<double>(seconds_)) continue;
+            const std::string waiting = Waiting::current();
+            std::fprintf(stdout, "\n[  TIMEOUT ] %s has not ended after %.0f s; it waits for %s\n", name_.c_str(),
+                         seconds_, waiting.empty() ? "nothing the helpers know of (a call that does not return)"
+                                                   : waiting.c_str());
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    }
+
+    const double seconds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::string name_;
+    std::chrono::steady_clock::time_point started_;
+    bool running_ = false;
+    bool over_ = false;
+};
+
+}  // namespace
+
+void startWatchdog(double seconds) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+}
+
+bool eventually(const std::function<bool()>& pred, double timeout, std::source_location where) {
+    const char* file = std::strrchr(where.file_name(), '/');
+    Waiting waiting("a condition at " + std::string(file ? file + 1 : where.file_name()) + ":" +
+                    std::to_string(where.line()) + " (bound " + std::to_string(int(timeout)) + " s)");
     const double deadline = platform::Clock::now() + timeout;
     while (!pred()) {
         if (platform::Clock::now() >= deadline) return pred();
@@ -205,6 +298,7 @@ Client::Client(std::vector<std::string> argv, const std::vector<std::string>& en
     env.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) == 0) pid_ = pid;
+    if (!argv.empty()) name_ = argv.front();
 }
 
 Client::~Client() { kill(); }
@@ -220,6 +314,7 @@ void Client::kill() {
 uint32_t Client::waitForWindow(double timeout) {
     auto* c = platform::x11::Connection::shared();
     if (!c || pid_ <= 0) return 0;
+    Waiting waiting("a managed window of " + name_ + " (pid " + std::to_string(pid_) + ")");
     uint32_t found = 0;
     eventually(
         [&] {
@@ -335,6 +430,7 @@ void Program::signal(int number) {
 }
 
 bool Program::waitUntilRunning(double timeout) {
+    Waiting waiting("the program (pid " + std::to_string(pid_) + ") to say it runs");
     eventually([&] { return output().find("Quillary is running") != std::string::npos || exited(); }, timeout);
     return output().find("Quillary is running") != std::string::npos && !exited();
 }
@@ -364,6 +460,7 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
         std::optional<platform::LaunchError> error;
     };
     auto outcome = std::make_shared<Outcome>();
+    Waiting waiting("the completion of the launch of " + path);
     platform::workspace::openApplication(
         path, platform::LaunchConfiguration{},
         [outcome](platform::RunningApplicationRef a, std::optional<platform::LaunchError> e) {
@@ -381,9 +478,18 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
 
 bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
 
-void placeFrame(uint32_t window, const platform::Rect& frame) {
+namespace {
+std::string text(const platform::Rect& r) {
+    char out[96];
+    std::snprintf(out, sizeof out, "(%g, %g, %g x %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return out;
+}
+}  // namespace
+
+bool placeFrame(uint32_t window, const platform::Rect& frame) {
     auto* c = platform::x11::Connection::shared();
     const std::string id = std::to_string(window);
+    Waiting waiting("window " + hexId(window) + " to take the frame " + text(frame));
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto s = c->snapshot(window, platform::x11::kGeometry);
         tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
@@ -393,14 +499,22 @@ void placeFrame(uint32_t window, const platform::Rect& frame) {
             // The backend answers from the notices it follows: the desktop a
             // user switches from has settled once its record shows the move
             // too (a notice on its way would otherwise read as the old frame).
-            if (auto* monitor = platform::x11::EventMonitor::shared())
-                eventually([&] {
+            auto* monitor = platform::x11::EventMonitor::shared();
+            if (!monitor || eventually([&] {
                     auto known = monitor->window(window);
                     return known && known->frame() == frame;
-                }, 5);
-            return;
+                }, 5))
+                return true;
+            ADD_FAILURE() << "the backend's record of window " << hexId(window) << " does not show the frame "
+                          << text(frame) << " that the server shows";
+            return false;
         }
     }
+    const auto now = frameOf(window);
+    ADD_FAILURE() << "window " << hexId(window) << " did not take the frame " << text(frame) << " (three tries); it is at "
+                  << (now ? text(*now) : std::string("no frame: gone")) << ":\n"
+                  << report(window);
+    return false;
 }
 
 std::string hexId(uint32_t window) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,7 +64,30 @@ std::string displayUnfit();
 
 // Waits (bounded, real clock) until pred holds, running this thread's run
 // loop meanwhile so that observer callbacks and posted notices arrive.
-bool eventually(const std::function<bool()>& pred, double timeout = 10.0);
+// While it waits, the place it was called from is the test's current wait
+// (what the watchdog names).
+bool eventually(const std::function<bool()>& pred, double timeout = 10.0,
+                std::source_location where = std::source_location::current());
+
+// What the test waits for now (empty when it does not wait), set for the
+// time of a wait by the helpers; the watchdog prints it when a test does
+// not end in time.
+class Waiting {
+public:
+    explicit Waiting(std::string what);
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    static std::string current();
+
+private:
+    std::string before_;
+};
+// A test that has not ended `seconds` after it started fails: the watchdog
+// prints the test, how long it ran and what it waited for, and ends the
+// process (status 1), so that a hang shows where it waits before the test
+// runner's own timeout kills it without a word.
+void startWatchdog(double seconds);
 
 // Launches the application at a path through the workspace and waits
 // (bounded) for its completion, which reaches this thread through the main
@@ -89,6 +113,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string name_;
 };
 
 // A private home for the program started as a child: a data folder and a
@@ -150,8 +175,10 @@ std::vector<std::string> xclockArgs(int x, int y);
 // Whether a program is installed (executable at that path).
 bool installed(const std::string& program);
 // Moves and sizes a window with xdotool, as another client would, until its
-// frame's outer rectangle (client geometry and frame extents) is `frame`.
-void placeFrame(uint32_t window, const platform::Rect& frame);
+// frame's outer rectangle (client geometry and frame extents) is `frame`
+// (bounded); a window that does not get there fails the test, saying where
+// it is, and false is returned.
+bool placeFrame(uint32_t window, const platform::Rect& frame);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);

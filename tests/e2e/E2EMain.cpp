@@ -5,7 +5,8 @@
 // Before the tests start, the display must be fit for them: where one is
 // set, the backend runs on it, the manager that the harness started runs,
 // and no client but the manager's own is on it. Else every test fails
-// with the reason (without a display they skip).
+// with the reason (without a display they skip). A test that does not end
+// in time says what it waits for (the watchdog).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     e2e::usePrivateDataHome();
     e2e::installX11();
     ::testing::AddGlobalTestEnvironment(new FitDisplay);
+    // Ten seconds before the test runner gives up on the test (CMakeLists.txt).
+    e2e::startWatchdog(QY_E2E_TEST_TIMEOUT - 10);
     int status = RUN_ALL_TESTS();
     e2e::removePrivateDataHome();
     return status;
