@@ -167,15 +167,47 @@ std::vector<std::string> foreignClients() {
     return names;
 }
 
+std::optional<std::string> managerEnded() {
+    const char* wm = std::getenv("QY_E2E_WM");
+    if (!wm || !*wm) return std::nullopt;
+    if (const char* ended = std::getenv("QY_E2E_WM_ENDED"); ended && *ended) return std::string(ended);
+    const pid_t manager = harnessManager();
+    if (!manager || platform::x11::processAlive(manager)) return std::nullopt;
+    std::string words;
+    if (const char* log = std::getenv("QY_E2E_WM_LOG"))
+        if (auto bytes = platform::fs::readFile(log)) {
+            // Its last few lines, as text.
+            std::vector<std::string> lines;
+            std::istringstream in(std::string(bytes->begin(), bytes->end()));
+            for (std::string l; std::getline(in, l);)
+                if (!l.empty()) lines.push_back(l);
+            for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i)
+                words += " " + lines[i].substr(0, 200);
+            for (char& ch : words)
+                if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+        }
+    return std::string(wm) + " (pid " + std::to_string(manager) + ") has ended" +
+           (words.empty() ? std::string() : "; its last words:" + words);
+}
+
+bool reducedServer() {
+    const char* args = std::getenv("QY_E2E_XVFB_ARGS");
+    return args && *args;
+}
+
 std::string displayUnfit() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return {};
     if (!x11Backend()) return std::string("the X11 backend did not start on ") + display + ": " + backendError();
-    if (const pid_t manager = harnessManager(); manager && !platform::x11::processAlive(manager))
-        return "the window manager " + windowManager() + " (pid " + std::to_string(manager) + ") has ended";
+    if (auto ended = managerEnded()) return "the window manager does not run: " + *ended;
     std::string clients;
     for (const auto& name : foreignClients()) clients += "\n  " + name;
     if (!clients.empty()) return std::string("the display ") + display + " holds other clients:" + clients;
+    return {};
+}
+
+std::string displayUnfitAfterTest() {
+    if (auto ended = managerEnded()) return "the window manager ended during the test: " + *ended;
     return {};
 }
 
@@ -272,8 +304,16 @@ bool eventually(const std::function<bool()>& pred, double timeout, std::source_l
     Waiting waiting("a condition at " + std::string(file ? file + 1 : where.file_name()) + ":" +
                     std::to_string(where.line()) + " (bound " + std::to_string(int(timeout)) + " s)");
     const double deadline = platform::Clock::now() + timeout;
+    // Without the manager most conditions never come: the wait ends once it
+    // has ended (the run then fails, naming it).
+    const bool managed = harnessManager() != 0;
+    double nextLook = platform::Clock::now();
     while (!pred()) {
         if (platform::Clock::now() >= deadline) return pred();
+        if (managed && platform::Clock::now() >= nextLook) {
+            if (managerEnded()) return pred();
+            nextLook = platform::Clock::now() + 0.25;
+        }
         // A short, bounded turn of this thread's run loop between looks.
         platform::RunLoop::current().runUntil(platform::Clock::now() + 0.01);
     }

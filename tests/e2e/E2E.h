@@ -53,6 +53,13 @@ void installX11();
 // What the harness (run-under-xvfb) tells the tests: the pid of the window
 // manager it started on the display (0 when not run under it).
 pid_t harnessManager();
+// Why the manager the harness started no longer runs (it ended, with the
+// last lines it wrote; or it could not run on this server at all), or
+// nothing while it runs or outside the harness.
+std::optional<std::string> managerEnded();
+// The server lacks extensions the tests asked it to leave out (the harness
+// started it with QY_E2E_XVFB_ARGS): a manager may not run on it.
+bool reducedServer();
 // The managed client windows on the display that are not the manager's
 // own, each as "class "title" (pid N: command)"; the display a test starts
 // on holds none.
@@ -61,11 +68,15 @@ std::vector<std::string> foreignClients();
 // the backend did not start on it, the manager the harness started has
 // ended, or foreign clients are on it.
 std::string displayUnfit();
+// Under the harness, the display the test ran on is no longer fit for it:
+// its manager ended during the test (the failure names it).
+std::string displayUnfitAfterTest();
 
 // Waits (bounded, real clock) until pred holds, running this thread's run
 // loop meanwhile so that observer callbacks and posted notices arrive.
 // While it waits, the place it was called from is the test's current wait
-// (what the watchdog names).
+// (what the watchdog names). It ends early when the window manager that the
+// harness started ends.
 bool eventually(const std::function<bool()>& pred, double timeout = 10.0,
                 std::source_location where = std::source_location::current());
 
