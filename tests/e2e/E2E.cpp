@@ -73,6 +73,14 @@ void usePrivateDataHome() {
     // The types the entries handle, as the desktop's own folders list them.
     platform::Process::run("/usr/bin/update-desktop-database", {applications});
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    // The test programs' settings: a configuration folder of this run, and
+    // GSettings kept in memory, so that each starts from its defaults and
+    // keeps nothing (a size it remembers from another run, one that fills
+    // the screen, has some managers maximise its windows).
+    const std::string config = dataHome() + "/config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
 }
 
 std::string browserProfile(const std::string& entryId) { return dataHome() + "/profiles/" + entryId; }

@@ -16,7 +16,9 @@ namespace e2e {
 
 // Points XDG_DATA_HOME at a fresh folder for this process (before anything
 // reads it) holding the desktop entry of the clock, kClockEntryId; removed
-// at the end of the run.
+// at the end of the run. The programs the tests start get a configuration
+// folder below it and settings in memory: nothing of the user's or of other
+// runs is read or kept.
 void usePrivateDataHome();
 void removePrivateDataHome();
 inline constexpr const char* kClockEntryId = "quillary-e2e-clock";
