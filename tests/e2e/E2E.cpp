@@ -622,6 +622,19 @@ bool onScreen(uint32_t client) {
     return xwininfo(client).find("Map State: IsViewable") != std::string::npos && !minimised(client);
 }
 
+uint32_t activeWindow() {
+    std::smatch m;
+    const std::string active = tool("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+    if (!std::regex_search(active, m, std::regex("# (0x[0-9a-f]+)"))) return 0;
+    return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+}
+
+bool activate(uint32_t client) {
+    Waiting waiting("window " + hexId(client) + " to be the active one");
+    tool("xdotool", {"windowactivate", std::to_string(client)});
+    return eventually([&] { return activeWindow() == client; });
+}
+
 bool takesInput(uint32_t client) {
     std::string hints = xprop(client, {"WM_HINTS", "WM_PROTOCOLS"});
     return hints.find("accepts input or input focus: False") == std::string::npos ||

@@ -207,6 +207,11 @@ std::optional<platform::Rect> frameOf(uint32_t client);
 bool minimised(uint32_t client);
 // On screen: viewable and not minimised.
 bool onScreen(uint32_t client);
+// The active window the manager names (_NET_ACTIVE_WINDOW), 0 for none.
+uint32_t activeWindow();
+// Activates a window as a pager would (xdotool), and waits (bounded) until
+// the manager names it active; false when it does not.
+bool activate(uint32_t client);
 // The client takes input (ICCCM: WM_HINTS input, or WM_TAKE_FOCUS).
 bool takesInput(uint32_t client);
 // _NET_WM_STATE holds the atom (for instance "_NET_WM_STATE_FULLSCREEN").
