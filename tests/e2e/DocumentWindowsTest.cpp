@@ -89,7 +89,10 @@ void writePdf(const std::string& path) {
 TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnotherWindow) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     if (!e2e::installed("/usr/bin/mousepad") || !e2e::installed("/usr/bin/atril")) GTEST_SKIP() << "no mousepad or atril";
-    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    // A manager that places windows itself keeps them where it put them: the
+    // moves are left out, the switches must still show every document once.
+    const std::string place = e2e::cannot(e2e::Ability::Place);
+    if (!place.empty()) e2e::leaveOut("placing the windows, and their return to their frames", place);
     e2e::installX11();
     char folder[] = "/tmp/quillary-documents.XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
@@ -116,9 +119,12 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
         clients.push_back(std::make_unique<e2e::Client>(argv));
         d.window = windowNaming(fsys::path(d.path).filename().string());
         ASSERT_NE(d.window, 0u) << d.path << " showed no window";
-        e2e::placeFrame(d.window, d.frame);
+        if (place.empty()) e2e::placeFrame(d.window, d.frame);
         if (auto placed = e2e::frameOf(d.window)) d.frame = *placed;
     }
+    // Tiled, each window took its share once the last one came.
+    for (auto& d : documents)
+        if (auto placed = e2e::frameOf(d.window); placed && !place.empty()) d.frame = *placed;
 
     // The group: each application with its documents, captured by the
     // names their windows read as.
@@ -137,12 +143,17 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
     const Point away[] = {{300, 300}, {100, 150}, {800, 420}};
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("switch " + std::to_string(round));
-        for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3 && place.empty(); ++i)
             e2e::placeFrame(documents[i].window, Rect(Point{away[i].x + 10.0 * round, away[i].y}, documents[i].frame.size));
         QYApplicationsManager::shared().showGroup(group);
         for (const auto& d : documents) {
-            EXPECT_TRUE(e2e::eventually([&] { return e2e::frameOf(d.window) == std::optional<Rect>(d.frame); }, 60))
-                << d.path << " is not back at its frame";
+            EXPECT_TRUE(e2e::eventually(
+                [&] {
+                    return place.empty() ? e2e::frameOf(d.window) == std::optional<Rect>(d.frame) : e2e::onScreen(d.window);
+                },
+                60))
+                << d.path << (place.empty() ? " is not back at its frame:\n" : " is not on screen:\n")
+                << e2e::report(d.window);
         }
         // The engine's own pauses are over once its queue is empty.
         EXPECT_TRUE(e2e::eventually(

@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <regex>
 #include <sstream>
 
@@ -67,6 +73,14 @@ void usePrivateDataHome() {
     // The types the entries handle, as the desktop's own folders list them.
     platform::Process::run("/usr/bin/update-desktop-database", {applications});
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    // The test programs' settings: a configuration folder of this run, and
+    // GSettings kept in memory, so that each starts from its defaults and
+    // keeps nothing (a size it remembers from another run, one that fills
+    // the screen, has some managers maximise its windows).
+    const std::string config = dataHome() + "/config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
 }
 
 std::string browserProfile(const std::string& entryId) { return dataHome() + "/profiles/" + entryId; }
@@ -103,28 +117,211 @@ void removePrivateDataHome() {
     platform::Process::run("/bin/rm", {"-rf", dataHome()});
 }
 
+namespace {
+std::string& storedBackendError() {
+    static std::string error;
+    return error;
+}
+}  // namespace
+
 const platform::Backend* x11Backend() {
     static bool tried = false;
     if (!tried) {
         tried = true;
         const char* display = std::getenv("DISPLAY");
         if (display && *display) {
-            std::string error;
-            storedBackend() = platform::x11::makeBackend(&error);
-            if (!storedBackend()) std::fprintf(stderr, "e2e: no X11 backend: %s\n", error.c_str());
+            storedBackend() = platform::x11::makeBackend(&storedBackendError());
+            if (!storedBackend()) std::fprintf(stderr, "e2e: no X11 backend: %s\n", storedBackendError().c_str());
         }
     }
     return storedBackend() ? &*storedBackend() : nullptr;
+}
+
+std::string backendError() { return storedBackendError(); }
+
+pid_t harnessManager() {
+    const char* pid = std::getenv("QY_E2E_WM_PID");
+    if (!pid || !*pid) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(pid, &end, 10);
+    return *end == '\0' && value > 0 ? pid_t(value) : 0;
+}
+
+namespace {
+// A process's command line, its arguments joined by spaces (read from /proc:
+// any text).
+std::string commandLine(pid_t pid) {
+    const auto bytes = platform::fs::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    for (char& ch : text)
+        if (ch == '\0' || static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+    return text.size() > 200 ? text.substr(0, 200) + "..." : text;
+}
+}  // namespace
+
+std::vector<std::string> foreignClients() {
+    auto* c = platform::x11::Connection::shared();
+    if (!c) return {};
+    const pid_t manager = harnessManager();
+    std::vector<std::string> names;
+    for (const auto& w : platform::x11::clientsFrontToBack(c, platform::x11::kPid | platform::x11::kTitle |
+                                                                  platform::x11::kClass)) {
+        if (manager && w.pid == manager) continue;
+        std::string name = (w.wmClass.empty() ? hexId(w.id) : w.wmClass) + " \"" + w.title + "\" (pid " +
+                           (w.pid ? std::to_string(w.pid) + ": " + commandLine(w.pid) : std::string("unknown")) + ")";
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> managerEnded() {
+    const char* wm = std::getenv("QY_E2E_WM");
+    if (!wm || !*wm) return std::nullopt;
+    if (const char* ended = std::getenv("QY_E2E_WM_ENDED"); ended && *ended) return std::string(ended);
+    const pid_t manager = harnessManager();
+    if (!manager || platform::x11::processAlive(manager)) return std::nullopt;
+    std::string words;
+    if (const char* log = std::getenv("QY_E2E_WM_LOG"))
+        if (auto bytes = platform::fs::readFile(log)) {
+            // Its last few lines, as text.
+            std::vector<std::string> lines;
+            std::istringstream in(std::string(bytes->begin(), bytes->end()));
+            for (std::string l; std::getline(in, l);)
+                if (!l.empty()) lines.push_back(l);
+            for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i)
+                words += " " + lines[i].substr(0, 200);
+            for (char& ch : words)
+                if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+        }
+    return std::string(wm) + " (pid " + std::to_string(manager) + ") has ended" +
+           (words.empty() ? std::string() : "; its last words:" + words);
+}
+
+bool reducedServer() {
+    const char* args = std::getenv("QY_E2E_XVFB_ARGS");
+    return args && *args;
+}
+
+std::string displayUnfit() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return {};
+    if (!x11Backend()) return std::string("the X11 backend did not start on ") + display + ": " + backendError();
+    if (auto ended = managerEnded()) return "the window manager does not run: " + *ended;
+    std::string clients;
+    for (const auto& name : foreignClients()) clients += "\n  " + name;
+    if (!clients.empty()) return std::string("the display ") + display + " holds other clients:" + clients;
+    return {};
+}
+
+std::string displayUnfitAfterTest() {
+    if (auto ended = managerEnded()) return "the window manager ended during the test: " + *ended;
+    return {};
 }
 
 void installX11() {
     if (auto* b = x11Backend()) platform::installBackend(*b);
 }
 
-bool eventually(const std::function<bool()>& pred, double timeout) {
+namespace {
+std::mutex gWaitingMutex;
+std::string gWaiting;
+}  // namespace
+
+Waiting::Waiting(std::string what) {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    before_ = gWaiting;
+    gWaiting = before_.empty() ? std::move(what) : before_ + ", within it: " + what;
+}
+
+Waiting::~Waiting() {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    gWaiting = before_;
+}
+
+std::string Waiting::current() {
+    std::lock_guard<std::mutex> lock(gWaitingMutex);
+    return gWaiting;
+}
+
+namespace {
+
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    explicit Watchdog(double seconds) : seconds_(seconds) {}
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        name_ = std::string(test.test_suite_name()) + "." + test.name();
+        started_ = std::chrono::steady_clock::now();
+        running_ = true;
+        if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+        wake_.notify_all();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+        wake_.notify_all();
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+            wake_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!over_) {
+            if (!running_) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto deadline = started_ + std::chrono::duration<double>(seconds_);
+            if (wake_.wait_until(lock, deadline) != std::cv_status::timeout || !running_ || over_) continue;
+            if (std::chrono::steady_clock::now() < started_ + std::chrono::duration<double>(seconds_)) continue;
+            const std::string waiting = Waiting::current();
+            std::fprintf(stdout, "\n[  TIMEOUT ] %s has not ended after %.0f s; it waits for %s\n", name_.c_str(),
+                         seconds_, waiting.empty() ? "nothing the helpers know of (a call that does not return)"
+                                                   : waiting.c_str());
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    }
+
+    const double seconds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::string name_;
+    std::chrono::steady_clock::time_point started_;
+    bool running_ = false;
+    bool over_ = false;
+};
+
+}  // namespace
+
+void startWatchdog(double seconds) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+}
+
+bool eventually(const std::function<bool()>& pred, double timeout, std::source_location where) {
+    const char* file = std::strrchr(where.file_name(), '/');
+    Waiting waiting("a condition at " + std::string(file ? file + 1 : where.file_name()) + ":" +
+                    std::to_string(where.line()) + " (bound " + std::to_string(int(timeout)) + " s)");
     const double deadline = platform::Clock::now() + timeout;
+    // Without the manager most conditions never come: the wait ends once it
+    // has ended (the run then fails, naming it).
+    const bool managed = harnessManager() != 0;
+    double nextLook = platform::Clock::now();
     while (!pred()) {
         if (platform::Clock::now() >= deadline) return pred();
+        if (managed && platform::Clock::now() >= nextLook) {
+            if (managerEnded()) return pred();
+            nextLook = platform::Clock::now() + 0.25;
+        }
         // A short, bounded turn of this thread's run loop between looks.
         platform::RunLoop::current().runUntil(platform::Clock::now() + 0.01);
     }
@@ -149,6 +346,7 @@ Client::Client(std::vector<std::string> argv, const std::vector<std::string>& en
     env.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) == 0) pid_ = pid;
+    if (!argv.empty()) name_ = argv.front();
 }
 
 Client::~Client() { kill(); }
@@ -164,6 +362,7 @@ void Client::kill() {
 uint32_t Client::waitForWindow(double timeout) {
     auto* c = platform::x11::Connection::shared();
     if (!c || pid_ <= 0) return 0;
+    Waiting waiting("a managed window of " + name_ + " (pid " + std::to_string(pid_) + ")");
     uint32_t found = 0;
     eventually(
         [&] {
@@ -279,6 +478,7 @@ void Program::signal(int number) {
 }
 
 bool Program::waitUntilRunning(double timeout) {
+    Waiting waiting("the program (pid " + std::to_string(pid_) + ") to say it runs");
     eventually([&] { return output().find("Quillary is running") != std::string::npos || exited(); }, timeout);
     return output().find("Quillary is running") != std::string::npos && !exited();
 }
@@ -308,6 +508,7 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
         std::optional<platform::LaunchError> error;
     };
     auto outcome = std::make_shared<Outcome>();
+    Waiting waiting("the completion of the launch of " + path);
     platform::workspace::openApplication(
         path, platform::LaunchConfiguration{},
         [outcome](platform::RunningApplicationRef a, std::optional<platform::LaunchError> e) {
@@ -325,9 +526,18 @@ bool openApplication(const std::string& path, platform::RunningApplicationRef* a
 
 bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
 
-void placeFrame(uint32_t window, const platform::Rect& frame) {
+namespace {
+std::string text(const platform::Rect& r) {
+    char out[96];
+    std::snprintf(out, sizeof out, "(%g, %g, %g x %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return out;
+}
+}  // namespace
+
+bool placeFrame(uint32_t window, const platform::Rect& frame) {
     auto* c = platform::x11::Connection::shared();
     const std::string id = std::to_string(window);
+    Waiting waiting("window " + hexId(window) + " to take the frame " + text(frame));
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto s = c->snapshot(window, platform::x11::kGeometry);
         tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
@@ -337,14 +547,22 @@ void placeFrame(uint32_t window, const platform::Rect& frame) {
             // The backend answers from the notices it follows: the desktop a
             // user switches from has settled once its record shows the move
             // too (a notice on its way would otherwise read as the old frame).
-            if (auto* monitor = platform::x11::EventMonitor::shared())
-                eventually([&] {
+            auto* monitor = platform::x11::EventMonitor::shared();
+            if (!monitor || eventually([&] {
                     auto known = monitor->window(window);
                     return known && known->frame() == frame;
-                }, 5);
-            return;
+                }, 5))
+                return true;
+            ADD_FAILURE() << "the backend's record of window " << hexId(window) << " does not show the frame "
+                          << text(frame) << " that the server shows";
+            return false;
         }
     }
+    const auto now = frameOf(window);
+    ADD_FAILURE() << "window " << hexId(window) << " did not take the frame " << text(frame) << " (three tries); it is at "
+                  << (now ? text(*now) : std::string("no frame: gone")) << ":\n"
+                  << report(window);
+    return false;
 }
 
 std::string hexId(uint32_t window) {
@@ -402,6 +620,19 @@ bool minimised(uint32_t client) {
 
 bool onScreen(uint32_t client) {
     return xwininfo(client).find("Map State: IsViewable") != std::string::npos && !minimised(client);
+}
+
+uint32_t activeWindow() {
+    std::smatch m;
+    const std::string active = tool("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+    if (!std::regex_search(active, m, std::regex("# (0x[0-9a-f]+)"))) return 0;
+    return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+}
+
+bool activate(uint32_t client) {
+    Waiting waiting("window " + hexId(client) + " to be the active one");
+    tool("xdotool", {"windowactivate", std::to_string(client)});
+    return eventually([&] { return activeWindow() == client; });
 }
 
 bool takesInput(uint32_t client) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,7 +16,9 @@ namespace e2e {
 
 // Points XDG_DATA_HOME at a fresh folder for this process (before anything
 // reads it) holding the desktop entry of the clock, kClockEntryId; removed
-// at the end of the run.
+// at the end of the run. The programs the tests start get a configuration
+// folder below it and settings in memory: nothing of the user's or of other
+// runs is read or kept.
 void usePrivateDataHome();
 void removePrivateDataHome();
 inline constexpr const char* kClockEntryId = "quillary-e2e-clock";
@@ -43,13 +46,61 @@ private:
     std::optional<std::string> before_;
 };
 
-// The X11 backend of this run; null without a display.
+// The X11 backend of this run; null without a display, or when it did not
+// start on the display that is set (backendError() says why).
 const platform::Backend* x11Backend();
+std::string backendError();
 void installX11();
+
+// What the harness (run-under-xvfb) tells the tests: the pid of the window
+// manager it started on the display (0 when not run under it).
+pid_t harnessManager();
+// Why the manager the harness started no longer runs (it ended, with the
+// last lines it wrote; or it could not run on this server at all), or
+// nothing while it runs or outside the harness.
+std::optional<std::string> managerEnded();
+// The server lacks extensions the tests asked it to leave out (the harness
+// started it with QY_E2E_XVFB_ARGS): a manager may not run on it.
+bool reducedServer();
+// The managed client windows on the display that are not the manager's
+// own, each as "class "title" (pid N: command)"; the display a test starts
+// on holds none.
+std::vector<std::string> foreignClients();
+// Why the display is not fit for a test, or empty: the display is set but
+// the backend did not start on it, the manager the harness started has
+// ended, or foreign clients are on it.
+std::string displayUnfit();
+// Under the harness, the display the test ran on is no longer fit for it:
+// its manager ended during the test (the failure names it).
+std::string displayUnfitAfterTest();
 
 // Waits (bounded, real clock) until pred holds, running this thread's run
 // loop meanwhile so that observer callbacks and posted notices arrive.
-bool eventually(const std::function<bool()>& pred, double timeout = 10.0);
+// While it waits, the place it was called from is the test's current wait
+// (what the watchdog names). It ends early when the window manager that the
+// harness started ends.
+bool eventually(const std::function<bool()>& pred, double timeout = 10.0,
+                std::source_location where = std::source_location::current());
+
+// What the test waits for now (empty when it does not wait), set for the
+// time of a wait by the helpers; the watchdog prints it when a test does
+// not end in time.
+class Waiting {
+public:
+    explicit Waiting(std::string what);
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    static std::string current();
+
+private:
+    std::string before_;
+};
+// A test that has not ended `seconds` after it started fails: the watchdog
+// prints the test, how long it ran and what it waited for, and ends the
+// process (status 1), so that a hang shows where it waits before the test
+// runner's own timeout kills it without a word.
+void startWatchdog(double seconds);
 
 // Launches the application at a path through the workspace and waits
 // (bounded) for its completion, which reaches this thread through the main
@@ -75,6 +126,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string name_;
 };
 
 // A private home for the program started as a child: a data folder and a
@@ -136,8 +188,10 @@ std::vector<std::string> xclockArgs(int x, int y);
 // Whether a program is installed (executable at that path).
 bool installed(const std::string& program);
 // Moves and sizes a window with xdotool, as another client would, until its
-// frame's outer rectangle (client geometry and frame extents) is `frame`.
-void placeFrame(uint32_t window, const platform::Rect& frame);
+// frame's outer rectangle (client geometry and frame extents) is `frame`
+// (bounded); a window that does not get there fails the test, saying where
+// it is, and false is returned.
+bool placeFrame(uint32_t window, const platform::Rect& frame);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);
@@ -153,6 +207,11 @@ std::optional<platform::Rect> frameOf(uint32_t client);
 bool minimised(uint32_t client);
 // On screen: viewable and not minimised.
 bool onScreen(uint32_t client);
+// The active window the manager names (_NET_ACTIVE_WINDOW), 0 for none.
+uint32_t activeWindow();
+// Activates a window as a pager would (xdotool), and waits (bounded) until
+// the manager names it active; false when it does not.
+bool activate(uint32_t client);
 // The client takes input (ICCCM: WM_HINTS input, or WM_TAKE_FOCUS).
 bool takesInput(uint32_t client);
 // _NET_WM_STATE holds the atom (for instance "_NET_WM_STATE_FULLSCREEN").

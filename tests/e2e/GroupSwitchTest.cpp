@@ -2,6 +2,8 @@
 // minimised by another client (xdotool, as a user would), then switched to
 // through the engine: every window comes back to its captured frame and is
 // on screen, as the X server itself reports by EWMH (xwininfo, xprop).
+// Under a manager that places windows itself, the moves are left out: the
+// switch still shows and activates the group's windows.
 
 #include <gtest/gtest.h>
 
@@ -67,9 +69,21 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
             << m.bundleId << ": the capture is not what the server shows";
     }
 
-    // Elsewhere and minimised, by another client.
+    // Elsewhere and minimised, by another client. A manager that places
+    // windows itself keeps them where they are: the switch must still reach
+    // and activate the applications, from another window that is active.
+    const std::string place = e2e::cannot(e2e::Ability::Place);
+    std::unique_ptr<e2e::Client> other;
+    if (!place.empty()) {
+        e2e::leaveOut("moving the windows away, and their return to the captured frames", place);
+        other = std::make_unique<e2e::Client>(e2e::xtermArgs("not a member"));
+        const uint32_t otherWindow = other->waitForWindow();
+        EXPECT_NE(otherWindow, 0u) << "the other xterm showed no window";
+        EXPECT_TRUE(otherWindow && e2e::activate(otherWindow)) << "the other xterm did not become active";
+    }
     for (std::size_t i = 0; i < members.size(); ++i) {
         Member& m = members[i];
+        if (!place.empty()) continue;
         e2e::tool("xdotool", {"windowmove", std::to_string(m.window), std::to_string(int(away[i].x)),
                               std::to_string(int(away[i].y))});
         EXPECT_TRUE(e2e::eventually([&] {
@@ -87,6 +101,22 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
     }
 
     QYApplicationsManager::shared().showGroup(group);
+    if (!place.empty()) {
+        for (auto& m : members)
+            EXPECT_TRUE(e2e::eventually([&] { return e2e::onScreen(m.window); }, 60))
+                << m.bundleId << " is not on screen:\n" << e2e::report(m.window);
+        EXPECT_TRUE(e2e::eventually(
+            [&] {
+                const uint32_t active = e2e::activeWindow();
+                return std::any_of(members.begin(), members.end(), [&](const Member& m) { return m.window == active; });
+            },
+            60))
+            << "no window of the group is active";
+        EXPECT_TRUE(e2e::eventually(
+            [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90))
+            << "the switch does not end";
+        return group;
+    }
     for (auto& m : members) {
         // Bounded by the engine's own waits for windows (tens of seconds at most).
         EXPECT_TRUE(e2e::eventually(
@@ -99,7 +129,9 @@ QYGroupModelRef captureScatterAndSwitch(std::vector<Member>& members, const std:
             << m.bundleId << " is not back at its captured frame on screen:\n"
             << e2e::report(m.window);
     }
-    QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(e2e::eventually(
+            [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90))
+            << "the switch does not end";
     return group;
 }
 
@@ -118,7 +150,6 @@ std::vector<Member> start(std::vector<std::pair<std::string, std::vector<std::st
 
 TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     std::vector<Member> members =
         start({{"debian-xterm", e2e::xtermArgs("group member")}, {e2e::kClockEntryId, e2e::xclockArgs(900, 500)}});
@@ -131,15 +162,18 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
 // window), comes back to its own frame, and quits with the group.
 TEST(GroupSwitch, ProgramsWithoutAnEntryAreEachAnApplicationOfItsOwn) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
     e2e::installX11();
     const std::string calc = *workspace::programIdentifier("/usr/bin/xcalc");
     const std::string eyes = *workspace::programIdentifier("/usr/bin/xeyes");
     std::vector<Member> members = start({{calc, {"xcalc", "-geometry", "+40+40"}},
                                          {eyes, {"xeyes", "-geometry", "180x120+700+80"}}});
     ASSERT_TRUE(listAll(members)) << "the store does not list both programs";
+    // The rows of the two programs started here (a desktop holds others too).
     std::vector<std::string> rows;
-    for (const auto& a : QYDataManager::shared().applications()) rows.push_back(*a->bundleId());
+    for (const auto& a : QYDataManager::shared().applications())
+        for (const auto& m : members)
+            if (a->runningApplication() && a->runningApplication()->processIdentifier() == m.client->pid())
+                rows.push_back(*a->bundleId());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{calc, eyes})) << "two records, one per program";
     EXPECT_NE(members[0].record->name(), members[1].record->name());

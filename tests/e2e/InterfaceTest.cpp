@@ -14,6 +14,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -67,17 +68,18 @@ std::vector<uint32_t> rootPixels(int* width, int* height) {
     return out;
 }
 
-// The program's viewable utility windows (its switcher panels are the only ones).
-std::vector<uint32_t> shownPanels(pid_t pid) {
+// The program's viewable windows of a type: utility windows (its switcher
+// panels are the only ones), or tooltips.
+std::vector<uint32_t> shownWindows(pid_t pid, const std::string& type = "_NET_WM_WINDOW_TYPE_UTILITY") {
     std::vector<uint32_t> panels;
     std::istringstream ids(
         e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."}));
     for (std::string id; ids >> id;)
-        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY") !=
-            std::string::npos)
+        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find(type) != std::string::npos)
             panels.push_back(uint32_t(std::stoul(id)));
     return panels;
 }
+std::vector<uint32_t> shownPanels(pid_t pid) { return shownWindows(pid); }
 
 TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
@@ -119,43 +121,53 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     e2e::Program program(home.environment(), {}, true);
     ASSERT_GT(program.pid(), 0);
     int width = 0, height = 0;
-    // The program is up once its tray item's window or its panels exist; wait
-    // for its start-up line on standard error to stay silent about keys.
-    ASSERT_TRUE(e2e::eventually(
-        [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
-    e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
-    std::vector<uint32_t> before = rootPixels(&width, &height);
-    // The first-run tooltip, when it is still up on a slow machine, is a
-    // utility window too: the switcher is the one that comes with the key.
+    // The running line comes once its keys are in place; the start-up
+    // tooltip comes a moment later and is left alone: the screen is taken
+    // with it, and its place is left out of the comparison below (it goes
+    // when its time is up, which may be while the switcher shows).
+    ASSERT_TRUE(program.waitUntilRunning()) << "quillary did not say it runs:\n" << program.output();
+    const std::string tooltip = "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    ASSERT_TRUE(e2e::eventually([&] { return !shownWindows(program.pid(), tooltip).empty(); }, 30))
+        << "the start-up tooltip did not show";
     const std::vector<uint32_t> already = shownPanels(program.pid());
+    std::vector<Rect> tooltips;
+    for (uint32_t shown : shownWindows(program.pid(), tooltip))
+        if (auto f = e2e::decoratedArea(shown)) tooltips.push_back(*f);
+    std::vector<uint32_t> before = rootPixels(&width, &height);
     auto newPanels = [&] {
         std::vector<uint32_t> fresh;
         for (uint32_t panel : shownPanels(program.pid()))
             if (std::find(already.begin(), already.end(), panel) == already.end()) fresh.push_back(panel);
         return fresh;
     };
-    // The switcher stays while Alt is held; a tooltip that came late goes
-    // with the key press. On a slow machine the program may take its keys
-    // only after the first press: a user presses again.
+    // The switcher stays while Alt is held. It is drawn once the screen
+    // inside its box differs from before and stays the same from one look
+    // to the next.
     std::optional<Rect> box;
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
-        e2e::tool("xdotool", {"keydown", "alt"});
-        e2e::tool("xdotool", {"key", "Tab"});
-        shown = e2e::eventually(
-            [&] {
-                if (newPanels().empty()) return false;
-                e2e::eventually([] { return false; }, 0.5);  // drawn
-                for (uint32_t panel : newPanels())
-                    if (auto f = e2e::frameOf(panel))
-                        if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
-                return box.has_value();
-            },
-            5);
-    }
-    std::vector<uint32_t> during;
-    if (shown) during = rootPixels(&width, &height);
+    std::vector<uint32_t> during, last;
+    auto boxPixels = [&](const std::vector<uint32_t>& screen) {
+        std::vector<uint32_t> inside;
+        if (!box || screen.size() != size_t(width) * size_t(height)) return inside;
+        for (int y = std::max(0, int(box->minY())); y < std::min(height, int(box->maxY())); ++y)
+            for (int x = std::max(0, int(box->minX())); x < std::min(width, int(box->maxX())); ++x)
+                inside.push_back(screen[size_t(y) * width + x] & 0xffffff);
+        return inside;
+    };
+    e2e::tool("xdotool", {"keydown", "alt"});
+    e2e::tool("xdotool", {"key", "Tab"});
+    const bool shown = e2e::eventually(
+        [&] {
+            for (uint32_t panel : newPanels())
+                if (auto f = e2e::frameOf(panel))
+                    if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
+            if (!box) return false;
+            during = rootPixels(&width, &height);
+            std::vector<uint32_t> now = boxPixels(during);
+            const bool drawn = !now.empty() && now != boxPixels(before) && now == last;
+            last = std::move(now);
+            return drawn;
+        },
+        30);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
     ASSERT_TRUE(shown) << "the group switcher did not show:\n" << program.output();
@@ -191,6 +203,7 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
+            if (std::any_of(tooltips.begin(), tooltips.end(), [&](const Rect& t) { return inside(t, x, y); })) continue;
             ++outside;
             if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
         }

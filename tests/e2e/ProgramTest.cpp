@@ -81,7 +81,10 @@ std::string describe(const std::optional<Rect>& r) {
 
 TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    // A manager that places windows itself keeps the xterm where it is: the
+    // move is left out, and the switch must still activate it from another
+    // window.
+    const std::string place = e2e::cannot(e2e::Ability::Place);
     e2e::installX11();
 
     // A private home for the program: the data folder the store below writes to.
@@ -121,12 +124,21 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
 
     // Elsewhere, another size, minimised.
     const Size step = resizeIncrement(window);
-    e2e::tool("xdotool", {"windowmove", std::to_string(window), "700", "450"});
-    e2e::tool("xdotool", {"windowsize", std::to_string(window), "360", "200"});
-    ASSERT_TRUE(e2e::eventually([&] {
-        auto f = e2e::frameOf(window);
-        return f && f->origin != captured.origin && std::fabs(f->size.width - captured.size.width) >= step.width;
-    })) << "the xterm did not move: " << describe(e2e::frameOf(window));
+    std::unique_ptr<e2e::Client> other;
+    if (!place.empty()) {
+        e2e::leaveOut("moving and resizing the xterm, and its return to its frame", place);
+        other = std::make_unique<e2e::Client>(e2e::xtermArgs("not in the group"));
+        const uint32_t otherWindow = other->waitForWindow();
+        ASSERT_NE(otherWindow, 0u) << "the other xterm showed no window";
+        ASSERT_TRUE(e2e::activate(otherWindow)) << "the other xterm did not become active";
+    } else {
+        e2e::tool("xdotool", {"windowmove", std::to_string(window), "700", "450"});
+        e2e::tool("xdotool", {"windowsize", std::to_string(window), "360", "200"});
+        ASSERT_TRUE(e2e::eventually([&] {
+            auto f = e2e::frameOf(window);
+            return f && f->origin != captured.origin && std::fabs(f->size.width - captured.size.width) >= step.width;
+        })) << "the xterm did not move: " << describe(e2e::frameOf(window));
+    }
     if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
         e2e::leaveOut("minimising the xterm", why);
     } else {
@@ -154,11 +166,13 @@ TEST(Program, AltTabSwitchesToTheStoredGroupAndSigtermEndsCleanly) {
         << "the group switcher stays after Alt was released";
     EXPECT_TRUE(e2e::eventually(
         [&] {
+            if (!place.empty()) return e2e::onScreen(window) && e2e::activeWindow() == window;
             auto f = e2e::frameOf(window);
             return f && sameFrame(*f, captured, step) && e2e::onScreen(window);
         },
         60))
-        << "the xterm is not back at " << describe(captured) << " on screen: "
+        << "the xterm is not back " << (place.empty() ? "at " + describe(captured) : std::string("active"))
+        << " on screen: "
         << describe(e2e::frameOf(window)) << (e2e::minimised(window) ? ", minimised" : "") << "\nquillary's output:\n"
         << program.output();
 

@@ -442,7 +442,10 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     // the only kind Xvfb's second monitor can be).
     Term left = term("left");
     Term right = term("right", "80x24+900+50");
-    ASSERT_TRUE(left.window && right.window);
+    // A third window, moved to and fro, to learn that the manager has handled
+    // what came before.
+    Term sync = term("sync", "20x5+300+400");
+    ASSERT_TRUE(left.window && right.window && sync.window);
     // The screens follow RandR's notices of a changed configuration. The
     // server announces no monitor set on its own (no toolkit sees one
     // before the next change): the output is made primary again after, as
@@ -463,7 +466,10 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     // Each window on its monitor again where the manager moved it when the
     // monitors changed; then the main screen holds the centre of the active
     // one. A manager moves windows in its own time after the change (i3 does
-    // it late), so the windows are put back until both stay put a moment.
+    // it late), so the windows are put back until both stay put once the
+    // manager has carried out a move of the third window: a write the
+    // backend waits for until the server shows it, which the manager answers
+    // after what came before (the change, and the moves it makes for it).
     struct Placed {
         const Term& term;
         Rect monitor;  // root coordinates
@@ -479,11 +485,13 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
         }
         return all;
     };
-    ASSERT_TRUE(e2e::eventually([&] {
-        if (!onTheirMonitors()) return false;
-        e2e::eventually([] { return false; }, 0.5);  // the manager's late moves
-        return onTheirMonitors();
-    })) << e2e::report(left.id) << e2e::report(right.id);
+    double syncX = 300;
+    auto caughtUp = [&] {
+        syncX = syncX == 300 ? 320 : 300;
+        return setAttributeValue(sync.window, "AXPosition", AXValue::ofPoint(Point{syncX, 400})) == kAXErrorSuccess;
+    };
+    ASSERT_TRUE(e2e::eventually([&] { return onTheirMonitors() && caughtUp() && onTheirMonitors(); }))
+        << e2e::report(left.id) << e2e::report(right.id);
     ASSERT_EQ(setAttributeValue(right.window, "AXMain", true), kAXErrorSuccess);
     EXPECT_EQ(windows::mainScreen(), std::optional<Screen>(screens[1])) << e2e::report(right.id);
     ASSERT_EQ(setAttributeValue(left.window, "AXMain", true), kAXErrorSuccess);

@@ -84,10 +84,10 @@ TEST_F(X11WithoutXResource, WindowsAreFollowedAndWrittenWithOwnersFromTheirPidPr
     ASSERT_FALSE(serverHas("X-Resource")) << "this suite needs a server without X-Resource";
     e2e::Client xterm(e2e::xtermArgs("no resources"));
     const uint32_t id = xterm.waitForWindow();
-    // Some managers (mutter) manage no window on such a server: they list none.
-    if (!id && e2e::tool("xprop", {"-root", "_NET_CLIENT_LIST"}).find("window id") == std::string::npos)
-        GTEST_SKIP() << "the window manager manages no window without X-Resource";
-    ASSERT_NE(id, 0u);
+    // Some managers (mutter) end on such a server.
+    if (auto ended = e2e::managerEnded(); !id && ended)
+        GTEST_SKIP() << "the window manager cannot run without X-Resource: " << *ended;
+    ASSERT_NE(id, 0u) << "the xterm's window was not managed";
 
     // The owner comes from _NET_WM_PID: the window belongs to its application.
     AXUIElementRef app = createApplication(xterm.pid());

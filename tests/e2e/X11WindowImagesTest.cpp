@@ -32,11 +32,18 @@ protected:
         auto client = std::make_unique<e2e::Client>(argv);
         *id = client->waitForWindow();
         if (!*id) return client;
+        const auto before = e2e::frameOf(*id);
         e2e::tool("xdotool", {"windowmove", std::to_string(*id), std::to_string(int(at.x)), std::to_string(int(at.y))});
-        e2e::eventually([&] {
+        // The manager may keep the window elsewhere (on the screen), but it
+        // moves it: one that stays where it was did not take the move.
+        const bool moved = e2e::eventually([&] {
             auto frame = e2e::frameOf(*id);
             return frame && frame->origin == at;
         }, 5);
+        const auto after = e2e::frameOf(*id);
+        EXPECT_TRUE(moved || (after && before && after->origin != before->origin))
+            << "the " << colour << " xterm did not move towards (" << at.x << ", " << at.y << "):\n"
+            << e2e::report(*id);
         return client;
     }
     static uint32_t pixel(const ImageRef& image, int x, int y) {
