@@ -307,10 +307,10 @@ void startWatchdog(double seconds) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
 }
 
-bool eventually(const std::function<bool()>& pred, double timeout, std::source_location where) {
-    const char* file = std::strrchr(where.file_name(), '/');
-    Waiting waiting("a condition at " + std::string(file ? file + 1 : where.file_name()) + ":" +
-                    std::to_string(where.line()) + " (bound " + std::to_string(int(timeout)) + " s)");
+bool eventually(const std::function<bool()>& pred, double timeout, const char* file, int line) {
+    const char* base = std::strrchr(file, '/');
+    Waiting waiting("a condition at " + std::string(base ? base + 1 : file) + ":" + std::to_string(line) + " (bound " +
+                    std::to_string(int(timeout)) + " s)");
     const double deadline = platform::Clock::now() + timeout;
     // Without the manager most conditions never come: the wait ends once it
     // has ended (the run then fails, naming it).

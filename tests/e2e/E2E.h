@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -79,8 +78,10 @@ std::string displayUnfitAfterTest();
 // While it waits, the place it was called from is the test's current wait
 // (what the watchdog names). It ends early when the window manager that the
 // harness started ends.
-bool eventually(const std::function<bool()>& pred, double timeout = 10.0,
-                std::source_location where = std::source_location::current());
+// (The place comes from the compiler's built-ins: clang 14 with this
+// standard library has no std::source_location.)
+bool eventually(const std::function<bool()>& pred, double timeout = 10.0, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE());
 
 // What the test waits for now (empty when it does not wait), set for the
 // time of a wait by the helpers; the watchdog prints it when a test does
