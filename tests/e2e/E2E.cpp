@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -175,9 +176,15 @@ std::vector<std::string> foreignClients() {
     return names;
 }
 
+namespace {
+std::atomic<bool> gManagerEndsByTheTest{false};
+}  // namespace
+
+void managerEndsByTheTest() { gManagerEndsByTheTest = true; }
+
 std::optional<std::string> managerEnded() {
     const char* wm = std::getenv("QY_E2E_WM");
-    if (!wm || !*wm) return std::nullopt;
+    if (!wm || !*wm || gManagerEndsByTheTest) return std::nullopt;
     if (const char* ended = std::getenv("QY_E2E_WM_ENDED"); ended && *ended) return std::string(ended);
     const pid_t manager = harnessManager();
     if (!manager || platform::x11::processAlive(manager)) return std::nullopt;
@@ -540,9 +547,19 @@ bool placeFrame(uint32_t window, const platform::Rect& frame) {
     Waiting waiting("window " + hexId(window) + " to take the frame " + text(frame));
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto s = c->snapshot(window, platform::x11::kGeometry);
-        tool("xdotool", {"windowsize", id, std::to_string(int(frame.size.width) - s.extLeft - s.extRight),
-                         std::to_string(int(frame.size.height) - s.extTop - s.extBottom)});
-        tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
+        const int width = int(frame.size.width) - s.extLeft - s.extRight,
+                  height = int(frame.size.height) - s.extTop - s.extBottom;
+        if (attempt == 0 || !installed("/usr/bin/wmctrl")) {
+            tool("xdotool", {"windowsize", id, std::to_string(width), std::to_string(height)});
+            tool("xdotool", {"windowmove", id, std::to_string(int(frame.origin.x)), std::to_string(int(frame.origin.y))});
+        } else {
+            // A client whose gravity is static (Chromium) is moved by its own
+            // corner, not its frame's, by a plain move: EWMH's request with
+            // north-west gravity names the frame's corner.
+            tool("wmctrl", {"-i", "-r", hexId(window), "-e",
+                            "1," + std::to_string(int(frame.origin.x)) + "," + std::to_string(int(frame.origin.y)) + "," +
+                                std::to_string(width) + "," + std::to_string(height)});
+        }
         if (eventually([&] { return c->snapshot(window, platform::x11::kGeometry).frame() == frame; }, 5)) {
             // The backend answers from the notices it follows: the desktop a
             // user switches from has settled once its record shows the move

@@ -58,6 +58,9 @@ pid_t harnessManager();
 // last lines it wrote; or it could not run on this server at all), or
 // nothing while it runs or outside the harness.
 std::optional<std::string> managerEnded();
+// Said by a test that ends the manager itself (as a crash would): from then
+// on in this run the manager's end is what the test is about, not a fault.
+void managerEndsByTheTest();
 // The server lacks extensions the tests asked it to leave out (the harness
 // started it with QY_E2E_XVFB_ARGS): a manager may not run on it.
 bool reducedServer();
