@@ -96,6 +96,7 @@ AppDelegate::~AppDelegate() {
     if (popoverTimer_) popoverTimer_->invalidate();
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    if (trayMonitor_) platform::ui::removeSystemTrayMonitor(trayMonitor_);
     if (statusItemNativePopover) delete statusItemNativePopover.data();
 }
 
@@ -453,6 +454,37 @@ void AppDelegate::setUpStatusItem() {
     });
     statusItem->show();
     if (popoverTimer_) popoverTimer_->invalidate();
+    popoverTimer_.reset();
+    if (!trayMonitor_)
+        trayMonitor_ = platform::ui::addSystemTrayMonitor([this](bool running) { systemTrayChanged(running); });
+    if (!platform::ui::isSystemTrayRunning()) {
+        // The item has nowhere to show: the tooltip waits for a tray.
+        std::optional<QYShortcut> shortcut = groupShortcut();
+        std::fprintf(stderr,
+                     "Quillary: no system tray runs on this desktop, so Quillary's tray icon cannot show yet; it "
+                     "shows as soon as a tray starts (a panel's notification area, or trayer). Meanwhile %s shows "
+                     "the groups.\n",
+                     shortcut ? shortcut->displayName().c_str() : "the hot key");
+        std::fflush(stderr);
+        return;
+    }
+    popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
+}
+
+void AppDelegate::systemTrayChanged(bool running) {
+    if (!statusItem) return;
+    if (!running) {
+        std::fprintf(stderr, "Quillary: the system tray has gone; Quillary's tray icon shows again once a tray "
+                             "starts.\n");
+        std::fflush(stderr);
+        return;
+    }
+    // Docked anew in the tray that came.
+    statusItem->hide();
+    statusItem->show();
+    std::fprintf(stderr, "Quillary: a system tray runs now; Quillary's icon is in it.\n");
+    std::fflush(stderr);
+    if (popoverTimer_) popoverTimer_->invalidate();
     popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
 }
 
@@ -486,7 +518,7 @@ void AppDelegate::showStatusItemPopover() {
     QPointer<QYStatusItemTooltipView> tooltip = statusItemNativePopover;
     popoverMouseMonitor_ = platform::ui::addGlobalMouseDownMonitor([this, tooltip](platform::Point where) {
         if (!tooltip || !tooltip->isVisible()) return;
-        if (!tooltip->frameGeometry().contains(QPoint(int(where.x), int(where.y)))) closeStatusItemPopup();
+        if (!tooltip->frameGeometry().contains(QYToolkitPoint(where).toPoint())) closeStatusItemPopup();
     });
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     popoverCloseTimer_ = platform::Timer::scheduled(7.0, false, [this](platform::Timer&) { closeStatusItemPopup(); });

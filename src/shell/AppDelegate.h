@@ -111,6 +111,9 @@ public:
 
     // ---- Status item
     void setUpStatusItem();
+    // A system tray came or went: the item shows in one that comes (with the
+    // tooltip's hint), and standard error says what changed.
+    void systemTrayChanged(bool running);
     void showStatusItemPopover();
     void closeStatusItemPopup();
     void menuWillOpen();
@@ -154,4 +157,5 @@ private:
     // Refusals said on standard error and waiting for the status item.
     std::vector<std::string> pendingRefusals_;
     int popoverMouseMonitor_ = 0;
+    int trayMonitor_ = 0;
 };

@@ -76,12 +76,13 @@ bool QYSwitchGroupsWindow::isLightStyle() {
 std::optional<QRect> QYSwitchGroupsWindow::mainScreenGeometry() {
     std::optional<platform::Screen> main = platform::windows::mainScreen();
     if (!main) return std::nullopt;
-    // Screen frames have their origin at the bottom left of the primary screen.
+    // Screen frames have their origin at the bottom left of the primary
+    // screen and count the desktop's own pixels.
     std::vector<platform::Screen> screens = platform::windows::screens();
     double primaryHeight = screens.empty() ? main->frame.size.height : screens.front().frame.size.height;
     const platform::Rect& f = main->frame;
-    return QRect(int(f.origin.x), int(primaryHeight - (f.origin.y + f.size.height)), int(f.size.width),
-                 int(f.size.height));
+    return QYToolkitRect(
+        platform::Rect{f.origin.x, primaryHeight - (f.origin.y + f.size.height), f.size.width, f.size.height});
 }
 
 void QYSwitchGroupsWindow::setItemsCount(int count) {
@@ -178,9 +179,11 @@ void QYSwitchGroupsWindow::placeContainer() {
     visualEffectView->setGeometry(0, 0, box.width(), box.height());
     visualEffectView->lower();
     if (!coversScreen_) {
-        // The box's rounded corners, cut out of the window itself.
+        // The box's rounded corners, cut out of the window itself, in the
+        // desktop's pixels.
+        const double ratio = devicePixelRatioF();
         QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, box.width(), box.height()), 24.0, 24.0);
+        path.addRoundedRect(QRectF(0, 0, box.width() * ratio, box.height() * ratio), 24.0 * ratio, 24.0 * ratio);
         std::vector<platform::Rect> rects;
         for (const QRect& r : QRegion(path.toFillPolygon().toPolygon()))
             rects.push_back(platform::Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())});

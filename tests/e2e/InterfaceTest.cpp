@@ -2,7 +2,9 @@
 // as a user meets it: another client already holds Alt+Tab, so the program
 // says so on standard error when it starts; and the group switcher, shown by
 // its key with eighteen groups stored, covers only its box (nothing around
-// it is painted over), is sized for every tile and lies inside the screen.
+// it is painted over), is sized for every tile and lies inside the screen;
+// on a screen of 192 dpi it is the box of 96 dpi, twice as large, in the
+// middle of the screen.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "E2E.h"
@@ -79,17 +84,10 @@ std::vector<uint32_t> shownPanels(pid_t pid) {
     return panels;
 }
 
-TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
-    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
-    e2e::installX11();
-    e2e::ProgramHome home;
-    ASSERT_TRUE(home.made());
+// Stores `count` groups of the xterm in the test's data folder (the
+// program's, through `home`).
+void storeGroupsOf(const e2e::ProgramHome& home, int count) {
     setenv("XDG_DATA_HOME", home.dataHome.c_str(), 1);
-
-    // Eighteen groups of one xterm.
-    e2e::Client xterm(e2e::xtermArgs("interface member"));
-    const uint32_t xtermWindow = xterm.waitForWindow();
-    ASSERT_NE(xtermWindow, 0u) << "xterm showed no window";
     QYDataManager& store = QYDataManager::shared();
     store.loadData();
     QYApplicationModelRef record;
@@ -99,32 +97,27 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
             if (a->bundleId() == "debian-xterm") record = a;
         return record != nullptr;
     })) << "the store does not list the xterm";
-    for (int i = 0; i < 18; ++i) store.createGroup({record});
+    for (int i = 0; i < count; ++i) store.createGroup({record});
     store.saveData();
+}
 
-    // Another client holds Alt+Tab: the program says so, once, and runs on.
-    {
-        KeyHolder holder(XK_Tab, XCB_MOD_MASK_1);
-        e2e::Program program(home.environment(), {}, true);
-        ASSERT_GT(program.pid(), 0);
-        EXPECT_TRUE(e2e::eventually([&] { return program.output().find("Alt+Tab") != std::string::npos; }, 30))
-            << "nothing said of the held key:\n" << program.output();
-        const std::string said = program.output();
-        EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
-        EXPECT_FALSE(program.exited()) << "the program ended";
-    }
-
-    // With Alt+Tab free, the group switcher comes up on it; no compositing
-    // manager runs here, so its window must be the box alone.
-    e2e::Program program(home.environment(), {}, true);
-    ASSERT_GT(program.pid(), 0);
+// The group switcher as its key shows it: the screen before and while it
+// shows, and the box (the largest of the program's new panels).
+struct ShownSwitcher {
+    std::optional<Rect> box;
+    std::vector<uint32_t> before, during;
     int width = 0, height = 0;
-    // The program is up once its tray item's window or its panels exist; wait
-    // for its start-up line on standard error to stay silent about keys.
-    ASSERT_TRUE(e2e::eventually(
-        [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); }, 30));
+};
+
+ShownSwitcher showGroupSwitcher(e2e::Program& program) {
+    ShownSwitcher out;
+    // The program is up once its tray item's window or its panels exist.
+    if (!e2e::eventually(
+            [&] { return !e2e::tool("xdotool", {"search", "--all", "--pid", std::to_string(program.pid())}).empty(); },
+            30))
+        return out;
     e2e::eventually([] { return false; }, 1.5);  // the first-run tooltip comes and is left alone
-    std::vector<uint32_t> before = rootPixels(&width, &height);
+    out.before = rootPixels(&out.width, &out.height);
     // The first-run tooltip, when it is still up on a slow machine, is a
     // utility window too: the switcher is the one that comes with the key.
     const std::vector<uint32_t> already = shownPanels(program.pid());
@@ -137,7 +130,6 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     // The switcher stays while Alt is held; a tooltip that came late goes
     // with the key press. On a slow machine the program may take its keys
     // only after the first press: a user presses again.
-    std::optional<Rect> box;
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
         if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
@@ -149,29 +141,83 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
                 e2e::eventually([] { return false; }, 0.5);  // drawn
                 for (uint32_t panel : newPanels())
                     if (auto f = e2e::frameOf(panel))
-                        if (!box || f->size.width * f->size.height > box->size.width * box->size.height) box = f;
-                return box.has_value();
+                        if (!out.box || f->size.width * f->size.height > out.box->size.width * out.box->size.height)
+                            out.box = f;
+                return out.box.has_value();
             },
             5);
     }
-    std::vector<uint32_t> during;
-    if (shown) during = rootPixels(&width, &height);
+    if (shown) out.during = rootPixels(&out.width, &out.height);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
-    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << program.output();
-    EXPECT_EQ(program.output().find("Alt+Tab"), std::string::npos) << "a free key reported as held";
+    if (!shown) out.box.reset();
+    return out;
+}
+
+bool inside(const Rect& r, int x, int y) {
+    return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
+}
+
+// The share of the pixels that `counted` takes that differ between the
+// picture before the switcher and the one while it shows.
+double changedShare(const ShownSwitcher& s, const std::function<bool(int, int)>& counted) {
+    size_t changed = 0, all = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            if (!counted(x, y)) continue;
+            ++all;
+            const size_t i = size_t(y) * size_t(s.width) + size_t(x);
+            if ((s.before[i] & 0xffffff) != (s.during[i] & 0xffffff)) ++changed;
+        }
+    return all ? double(changed) / double(all) : 0.0;
+}
+
+TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+
+    // Eighteen groups of one xterm.
+    e2e::Client xterm(e2e::xtermArgs("interface member"));
+    const uint32_t xtermWindow = xterm.waitForWindow();
+    ASSERT_NE(xtermWindow, 0u) << "xterm showed no window";
+    storeGroupsOf(home, 18);
+    if (HasFatalFailure()) return;
+
+    // Another client holds Alt+Tab: the program says so, once, and runs on.
+    {
+        KeyHolder holder(XK_Tab, XCB_MOD_MASK_1);
+        e2e::Program program(home.environment(), {}, true);
+        ASSERT_GT(program.pid(), 0);
+        EXPECT_TRUE(e2e::eventually(
+            [&] { return program.output().find("hot key Alt+Tab does not work") != std::string::npos; }, 30))
+            << "nothing said of the held key:\n" << program.output();
+        const std::string said = program.output();
+        EXPECT_NE(said.find("Preferences \u2192 General"), std::string::npos) << said;
+        EXPECT_FALSE(program.exited()) << "the program ended";
+    }
+
+    // With Alt+Tab free, the group switcher comes up on it; no compositing
+    // manager runs here, so its window must be the box alone.
+    e2e::Program program(home.environment(), {}, true);
+    ASSERT_GT(program.pid(), 0);
+    const ShownSwitcher shown = showGroupSwitcher(program);
+    ASSERT_TRUE(shown.box) << "the group switcher did not show:\n" << program.output();
+    const Rect box = *shown.box;
+    EXPECT_EQ(program.output().find("does not work"), std::string::npos) << "a free key reported as held";
     if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
         e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
         return;
     }
 
     // Inside the screen, three rows of 7 tiles for 19 tiles on 1600 px.
-    EXPECT_GE(box->origin.x, 0);
-    EXPECT_GE(box->origin.y, 0);
-    EXPECT_LE(box->origin.x + box->size.width, width);
-    EXPECT_LE(box->origin.y + box->size.height, height);
-    EXPECT_EQ(box->size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
-    EXPECT_LT(box->size.width, width);
+    EXPECT_GE(box.origin.x, 0);
+    EXPECT_GE(box.origin.y, 0);
+    EXPECT_LE(box.origin.x + box.size.width, shown.width);
+    EXPECT_LE(box.origin.y + box.size.height, shown.height);
+    EXPECT_EQ(box.size.height, 3 * 210 + 60) << "the box has a row per seven tiles";
+    EXPECT_LT(box.size.width, shown.width);
 
     if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
         e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
@@ -181,21 +227,68 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     // manager draws its frame anew when the panel takes the focus from it;
     // and so are the manager's own panels outside the work area (a task bar
     // naming the focused window).
-    ASSERT_EQ(before.size(), during.size());
+    ASSERT_EQ(shown.before.size(), shown.during.size());
     const Rect other = e2e::decoratedArea(xtermWindow).value_or(Rect{0, 0, 0, 0});
-    const Rect work = e2e::workArea().value_or(Rect{0, 0, double(width), double(height)});
-    auto inside = [](const Rect& r, int x, int y) {
-        return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
-    };
-    size_t changed = 0, outside = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
-            ++outside;
-            if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
-        }
-    EXPECT_LT(double(changed) / double(outside), 0.001)
-        << changed << " of " << outside << " pixels outside the box changed while the switcher showed";
+    const Rect work = e2e::workArea().value_or(Rect{0, 0, double(shown.width), double(shown.height)});
+    EXPECT_LT(changedShare(shown, [&](int x, int y) { return !inside(box, x, y) && !inside(other, x, y) && inside(work, x, y); }),
+              0.001)
+        << "pixels outside the box changed while the switcher showed";
+}
+
+// At 3840 x 2160 with Xft.dpi 192 Qt scales by 2: the box is the one of a
+// 1920 x 1080 screen at 96 dpi (three rows of 9 tiles for 19, 1880 x 690),
+// twice as large in the screen's pixels, in the middle of the screen and
+// painted there. The suite runs on a screen of that size of its own.
+TEST(InterfaceHiDPI, TheSwitcherBoxLiesInTheMiddleOfTheScreenAt192Dpi) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+    const std::string resources = home.root + "/Xresources";
+    if (FILE* f = std::fopen(resources.c_str(), "w")) {
+        std::fputs("Xft.dpi: 192\n", f);
+        std::fclose(f);
+    }
+    e2e::tool("xrdb", {"-merge", resources});
+    ASSERT_NE(e2e::tool("xrdb", {"-query"}).find("192"), std::string::npos) << "Xft.dpi is not set";
+
+    e2e::Client xterm(e2e::xtermArgs("hidpi member"));
+    const uint32_t xtermWindow = xterm.waitForWindow();
+    ASSERT_NE(xtermWindow, 0u) << "xterm showed no window";
+    storeGroupsOf(home, 18);
+    if (HasFatalFailure()) return;
+
+    e2e::Program program(home.environment(), {}, true);
+    ASSERT_GT(program.pid(), 0);
+    const ShownSwitcher shown = showGroupSwitcher(program);
+    ASSERT_TRUE(shown.box) << "the group switcher did not show:\n" << program.output();
+    ASSERT_EQ(shown.width, 3840) << "the suite needs a screen of 3840 x 2160";
+    ASSERT_EQ(shown.height, 2160);
+    const std::string compositor = e2e::compositingManager();
+    // Composited, the window covers the screen and the box is only drawn:
+    // its place is checked in pixels below.
+    const Rect expected{(3840 - 3760) / 2.0, (2160 - 1380) / 2.0, 3760, 1380};
+    if (compositor.empty()) {
+        const Rect box = *shown.box;
+        EXPECT_NEAR(box.origin.x, expected.origin.x, 2) << "not in the middle";
+        EXPECT_NEAR(box.origin.y, expected.origin.y, 2) << "not in the middle";
+        EXPECT_NEAR(box.size.width, expected.size.width, 2);
+        EXPECT_NEAR(box.size.height, expected.size.height, 2);
+    }
+    // The box is painted where it lies, inside its rounded corners.
+    const Rect core{expected.origin.x + 48, expected.origin.y + 48, expected.size.width - 96, expected.size.height - 96};
+    EXPECT_GT(changedShare(shown, [&](int x, int y) { return inside(core, x, y); }), 0.5)
+        << "the box is not drawn in the middle of the screen";
+    if (!compositor.empty()) return;
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
+        return;
+    }
+    const Rect other = e2e::decoratedArea(xtermWindow).value_or(Rect{0, 0, 0, 0});
+    const Rect work = e2e::workArea().value_or(Rect{0, 0, 3840, 2160});
+    EXPECT_LT(changedShare(shown, [&](int x, int y) { return !inside(expected, x, y) && !inside(other, x, y) && inside(work, x, y); }),
+              0.001)
+        << "pixels outside the box changed while the switcher showed";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ std::shared_ptr<UIBackend> makeSimUIBackend() {
 void SimUI::reset() {
     std::map<int, Registration> oldKeys;
     std::map<int, MouseDownHandler> oldMonitors;
+    std::map<int, SystemTrayHandler> oldTrayMonitors;
     KeyHandler oldHandler;
     {
         std::lock_guard<std::recursive_mutex> lock(m_);
@@ -33,6 +34,8 @@ void SimUI::reset() {
         shapes_.clear();
         actions_.clear();
         oldMonitors.swap(mouseMonitors_);
+        tray_ = true;
+        oldTrayMonitors.swap(trayMonitors_);
         activates_ = 0;
         hides_ = 0;
     }
@@ -222,6 +225,38 @@ void SimUI::removeGlobalMouseDownMonitor(int token) {
     if (it == mouseMonitors_.end()) return;
     old = std::move(it->second);
     mouseMonitors_.erase(it);
+}
+
+bool SimUI::isSystemTrayRunning() const {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    return tray_;
+}
+
+int SimUI::addSystemTrayMonitor(SystemTrayHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    int token = nextToken_++;
+    trayMonitors_[token] = std::move(handler);
+    return token;
+}
+
+void SimUI::removeSystemTrayMonitor(int token) {
+    SystemTrayHandler old;
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = trayMonitors_.find(token);
+    if (it == trayMonitors_.end()) return;
+    old = std::move(it->second);
+    trayMonitors_.erase(it);
+}
+
+void SimUI::setSystemTrayRunning(bool running) {
+    std::vector<SystemTrayHandler> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_);
+        if (tray_ == running) return;
+        tray_ = running;
+        for (const auto& [token, h] : trayMonitors_) handlers.push_back(h);
+    }
+    for (auto& h : handlers) RunLoop::main().perform([h, running] { h(running); });
 }
 
 void SimUI::setCompositingManagerRunning(bool running) {

@@ -199,6 +199,20 @@ void removeGlobalMouseDownMonitor(int token) {
     if (auto* b = backend()) b->removeGlobalMouseDownMonitor(token);
 }
 
+bool isSystemTrayRunning() {
+    if (auto* b = backend()) return b->isSystemTrayRunning();
+    return false;
+}
+
+int addSystemTrayMonitor(UIBackend::SystemTrayHandler handler) {
+    if (auto* b = backend()) return b->addSystemTrayMonitor(std::move(handler));
+    return 0;
+}
+
+void removeSystemTrayMonitor(int token) {
+    if (auto* b = backend()) b->removeSystemTrayMonitor(token);
+}
+
 }  // namespace ui
 
 }  // namespace platform

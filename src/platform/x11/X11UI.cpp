@@ -112,9 +112,13 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
 
 X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen)
     : c_(c), root_(root), screen_(screen), symbols_(xcb_key_symbols_alloc(c)) {
-    const std::vector<xcb_atom_t> atoms = internAtoms(c_, {"_NET_WM_CM_S" + std::to_string(screen_), "_MOTIF_WM_HINTS"});
+    const std::vector<xcb_atom_t> atoms = internAtoms(
+        c_, {"_NET_WM_CM_S" + std::to_string(screen_), "_MOTIF_WM_HINTS", "_NET_SYSTEM_TRAY_S" + std::to_string(screen_),
+             "MANAGER"});
     compositingSelection_ = atoms[0];
     motifHints_ = atoms[1];
+    traySelection_ = atoms[2];
+    manager_ = atoms[3];
 }
 
 X11UIBackend::~X11UIBackend() {
@@ -152,6 +156,26 @@ void X11UIBackend::handle(xcb_generic_event_t* event) {
             for (const auto& [token, h] : mouseMonitors_) handlers.push_back(h);
         }
         for (auto& h : handlers) RunLoop::main().perform([h, where] { (*h)(where); });
+        return;
+    }
+    if (type == XCB_CLIENT_MESSAGE) {
+        auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+        // A tray that takes the selection says so to every client on the root.
+        if (e->type != manager_ || e->format != 32 || e->data.data32[1] != traySelection_) return;
+        std::lock_guard<std::mutex> lock(m_);
+        if (!trayWatched_) return;
+        const bool was = trayOwner_ != XCB_WINDOW_NONE;
+        trayOwner_ = watchTrayOwner();
+        if (!was && trayOwner_ != XCB_WINDOW_NONE) trayChanged(true);
+        return;
+    }
+    if (type == XCB_DESTROY_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        std::lock_guard<std::mutex> lock(m_);
+        if (!trayWatched_ || trayOwner_ == XCB_WINDOW_NONE || e->window != trayOwner_) return;
+        // Another tray may have taken over at once.
+        trayOwner_ = watchTrayOwner();
+        if (trayOwner_ == XCB_WINDOW_NONE) trayChanged(false);
         return;
     }
     if (type == XCB_MAPPING_NOTIFY) {
@@ -435,6 +459,49 @@ int X11UIBackend::addGlobalMouseDownMonitor(MouseDownHandler handler) {
 void X11UIBackend::removeGlobalMouseDownMonitor(int token) {
     std::lock_guard<std::mutex> lock(m_);
     mouseMonitors_.erase(token);
+}
+
+bool X11UIBackend::isSystemTrayRunning() const {
+    if (traySelection_ == XCB_ATOM_NONE) return false;
+    auto owner = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, traySelection_));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+xcb_window_t X11UIBackend::watchTrayOwner() {
+    auto owner = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, traySelection_));
+    if (!owner || owner->owner == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
+    // Its destruction is the end of the tray. A window that is gone already
+    // is no tray.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (check(c_, xcb_change_window_attributes_checked(c_, owner->owner, XCB_CW_EVENT_MASK, &mask)))
+        return XCB_WINDOW_NONE;
+    return owner->owner;
+}
+
+void X11UIBackend::trayChanged(bool running) {
+    for (const auto& [token, h] : trayMonitors_)
+        RunLoop::main().perform([h = h, running] { (*h)(running); });
+}
+
+int X11UIBackend::addSystemTrayMonitor(SystemTrayHandler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (traySelection_ == XCB_ATOM_NONE || manager_ == XCB_ATOM_NONE) return 0;
+    if (!trayWatched_) {
+        // The MANAGER message goes to the root window's structure notices;
+        // this connection selects nothing else there.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        if (check(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask))) return 0;
+        trayWatched_ = true;
+        trayOwner_ = watchTrayOwner();
+    }
+    int token = nextToken_++;
+    trayMonitors_[token] = std::make_shared<SystemTrayHandler>(std::move(handler));
+    return token;
+}
+
+void X11UIBackend::removeSystemTrayMonitor(int token) {
+    std::lock_guard<std::mutex> lock(m_);
+    trayMonitors_.erase(token);
 }
 
 std::optional<std::string> X11UIBackend::interfaceStyle() const {
