@@ -458,13 +458,16 @@ void AppDelegate::setUpStatusItem() {
     if (!trayMonitor_)
         trayMonitor_ = platform::ui::addSystemTrayMonitor([this](bool running) { systemTrayChanged(running); });
     if (!platform::ui::isSystemTrayRunning()) {
-        // The item has nowhere to show: the tooltip waits for a tray.
+        // The item has nowhere to show: the tooltip and the messages wait
+        // for a tray.
         std::optional<QYShortcut> shortcut = groupShortcut();
+        std::string meanwhile;
+        if (shortcut && !QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+            meanwhile = " Meanwhile " + shortcut->displayName() + " shows the groups.";
         std::fprintf(stderr,
                      "Quillary: no system tray runs on this desktop, so Quillary's tray icon cannot show yet; it "
-                     "shows as soon as a tray starts (a panel's notification area, or trayer). Meanwhile %s shows "
-                     "the groups.\n",
-                     shortcut ? shortcut->displayName().c_str() : "the hot key");
+                     "shows as soon as a tray starts (a panel's notification area, or trayer).%s\n",
+                     meanwhile.c_str());
         std::fflush(stderr);
         return;
     }
@@ -491,6 +494,7 @@ void AppDelegate::systemTrayChanged(bool running) {
 void AppDelegate::showStatusItemPopover() {
     if (!statusItem) return;
     if (popoverTimer_) popoverTimer_->invalidate();
+    if (!platform::ui::isSystemTrayRunning()) return;  // the tray went meanwhile
     // A refused hot key's message points at the item in the tooltip's stead.
     if (!pendingRefusals_.empty()) {
         showPendingRefusals();
@@ -565,7 +569,10 @@ void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
 void AppDelegate::showPendingRefusals() {
     // A tray item that has just come up has no place yet for the message to
     // point at: the tooltip's moment, a second on, shows what waits.
-    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid())) return;
+    // Without a tray they wait for one.
+    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid()) ||
+        !platform::ui::isSystemTrayRunning())
+        return;
     QStringList keys;
     for (const auto& k : pendingRefusals_) keys << QString::fromStdString(k);
     pendingRefusals_.clear();

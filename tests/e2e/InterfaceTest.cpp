@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "E2E.h"
+#include "platform/ui/UI.h"
 #include "store/QYDataManager.h"
 
 using namespace platform;
@@ -72,16 +74,49 @@ std::vector<uint32_t> rootPixels(int* width, int* height) {
     return out;
 }
 
-// The program's viewable utility windows (its switcher panels are the only ones).
-std::vector<uint32_t> shownPanels(pid_t pid) {
-    std::vector<uint32_t> panels;
+// The program's viewable windows of a type ("_NET_WM_WINDOW_TYPE_UTILITY").
+std::vector<uint32_t> shownWindowsOfType(pid_t pid, const std::string& type) {
+    std::vector<uint32_t> windows;
     std::istringstream ids(
         e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."}));
     for (std::string id; ids >> id;)
-        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY") !=
-            std::string::npos)
-            panels.push_back(uint32_t(std::stoul(id)));
-    return panels;
+        if (e2e::tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find(type) != std::string::npos)
+            windows.push_back(uint32_t(std::stoul(id)));
+    return windows;
+}
+
+// The program's viewable utility windows (its switcher panels are the only ones).
+std::vector<uint32_t> shownPanels(pid_t pid) { return shownWindowsOfType(pid, "_NET_WM_WINDOW_TYPE_UTILITY"); }
+
+// A window of the program that lies inside a window of trayer (the tray
+// embeds its items), with its rectangle on the screen.
+std::optional<Rect> itemInTray(pid_t pid) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto parentOf = [&](xcb_window_t w) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(tree);
+        return parent;
+    };
+    std::optional<Rect> found;
+    std::istringstream ids(e2e::tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid)}));
+    for (std::string id; ids >> id && !found;) {
+        const auto window = xcb_window_t(std::stoul(id));
+        for (xcb_window_t up = parentOf(window); up != XCB_WINDOW_NONE && up != root; up = parentOf(up)) {
+            if (e2e::tool("xprop", {"-id", e2e::hexId(up), "WM_CLASS"}).find("\"trayer\"") == std::string::npos)
+                continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+            xcb_translate_coordinates_reply_t* t =
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+            if (g && t) found = Rect{double(t->dst_x), double(t->dst_y), double(g->width), double(g->height)};
+            std::free(g);
+            std::free(t);
+            break;
+        }
+    }
+    xcb_disconnect(c);
+    return found;
 }
 
 // Stores `count` groups of the xterm in the test's data folder (the
@@ -289,6 +324,49 @@ TEST(InterfaceHiDPI, TheSwitcherBoxLiesInTheMiddleOfTheScreenAt192Dpi) {
     EXPECT_LT(changedShare(shown, [&](int x, int y) { return !inside(expected, x, y) && !inside(other, x, y) && inside(work, x, y); }),
               0.001)
         << "pixels outside the box changed while the switcher showed";
+}
+
+// Started where no system tray runs, the program says so on standard error
+// and shows no hint pointing at nothing; once a tray (trayer) starts, its
+// item is embedded there and drawn, and the first-run hint comes.
+TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(e2e::installed("/usr/bin/trayer")) << "trayer is not installed";
+    e2e::installX11();
+    ASSERT_FALSE(platform::ui::isSystemTrayRunning()) << "a tray runs already";
+    e2e::ProgramHome home;
+    ASSERT_TRUE(home.made());
+    e2e::Program program(home.environment(), {}, true);
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.waitUntilRunning()) << program.output();
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return program.output().find("no system tray runs on this desktop") != std::string::npos; }, 10))
+        << program.output();
+    // The hint's moment passes without a hint.
+    e2e::eventually([] { return false; }, 2);
+    EXPECT_TRUE(shownWindowsOfType(program.pid(), "_NET_WM_WINDOW_TYPE_TOOLTIP").empty()) << "a hint pointing at nothing";
+    EXPECT_FALSE(itemInTray(program.pid()));
+
+    e2e::Client tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    std::optional<Rect> item;
+    ASSERT_TRUE(e2e::eventually([&] { return (item = itemInTray(program.pid())).has_value(); }, 15))
+        << "the item did not come into the tray:\n" << program.output();
+    EXPECT_TRUE(platform::ui::isSystemTrayRunning());
+    EXPECT_NE(program.output().find("a system tray runs now"), std::string::npos) << program.output();
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return !shownWindowsOfType(program.pid(), "_NET_WM_WINDOW_TYPE_TOOLTIP").empty(); }, 10))
+        << "no hint once the item shows";
+    // The icon is drawn in the item: more than one colour there.
+    int width = 0, height = 0;
+    bool drawn = e2e::eventually([&] {
+        const std::vector<uint32_t> pixels = rootPixels(&width, &height);
+        std::set<uint32_t> colours;
+        for (int y = int(item->origin.y); y < int(item->origin.y + item->size.height) && y < height; ++y)
+            for (int x = int(item->origin.x); x < int(item->origin.x + item->size.width) && x < width; ++x)
+                if (x >= 0 && y >= 0) colours.insert(pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff);
+        return colours.size() >= 2;
+    }, 10);
+    EXPECT_TRUE(drawn) << "the item in the tray is blank";
 }
 
 }  // namespace

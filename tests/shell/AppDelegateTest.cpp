@@ -207,6 +207,51 @@ TEST_F(AppDelegateTest, TheTooltipStaysInsideTheScreenAndAPressOutsideItClosesIt
     EXPECT_FALSE(tooltip->isVisible());
 }
 
+// Without a system tray the start says so (and whether the hot key works
+// meanwhile); the tooltip and a refused key's message wait for a tray, and
+// come once one starts.
+TEST_F(AppDelegateTest, WithoutATrayTheStartSaysSoAndTheItemsWordsWaitForATray) {
+    for (bool keyHeld : {false, true}) {
+        SCOPED_TRACE(keyHeld);
+        ui().reset();
+        QYHotKeyStatus::shared().reset();
+        QYHotKeyBinder::shared().unbindAll();
+        if (keyHeld) ui().holdHotKeyElsewhere(platform::keys::tab, optionMask);
+        ui().setSystemTrayRunning(false);
+        ::testing::internal::CaptureStderr();
+        start();
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("no system tray runs on this desktop"), std::string::npos) << said;
+        // A key that does not work is not offered in the tray's stead.
+        EXPECT_EQ(said.find("Meanwhile Alt+Tab shows the groups.") != std::string::npos, !keyHeld) << said;
+        platform::RunLoop::main().runFor(5);
+        EXPECT_FALSE(delegate->statusItemNativePopover) << "a hint pointing at nothing";
+        EXPECT_TRUE(delegate->statusItemMessages.empty()) << "a message at an item no one sees";
+
+        ::testing::internal::CaptureStderr();
+        ui().setSystemTrayRunning(true);
+        platform::RunLoop::main().runFor(0.01);
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("a system tray runs now"), std::string::npos) << said;
+        platform::RunLoop::main().runFor(1.01);
+        if (keyHeld) {
+            ASSERT_EQ(delegate->statusItemMessages.size(), 1u);
+            EXPECT_TRUE(delegate->statusItemMessages[0].body.contains("Alt+Tab"));
+        } else {
+            ASSERT_TRUE(delegate->statusItemNativePopover);
+            EXPECT_TRUE(delegate->statusItemNativePopover->isVisible());
+            EXPECT_TRUE(delegate->statusItemMessages.empty());
+        }
+
+        ::testing::internal::CaptureStderr();
+        ui().setSystemTrayRunning(false);
+        platform::RunLoop::main().runFor(0.01);
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("the system tray has gone"), std::string::npos) << said;
+        delegate.reset();
+    }
+}
+
 // Records the terminations asked of the application object.
 struct RecordingApplicationControl : QYApplicationControl {
     int terminations = 0;
