@@ -20,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "E2E.h"
+#include "platform/foundation/Process.h"
 #include "platform/ui/UI.h"
 #include "store/QYDataManager.h"
 
@@ -368,6 +370,51 @@ TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) 
     }, 10);
     EXPECT_TRUE(drawn) << "the item in the tray is blank";
 }
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;  // a regular expression for what it prints (both streams)
+    bool onStandardOutput;
+};
+
+// The row's name, which the test's name holds too (its bytes would differ
+// from run to run).
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class InterfaceCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+// Help and version answer at once, without a display; anything else is
+// refused with the usage and status 2, and the program does not start.
+TEST_P(InterfaceCommandLine, IsAnsweredWithoutADisplay) {
+    const CommandLineCase& c = GetParam();
+    ASSERT_FALSE(e2e::Program::path().empty());
+    std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" 2>&1", e2e::Program::path()};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    platform::ProcessResult both = platform::Process::run("/bin/sh", args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 20);
+    ASSERT_TRUE(both.started) << both.error;
+    EXPECT_EQ(both.exitStatus, c.status) << both.standardOutput;
+    EXPECT_TRUE(std::regex_search(both.standardOutput, std::regex(c.says))) << both.standardOutput;
+    EXPECT_EQ(both.standardOutput.find("no X11 display"), std::string::npos) << "the program started";
+    // Asked for, the answer is on standard output; refused, nothing is.
+    std::vector<std::string> alone(c.arguments);
+    platform::ProcessResult out =
+        platform::Process::run(e2e::Program::path(), alone, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 20);
+    EXPECT_EQ(!out.standardOutput.empty(), c.onStandardOutput) << out.standardOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, InterfaceCommandLine,
+    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0, "^Usage: quillary .*\n(.*\n)*  -v, --version", true},
+                      CommandLineCase{"ShortHelp", {"-h"}, 0, "^Usage: quillary ", true},
+                      CommandLineCase{"Version", {"--version"}, 0, "^Quillary [0-9]+\\.[0-9]+\\.[0-9]+\n$", true},
+                      CommandLineCase{"ShortVersion", {"-v"}, 0, "^Quillary [0-9]+\\.[0-9]+\\.[0-9]+\n$", true},
+                      CommandLineCase{"Unknown", {"--frobnicate"}, 2, "unknown option '--frobnicate'\nUsage: quillary ", false},
+                      CommandLineCase{"Stray", {"groups.plist"}, 2, "unknown option 'groups.plist'\nUsage: ", false},
+                      CommandLineCase{"UnknownAfterHelp", {"--help", "-x"}, 2, "unknown option '-x'\nUsage: ", false},
+                      CommandLineCase{"TwoAnswers", {"--help", "--version"}, 2, "one option at a time\nUsage: ", false}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 
