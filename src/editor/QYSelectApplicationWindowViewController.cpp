@@ -1,5 +1,6 @@
 #include "editor/QYSelectApplicationWindowViewController.h"
 
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -368,6 +369,22 @@ void QYSelectApplicationWindowViewController::cancelFileAction() {
 
 void QYSelectApplicationWindowViewController::closePopup() {
     if (delegate) delegate->applicationDocumentShouldClose();
+}
+
+void QYSelectApplicationWindowViewController::cancelOperation() {
+    if (state_ == ViewState::confirmation)
+        cancelFileAction();
+    else
+        closePopup();
+}
+
+void QYSelectApplicationWindowViewController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        cancelOperation();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QYSelectApplicationWindowViewController::updateStateViews() {

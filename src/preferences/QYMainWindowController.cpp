@@ -284,6 +284,12 @@ void QYMainWindowController::showPreferences(const platform::Notification& notif
         groupViewController_->selectGroup(group);
 }
 
+bool QYMainWindowController::cancelOperation() {
+    if (authorizationRequired_) return false;
+    close();
+    return true;
+}
+
 void QYMainWindowController::windowWillClose() {
     (dataManager_ ? *dataManager_ : QYDataManager::shared()).saveData();
     setActivationPolicy(platform::ActivationPolicy::Accessory);
