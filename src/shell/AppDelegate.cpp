@@ -441,7 +441,12 @@ void AppDelegate::setUpStatusItem() {
     QPixmap icon = QYNamedPixmap("menubar_icon");
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setObjectName("statusItem");
-    statusItem->setToolTip(QYLocalized("Group"));
+    updateStatusItemToolTip();
+    // The tooltip follows the key chosen in the preferences.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::UserDefaults::didChangeNotification());
+    center.addObserver(this, platform::UserDefaults::didChangeNotification(), nullptr,
+                       [this](const platform::Notification&) { updateStatusItemToolTip(); });
     statusItem->setProperty("accessibilityTitle", QStringLiteral("Status Item"));
     if (!icon.isNull()) {
         // A template image: drawn in the panel's own tone.
@@ -551,7 +556,25 @@ bool AppDelegate::updateItem(QAction* item) {
     return true;
 }
 
+QString AppDelegate::statusItemToolTip() {
+    // A tray shows no title beside its icons: the tooltip says whose icon
+    // it is and the key that shows the groups.
+    QString text = QStringLiteral("Quillary \u2014 %1").arg(QYLocalized("Group"));
+    std::optional<QYShortcut> shortcut = groupShortcut();
+    if (!shortcut)
+        return text + QStringLiteral("\nNo hot key shows the groups: choose one in Preferences \u2192 General");
+    text += QStringLiteral("\n%1 shows the groups").arg(QString::fromStdString(shortcut->displayName()));
+    if (QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+        text += QStringLiteral(" (not active: another program holds it)");
+    return text;
+}
+
+void AppDelegate::updateStatusItemToolTip() {
+    if (statusItem) statusItem->setToolTip(statusItemToolTip());
+}
+
 void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
+    updateStatusItemToolTip();
     if (!QYHotKeyStatus::shared().isRefused(defaultsKey)) return;
     std::optional<QYShortcut> shortcut = QYHotKeyDefaults::shortcut(defaultsKey);
     const std::string name = shortcut ? shortcut->displayName() : std::string("?");

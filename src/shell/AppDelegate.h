@@ -115,6 +115,10 @@ public:
     // tooltip's hint), and standard error says what changed.
     void systemTrayChanged(bool running);
     void showStatusItemPopover();
+    // The status item's tooltip: the program, the item's title and the
+    // group switcher's hot key in effect.
+    QString statusItemToolTip();
+    void updateStatusItemToolTip();
     void closeStatusItemPopup();
     void menuWillOpen();
     // Labels the switcher item with the group hot key (marked when the

@@ -142,6 +142,8 @@ TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce
     QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
     delegate->updateItem(item);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Alt+Tab (not active)");
+    EXPECT_TRUE(delegate->statusItem->toolTip().endsWith("Alt+Tab shows the groups (not active: another program holds it)"))
+        << delegate->statusItem->toolTip().toStdString();
     QYShortcutRecorderView recorder;
     recorder.setAssociatedUserDefaultsKey("switcherDefaultKey");
     EXPECT_TRUE(recorder.showsInactive());
@@ -155,6 +157,7 @@ TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce
     EXPECT_EQ(recorder.text().toStdString(), "Ctrl+Alt+Space");
     delegate->updateItem(item);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Alt+Space");
+    EXPECT_TRUE(delegate->statusItem->toolTip().endsWith("\nCtrl+Alt+Space shows the groups"));
     EXPECT_TRUE(ui().pressHotKey(platform::keys::space, controlMask | optionMask));
     EXPECT_TRUE(delegate->switchShown);
     EXPECT_EQ(delegate->statusItemMessages.size(), 1u) << "a key taken is no news";
@@ -512,7 +515,8 @@ TEST_F(AppDelegateTest, ACreateGroupWindowBusyWithDocumentsOutlivesAPanelAndIsSh
 TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     start();
     ASSERT_TRUE(delegate->statusItem);
-    EXPECT_EQ(delegate->statusItem->toolTip(), "Group");
+    // A tray shows no title: the tooltip names the program and the key.
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nAlt+Tab shows the groups");
     EXPECT_FALSE(delegate->statusItemNativePopover);
     platform::RunLoop::main().runFor(1.01);
     ASSERT_TRUE(delegate->statusItemNativePopover);
@@ -532,6 +536,10 @@ TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     delegate->updateItem(item);
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), controlMask);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Space");
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nCtrl+Space shows the groups");
+    platform::UserDefaults::standard().remove("switcherDefaultKey");  // the default again
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nAlt+Tab shows the groups");
+    QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
 
     delegate->statusItemMenuAction(delegate->menuItem(AppDelegate::StatusMenuItem::preferences));
     EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);
