@@ -416,6 +416,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"TwoAnswers", {"--help", "--version"}, 2, "one option at a time\nUsage: ", false}),
     [](const ::testing::TestParamInfo<CommandLineCase>& row) { return std::string(row.param.name); });
 
+// An application without an icon of its own (xclock: its entry names none,
+// its window has none) shows the desktop's generic application icon, as
+// does its entry and its program file.
+TEST(Interface, AnApplicationWithoutAnIconShowsTheGenericOne) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    ASSERT_TRUE(e2e::installed("/usr/bin/xclock"));
+    e2e::Client clock(e2e::xclockArgs(100, 100));
+    ASSERT_NE(clock.waitForWindow(), 0u) << "xclock showed no window";
+    RunningApplicationRef app;
+    ASSERT_TRUE(e2e::eventually([&] { return (app = workspace::runningApplication(clock.pid())) != nullptr; }));
+    ImageRef icon = app->icon();
+    ASSERT_TRUE(icon) << "a blank gap where the icon goes";
+    EXPECT_NE(icon->source.find("application-x-executable"), std::string::npos) << icon->source;
+    EXPECT_TRUE(std::any_of(icon->pixels.begin(), icon->pixels.end(), [](uint32_t p) { return (p >> 24) != 0; }));
+    for (const std::string& file : {std::string("/usr/bin/xclock"), app->bundleURL().value_or("/usr/bin/xclock")}) {
+        ImageRef of = workspace::iconForFile(file);
+        ASSERT_TRUE(of) << file;
+        EXPECT_EQ(of->source, icon->source) << file;
+    }
+    // A folder is no program.
+    ImageRef folder = workspace::iconForFile("/tmp");
+    EXPECT_TRUE(!folder || folder->source.find("application-x-executable") == std::string::npos);
+}
+
 }  // namespace
 
 #endif
