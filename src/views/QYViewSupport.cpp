@@ -150,6 +150,19 @@ QRect QYToolkitRect(const platform::Rect& devicePixels) {
     return QRect(left, top, int(std::floor(b.x() + 1e-6)) - left, int(std::floor(b.y() + 1e-6)) - top);
 }
 
+QIcon QYProgramIcon() {
+    QPixmap image = QYNamedPixmap(QStringLiteral("menubar_icon"));
+    QIcon fallback;
+    if (!image.isNull()) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), QYSelectionBackgroundColor());
+        painter.end();
+        fallback = QIcon(image);
+    }
+    return QIcon::fromTheme(QStringLiteral("app.quillary.Quillary"), fallback);
+}
+
 QColor QYSelectionBackgroundColor() { return QColor(0, 92, 200); }
 
 QColor QYTextColor(const QLabel* label) {

@@ -4,6 +4,7 @@
 // that tables hand to their cells, and the window's will-close notice.
 
 #include <QColor>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -33,6 +34,10 @@ void QYSetHeadingFont(QWidget* widget, double scale);
 QPixmap QYPixmap(const platform::ImageRef& image);
 // A bundle image by its name (a null pixmap when the bundle has none).
 QPixmap QYNamedPixmap(const QString& name);
+// The program's icon for its windows: the icon theme's
+// "app.quillary.Quillary" where the program is installed, else its tray
+// image in the selection's blue.
+QIcon QYProgramIcon();
 
 // The background of a selected row: white text on it reads at a contrast
 // of more than 4.5 to 1.

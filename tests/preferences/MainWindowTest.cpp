@@ -152,6 +152,10 @@ TEST_F(MainWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoes) {
 TEST_F(MainWindowTest, ClosingReturnsToAccessoryAndShowGroupPreferencesBringsItBack) {
     QYMainWindowController controller(store.get());
     controller.showWindow();
+    // The window has the program's icon for the window manager to show.
+    const QIcon icon = controller.window()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(32, 32).toImage().isNull());
     controller.showGeneral();
     controller.close();
     EXPECT_FALSE(controller.window()->isVisible());
