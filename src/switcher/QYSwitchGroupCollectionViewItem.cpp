@@ -52,9 +52,8 @@ QYGroupModelRef QYSwitchGroupCollectionViewItem::group() const {
 }
 
 void QYSwitchGroupCollectionViewItem::viewWillAppear() {
-    bool light = QYSwitchGroupsWindow::isLightStyle();
-    QYSetTextColor(textField, light ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    QYSetTextColor(resolutionTextLabel, light ? QColor(0, 0, 0, 153) : QColor(255, 255, 255, 153));
+    QYSetTextColor(textField, textColor(false));
+    QYSetTextColor(resolutionTextLabel, textColor(true));
 }
 
 void QYSwitchGroupCollectionViewItem::setRepresentedObject(std::any object) {

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "switcher/QYSwitchGroupsWindow.h"
 #include "views/QYViewSupport.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ QYSwitchGroupCollectionItemRootView* QYSwitcherTile::makeRootView(const char* na
 void QYSwitcherTile::setSelected(bool selected) {
     QYCollectionViewItem::setSelected(selected);
     if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
+    viewWillAppear();  // the texts' colours follow the selection
 }
 
 void QYSwitcherTile::setBadgeNumber(int number) {
@@ -78,6 +80,12 @@ QLabel* QYSwitcherTile::makeNameLine(QWidget* root, QVBoxLayout* column) {
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
     return name;
+}
+
+QColor QYSwitcherTile::textColor(bool secondary) const {
+    if (isSelected()) return QColor(0, 0, 0);
+    const int alpha = secondary ? 153 : 255;
+    return QYSwitchGroupsWindow::isLightStyle() ? QColor(0, 0, 0, alpha) : QColor(255, 255, 255, alpha);
 }
 
 void QYSwitcherTile::viewWillLayout(QSize size) {
