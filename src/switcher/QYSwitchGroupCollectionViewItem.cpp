@@ -77,8 +77,13 @@ void addScreenText(std::set<std::string>& texts, const std::optional<platform::R
 
 void QYSwitchGroupCollectionViewItem::updateUI() {
     view();  // the outlets exist from here on
+    // A group shows its windows; the trailing tile its picture alone.
     if (QYGroupModelRef g = group()) {
-        if (imageView) imageView->setImage(nullptr);
+        if (imageView) {
+            imageView->setImage(nullptr);
+            imageView->hide();
+        }
+        thumbnailsView->show();
         if (textField) textField->setText(QString::fromStdString(g->name()));
         thumbnailsView->group = g;
         thumbnailsView->reloadImages();
@@ -95,6 +100,8 @@ void QYSwitchGroupCollectionViewItem::updateUI() {
     } else {
         thumbnailsView->group = nullptr;
         thumbnailsView->reloadImages();
+        thumbnailsView->hide();
+        if (imageView) imageView->show();
     }
     updateBadge();
 }

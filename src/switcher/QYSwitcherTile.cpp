@@ -90,9 +90,21 @@ QColor QYSwitcherTile::textColor(bool secondary) const {
 
 void QYSwitcherTile::viewWillLayout(QSize size) {
     if (fullHeight_ <= 0) return;
-    const double scale = std::min(1.0, double(size.height()) / fullHeight_);
-    for (auto& [picture, side] : pictures_) {
-        const int scaled = std::max(16, int(side * scale));
-        if (picture->width() != scaled) picture->setFixedSize(scaled, scaled);
+    double scale = std::min(1.0, double(size.height()) / fullHeight_);
+    auto apply = [&] {
+        for (auto& [picture, side] : pictures_) {
+            const int scaled = std::max(8, int(side * scale));
+            if (picture->width() != scaled) picture->setFixedSize(scaled, scaled);
+        }
+    };
+    apply();
+    // The texts keep their size: the pictures give up what the tile lacks,
+    // so that none lies over a name.
+    QLayout* layout = view()->layout();
+    for (int step = 0; layout && step < 30 && scale > 0.05; ++step) {
+        layout->invalidate();
+        if (layout->minimumSize().height() <= size.height()) break;
+        scale *= 0.9;
+        apply();
     }
 }
