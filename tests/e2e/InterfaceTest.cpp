@@ -441,6 +441,33 @@ TEST(Interface, AnApplicationWithoutAnIconShowsTheGenericOne) {
     EXPECT_TRUE(!folder || folder->source.find("application-x-executable") == std::string::npos);
 }
 
+// A key that another client holds (as a window manager holds Super+Tab)
+// is still seen by the desktop's key monitor, with its modifiers: so the
+// recorder can say that the key is taken.
+TEST(Interface, AKeyAnotherClientHoldsIsSeenByTheKeyMonitor) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    KeyHolder holder(XK_Tab, XCB_MOD_MASK_4);
+    std::vector<KeyEvent> seen;
+    const int token = platform::ui::addGlobalKeyDownMonitor([&](const KeyEvent& e) { seen.push_back(e); });
+    ASSERT_NE(token, 0) << "the server reports no key presses";
+    e2e::tool("xdotool", {"key", "super+Tab"});
+    const bool heard = e2e::eventually(
+        [&] {
+            return std::any_of(seen.begin(), seen.end(), [](const KeyEvent& e) {
+                return e.keyCode == keys::tab && e.modifierFlags == keys::commandMask;
+            });
+        },
+        10);
+    platform::ui::removeGlobalKeyDownMonitor(token);
+    EXPECT_TRUE(heard) << "Super+Tab held by another client went unseen (" << seen.size() << " keys seen)";
+    // Removed, the monitor hears nothing more.
+    seen.clear();
+    e2e::tool("xdotool", {"key", "super+Tab"});
+    e2e::eventually([] { return false; }, 0.5);
+    EXPECT_TRUE(seen.empty());
+}
+
 }  // namespace
 
 #endif

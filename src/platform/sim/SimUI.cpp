@@ -17,6 +17,7 @@ void SimUI::reset() {
     std::map<int, Registration> oldKeys;
     std::map<int, MouseDownHandler> oldMonitors;
     std::map<int, SystemTrayHandler> oldTrayMonitors;
+    std::map<int, KeyDownHandler> oldKeyMonitors;
     KeyHandler oldHandler;
     {
         std::lock_guard<std::recursive_mutex> lock(m_);
@@ -36,6 +37,7 @@ void SimUI::reset() {
         oldMonitors.swap(mouseMonitors_);
         tray_ = true;
         oldTrayMonitors.swap(trayMonitors_);
+        oldKeyMonitors.swap(keyMonitors_);
         activates_ = 0;
         hides_ = 0;
     }
@@ -225,6 +227,34 @@ void SimUI::removeGlobalMouseDownMonitor(int token) {
     if (it == mouseMonitors_.end()) return;
     old = std::move(it->second);
     mouseMonitors_.erase(it);
+}
+
+int SimUI::addGlobalKeyDownMonitor(KeyDownHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    int token = nextToken_++;
+    keyMonitors_[token] = std::move(handler);
+    return token;
+}
+
+void SimUI::removeGlobalKeyDownMonitor(int token) {
+    KeyDownHandler old;
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = keyMonitors_.find(token);
+    if (it == keyMonitors_.end()) return;
+    old = std::move(it->second);
+    keyMonitors_.erase(it);
+}
+
+void SimUI::pressKeyAnywhere(uint16_t keyCode, uint64_t modifierFlags) {
+    std::vector<KeyDownHandler> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_);
+        for (const auto& [token, h] : keyMonitors_) handlers.push_back(h);
+    }
+    KeyEvent event;
+    event.keyCode = keyCode;
+    event.modifierFlags = modifierFlags;
+    for (auto& h : handlers) RunLoop::main().perform([h, event] { h(event); });
 }
 
 bool SimUI::isSystemTrayRunning() const {

@@ -9,7 +9,7 @@
 //
 // The free functions in platform::ui work without an installed UI backend:
 // they then keep the policy in memory, report the light appearance, refuse
-// hot keys, grabs, shapes and mouse monitors, report no compositing manager
+// hot keys, grabs, shapes and mouse and key monitors, report no compositing manager
 // and no system tray (and watch none),
 // and treat activating and hiding as done.
 
@@ -128,6 +128,13 @@ public:
     using MouseDownHandler = std::function<void(Point where)>;
     virtual int addGlobalMouseDownMonitor(MouseDownHandler handler) = 0;
     virtual void removeGlobalMouseDownMonitor(int token) = 0;
+    // Key presses anywhere on the desktop, those that another program (the
+    // window manager) takes for itself included: the handler runs on the
+    // main run loop with the key and the modifiers held. Modifier keys on
+    // their own are not reported. 0 when the desktop cannot report them.
+    using KeyDownHandler = std::function<void(const KeyEvent&)>;
+    virtual int addGlobalKeyDownMonitor(KeyDownHandler handler) = 0;
+    virtual void removeGlobalKeyDownMonitor(int token) = 0;
 
     // Whether a system tray runs: a panel's notification area, which shows
     // the icons of programs. Without one the program's tray item cannot show.
@@ -159,6 +166,8 @@ bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects);
 bool setWindowActions(uint64_t nativeWindow, WindowActions actions);
 int addGlobalMouseDownMonitor(UIBackend::MouseDownHandler handler);
 void removeGlobalMouseDownMonitor(int token);
+int addGlobalKeyDownMonitor(UIBackend::KeyDownHandler handler);
+void removeGlobalKeyDownMonitor(int token);
 bool isSystemTrayRunning();
 int addSystemTrayMonitor(UIBackend::SystemTrayHandler handler);
 void removeSystemTrayMonitor(int token);

@@ -52,6 +52,8 @@ public:
     bool setWindowActions(uint64_t nativeWindow, WindowActions actions) override;
     int addGlobalMouseDownMonitor(MouseDownHandler handler) override;
     void removeGlobalMouseDownMonitor(int token) override;
+    int addGlobalKeyDownMonitor(KeyDownHandler handler) override;
+    void removeGlobalKeyDownMonitor(int token) override;
     bool isSystemTrayRunning() const override;
     int addSystemTrayMonitor(SystemTrayHandler handler) override;
     void removeSystemTrayMonitor(int token) override;
@@ -74,8 +76,10 @@ private:
     // Every registered hot key at the keycodes its key has now (after a
     // change of the keyboard mapping).
     void regrabLocked();
-    // Selects raw button presses once the first mouse monitor comes.
-    bool selectRawButtonPresses();
+    // Selects the raw events the monitors need (button presses for mouse
+    // monitors, key presses for key monitors); false when the server cannot
+    // send them.
+    bool selectRawEventsLocked();
     void handle(xcb_generic_event_t* event);
     std::vector<xcb_keycode_t> keycodesFor(uint16_t keyCode);
     // The tray's window now (none without a tray), watched for its end.
@@ -108,6 +112,7 @@ private:
     std::shared_ptr<KeyHandler> grabHandler_;
     uint64_t held_ = 0;
     std::map<int, std::shared_ptr<MouseDownHandler>> mouseMonitors_;
+    std::map<int, std::shared_ptr<KeyDownHandler>> keyMonitors_;
     std::map<int, std::shared_ptr<SystemTrayHandler>> trayMonitors_;
     bool trayWatched_ = false;
     xcb_window_t trayOwner_ = XCB_WINDOW_NONE;
