@@ -39,7 +39,7 @@ std::string QYPreferencesAboutViewController::versionText(const std::optional<st
 }
 
 const char* QYPreferencesAboutViewController::copyrightText() {
-    return "Copyright \u00a9 2027 The Quillary developers";
+    return "Copyright \u00a9 2027 the Quillary developers";
 }
 
 const char* QYPreferencesAboutViewController::licenceName() { return "MIT License"; }
