@@ -95,22 +95,27 @@ std::unique_ptr<QYColoredView> QYPreferencesGetStartedViewController::makeStep(i
         return cap;
     };
     for (const KeyRow& row : rows) {
+        // The caps of every row in a column of one width, what they do
+        // beside them.
         auto* rowView = new QWidget(step.get());
         auto* keysRow = new QHBoxLayout(rowView);
-        keysRow->setContentsMargins(0, 4, 0, 4);
-        keysRow->addStretch(1);
+        keysRow->setContentsMargins(20, 4, 0, 4);
+        auto* capsView = new QWidget(rowView);
+        capsView->setMinimumWidth(220);
+        auto* capsRow = new QHBoxLayout(capsView);
+        capsRow->setContentsMargins(0, 0, 0, 0);
         for (std::size_t i = 0; i < row.caps.size(); ++i) {
-            if (i == 1 || (i > 1 && row.together)) keysRow->addWidget(new QLabel(QStringLiteral("+"), rowView));
+            if (i == 1 || (i > 1 && row.together)) capsRow->addWidget(new QLabel(QStringLiteral("+"), rowView));
             QYColoredView* cap = makeCap(rowView);
             *row.caps[i] = cap;
-            keysRow->addWidget(cap);
+            capsRow->addWidget(cap);
         }
-        if (!row.together) keysRow->addWidget(new QLabel(QStringLiteral("\u2026"), rowView));
+        if (!row.together) capsRow->addWidget(new QLabel(QStringLiteral("\u2026"), rowView));
+        capsRow->addStretch(1);
         auto* says = new QLabel(row.says, rowView);
-        says->setMinimumWidth(260);
+        keysRow->addWidget(capsView);
         keysRow->addSpacing(12);
-        keysRow->addWidget(says);
-        keysRow->addStretch(1);
+        keysRow->addWidget(says, 1);
         layout->addWidget(rowView);
         if (row.rowView) *row.rowView = rowView;
     }
@@ -170,7 +175,7 @@ QWidget* QYPreferencesGetStartedViewController::loadView() {
         {{{&step5OptionLabel, &step5TildaLabel}, true, QStringLiteral("moves back"), &step5Back_},
          {{&step5OptionLabel3, &step5NumberLabel, &step5NumberLabel2, &step5NumberLabel3},
           false,
-          QStringLiteral("picks the tile of that number (0: the last)"),
+          QStringLiteral("picks a tile by its number (0: the last)"),
           &step5Numbers_},
          {{&step5OptionLabel2, &step5QuitKey_}, true, QStringLiteral("quits the chosen group's applications"),
           &step5Quit_}});

@@ -196,7 +196,8 @@ TEST_F(GetStartedTourTest, StepsSayTheDesktopsWordsWithoutStrayGlyphs) {
             all += button->text() + '\n';
         }
         // Each row of caps: no caption twice.
-        for (QWidget* row : step->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        int capsSeen = 0;
+        for (QWidget* row : step->findChildren<QWidget*>()) {
             std::vector<QString> seen;
             for (QObject* child : row->children()) {
                 auto* cap = dynamic_cast<QYColoredView*>(child);
@@ -204,8 +205,12 @@ TEST_F(GetStartedTourTest, StepsSayTheDesktopsWordsWithoutStrayGlyphs) {
                 const QString caption = QYPreferencesGetStartedViewController::keyCapCaption(cap);
                 EXPECT_EQ(std::count(seen.begin(), seen.end(), caption), 0) << caption.toStdString();
                 seen.push_back(caption);
+                ++capsSeen;
             }
         }
+        const bool hasKeys = step == pane.step2View.get() || step == pane.step4View.get() ||
+                             step == pane.step5View.get() || step == pane.step6View.get();
+        EXPECT_EQ(capsSeen > 0, hasKeys) << "the rows of caps were not looked at";
     }
     for (const char* foreign : {"menu-bar", "menu bar", "login item", "Option", "Command", "Finder"})
         EXPECT_FALSE(all.contains(QString::fromUtf8(foreign))) << foreign;
