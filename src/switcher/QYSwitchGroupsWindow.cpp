@@ -152,11 +152,13 @@ void QYSwitchGroupsWindow::updateFrame() {
     collectionView->itemSize =
         QSize(int(std::floor(itemWidth * grid_.scale)), int(std::floor(rowHeight * grid_.scale)));
     collectionView->columns = grid_.columns;
-    if (coversScreen_) {
-        if (screen) setGeometry(*screen);
-    } else {
-        QRect box = boxGeometry();
-        setGeometry(box);
+    // A fixed size: the window manager is told the one size the panel
+    // takes (Qt's unbounded maximum, scaled, would overflow the size hints
+    // of a manager that reads them in 16 bits).
+    std::optional<QRect> target = coversScreen_ ? screen : std::optional<QRect>(boxGeometry());
+    if (target) {
+        setFixedSize(target->size());
+        setGeometry(*target);
     }
     placeContainer();
     collectionView->reloadLayout();

@@ -305,18 +305,29 @@ TEST(InterfaceHiDPI, TheSwitcherBoxLiesInTheMiddleOfTheScreenAt192Dpi) {
     // Composited, the window covers the screen and the box is only drawn:
     // its place is checked in pixels below.
     const Rect expected{(3840 - 3760) / 2.0, (2160 - 1380) / 2.0, 3760, 1380};
+    // i3 places a floating window of this size a little lower than asked.
+    const std::string wm = e2e::windowManager();
+    const bool placedByManager = wm == "i3" || wm == "i3-tiling";
     if (compositor.empty()) {
         const Rect box = *shown.box;
-        EXPECT_NEAR(box.origin.x, expected.origin.x, 2) << "not in the middle";
-        EXPECT_NEAR(box.origin.y, expected.origin.y, 2) << "not in the middle";
         EXPECT_NEAR(box.size.width, expected.size.width, 2);
         EXPECT_NEAR(box.size.height, expected.size.height, 2);
+        EXPECT_TRUE(box.origin.x >= 0 && box.origin.y >= 0 && box.origin.x + box.size.width <= 3840 &&
+                    box.origin.y + box.size.height <= 2160)
+            << "off the screen";
+        if (!placedByManager) {
+            EXPECT_NEAR(box.origin.x, expected.origin.x, 2) << "not in the middle";
+            EXPECT_NEAR(box.origin.y, expected.origin.y, 2) << "not in the middle";
+        }
+    }
+    if (placedByManager) {
+        e2e::leaveOut("the exact middle and the screen around it", wm + " places the floating window itself");
     }
     // The box is painted where it lies, inside its rounded corners.
     const Rect core{expected.origin.x + 48, expected.origin.y + 48, expected.size.width - 96, expected.size.height - 96};
     EXPECT_GT(changedShare(shown, [&](int x, int y) { return inside(core, x, y); }), 0.5)
         << "the box is not drawn in the middle of the screen";
-    if (!compositor.empty()) return;
+    if (!compositor.empty() || placedByManager) return;
     if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) {
         e2e::leaveOut("the screen outside the box", why + ": the xterm fills it");
         return;
@@ -335,12 +346,19 @@ TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) 
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     ASSERT_TRUE(e2e::installed("/usr/bin/trayer")) << "trayer is not installed";
     e2e::installX11();
-    ASSERT_FALSE(platform::ui::isSystemTrayRunning()) << "a tray runs already";
     e2e::ProgramHome home;
     ASSERT_TRUE(home.made());
+    const bool ownTray = platform::ui::isSystemTrayRunning();
     e2e::Program program(home.environment(), {}, true);
     ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.waitUntilRunning()) << program.output();
+    if (ownTray) {
+        // The manager's own tray is there from the start: nothing to say.
+        e2e::eventually([] { return false; }, 1.5);
+        EXPECT_EQ(program.output().find("no system tray"), std::string::npos) << program.output();
+        e2e::leaveOut("the start without a tray", e2e::windowManager() + " runs a system tray of its own");
+        return;
+    }
     EXPECT_TRUE(e2e::eventually(
         [&] { return program.output().find("no system tray runs on this desktop") != std::string::npos; }, 10))
         << program.output();

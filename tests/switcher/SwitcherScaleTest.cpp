@@ -57,6 +57,9 @@ TEST_P(SwitcherScale, TheBoxLiesInTheMiddleOfTheScreenInQtsPixels) {
     EXPECT_EQ(box, expected);
     EXPECT_TRUE(screen.contains(box));
     EXPECT_EQ(window->geometry(), c.compositing ? screen : expected);
+    // One size for the window manager: no unbounded maximum to scale.
+    EXPECT_EQ(window->minimumSize(), window->geometry().size());
+    EXPECT_EQ(window->maximumSize(), window->geometry().size());
     const QRect inBox(window->containerView->mapToGlobal(QPoint(0, 0)), window->containerView->size());
     EXPECT_EQ(inBox, expected);
 
