@@ -14,6 +14,7 @@
 #include "support/CaseName.h"
 #include "switcher/QYSwitchGroupsWindowController.h"
 #include "switcher/ShellTest.h"
+#include "views/QYViewSupport.h"
 
 namespace {
 
@@ -89,5 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"TwoGroupsOnFullHD", 2, 1920, 1080, false, QRect(652, 405, 616, 270),
                                 QRect(172, 135, 616, 270)}),
     qytest::CaseName());
+
+// The desktop's places and rectangles in Qt's pixels: divided by the scale
+// from the screen's corner, whole pixels inside the rectangle.
+class SwitcherScalePoints : public ShellTest {};
+
+TEST_F(SwitcherScalePoints, DesktopPixelsBecomeQtsPixels) {
+    const double scale = processScale();
+    ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), scale);
+    EXPECT_EQ(QYToolkitPoint(platform::Point{200, 101}), QPointF(200 / scale, 101 / scale));
+    EXPECT_EQ(QYToolkitRect(platform::Rect{0, 0, 3840, 2160}), QRect(0, 0, int(3840 / scale), int(2160 / scale)));
+    // An odd corner and size: the whole pixels inside.
+    const QRect odd = QYToolkitRect(platform::Rect{3, 5, 101, 99});
+    EXPECT_EQ(odd, scale == 2.0 ? QRect(2, 3, 50, 49) : QRect(3, 5, 101, 99));
+}
 
 }  // namespace
