@@ -18,7 +18,48 @@
 #include "shell/QYPreferencesWindowAdapter.h"
 #include "shell/QYTerminationSignals.h"
 
+namespace {
+
+void printUsage(std::FILE* to) {
+    std::fputs("Usage: quillary [-h | --help] [-v | --version]\n"
+               "Gathers applications into named groups and switches between whole groups.\n"
+               "Started without options, it runs in the system tray of the X11 desktop that DISPLAY names;\n"
+               "its hot key (Alt+Tab unless another is chosen) shows the group switcher.\n"
+               "\n"
+               "  -h, --help     print this help and exit\n"
+               "  -v, --version  print the version and exit\n",
+               to);
+}
+
+// What the command line asks for before anything starts: the exit status
+// of an answer given here, or nothing to run the program.
+std::optional<int> answerCommandLine(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    const std::string option = argv[1];
+    if (argc == 2 && (option == "-h" || option == "--help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (argc == 2 && (option == "-v" || option == "--version")) {
+        std::printf("Quillary %s\n", QY_VERSION);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument != "-h" && argument != "--help" && argument != "-v" && argument != "--version") {
+            std::fprintf(stderr, "quillary: unknown option '%s'\n", argument.c_str());
+            break;
+        }
+        if (i == argc - 1) std::fputs("quillary: one option at a time\n", stderr);
+    }
+    printUsage(stderr);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (std::optional<int> answered = answerCommandLine(argc, argv)) return *answered;
     platform::memory::mergeFreedBlocksAtOnce();
     platform::Thread::setMainThread();
 

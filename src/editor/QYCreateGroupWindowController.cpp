@@ -394,6 +394,15 @@ void QYCreateGroupWindowController::createGroupAction() {
     close();
 }
 
+bool QYCreateGroupWindowController::cancelOperation() {
+    if (documentsNativePopover && documentsNativePopover->isShown() && documentsViewController) {
+        documentsViewController->cancelOperation();
+        return true;
+    }
+    closeAction();
+    return true;
+}
+
 void QYCreateGroupWindowController::closeAction() {
     for (const auto& row : applications) {
         if (!row->application) continue;

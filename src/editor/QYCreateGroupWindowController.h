@@ -133,6 +133,9 @@ public:
     bool handleOutsideClick(QEvent* event, QWidget* eventWindow);
 
     void windowDidResignKey(QYWindow* window) override;
+    // Escape: the open documents popover's Cancel or close button, else the
+    // window's close button.
+    bool cancelOperation() override;
 
 protected:
     QYWindow* makeWindow() override;

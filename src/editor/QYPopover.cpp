@@ -1,5 +1,6 @@
 #include "editor/QYPopover.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -69,6 +70,12 @@ bool QYPopover::requestDetach() { return shouldDetach ? shouldDetach(this) : fal
 
 void QYPopover::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        // The content's own Escape (its Cancel or close button) comes first.
+        if (content_) {
+            QKeyEvent forwarded(event->type(), event->key(), event->modifiers());
+            QApplication::sendEvent(content_, &forwarded);
+            if (forwarded.isAccepted()) return;
+        }
         performClose();
         return;
     }

@@ -1,5 +1,6 @@
 #include "editor/QYSelectApplicationWindowViewController.h"
 
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -176,8 +177,13 @@ void QYSelectApplicationWindowViewController::setUpUI() {
     setState(ViewState::normal);
     if (!addFileTextLabel || !application_) return;
     if (isBundle(application_, platform::workspace::wellKnown().fileManager)) {
-        addFileTextLabel->setText(QYLocalized(
-            "Click the Add Folder button to add a folder that will be opened with Finder application."));
+        // The desktop's own file manager, by the name its menus give it.
+        std::optional<std::string> name;
+        if (auto path = platform::workspace::pathForApplication(platform::workspace::wellKnown().fileManager))
+            name = platform::workspace::applicationNameForPath(*path);
+        addFileTextLabel->setText(
+            QYLocalized("Click the Add Folder button to add a folder that will be opened with %1.")
+                .arg(name && !name->empty() ? QString::fromStdString(*name) : QYLocalized("the file manager")));
         if (addFileButton) addFileButton->setText(QYLocalized("Add Folder"));
     } else {
         addFileTextLabel->setText(QYLocalized(
@@ -368,6 +374,22 @@ void QYSelectApplicationWindowViewController::cancelFileAction() {
 
 void QYSelectApplicationWindowViewController::closePopup() {
     if (delegate) delegate->applicationDocumentShouldClose();
+}
+
+void QYSelectApplicationWindowViewController::cancelOperation() {
+    if (state_ == ViewState::confirmation)
+        cancelFileAction();
+    else
+        closePopup();
+}
+
+void QYSelectApplicationWindowViewController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        cancelOperation();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QYSelectApplicationWindowViewController::updateStateViews() {

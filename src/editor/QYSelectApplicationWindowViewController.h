@@ -114,6 +114,11 @@ public:
     virtual void confirmFileAction();
     virtual void cancelFileAction();
     virtual void closePopup();
+    // Escape: Cancel while a document waits for Done, else the close button.
+    void cancelOperation();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateStateViews();

@@ -11,6 +11,7 @@
 #include "platform/ui/UI.h"
 #include "store/QYDataManager.h"
 #include "views/QYUserInterfaceServices.h"
+#include "views/QYViewSupport.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ QYWindow* QYMainWindowController::makeWindow() {
     auto* window = new QYMainWindow;
     window->setObjectName(QStringLiteral("MainWindow"));
     window->setWindowTitle(QStringLiteral("Quillary Preferences"));
+    // The window manager shows it in the title bar and the task list.
+    window->setWindowIcon(QYProgramIcon());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -283,6 +286,12 @@ void QYMainWindowController::showPreferences(const platform::Notification& notif
     showGroups();
     if (QYGroupModelRef group = QYMainWindowControllerNotification::selectedGroup(notification))
         groupViewController_->selectGroup(group);
+}
+
+bool QYMainWindowController::cancelOperation() {
+    if (authorizationRequired_) return false;
+    close();
+    return true;
 }
 
 void QYMainWindowController::windowWillClose() {

@@ -83,6 +83,9 @@ public:
     void showPreferences(const platform::Notification& notification);
 
     void windowWillClose() override;
+    // Escape closes the window, as its close button does; not while the
+    // window is in authorization mode (it has no close button then).
+    bool cancelOperation() override;
     // The content view inside the window, under the toolbar.
     QWidget* contentView() const { return contentView_; }
 

@@ -38,10 +38,31 @@ std::string QYPreferencesAboutViewController::versionText(const std::optional<st
     return QCoreApplication::translate("Localizable", "Version", "Version").toStdString() + " " + *shortVersion;
 }
 
+const char* QYPreferencesAboutViewController::copyrightText() {
+    return "Copyright \u00a9 2027 the Quillary developers";
+}
+
+const char* QYPreferencesAboutViewController::licenceName() { return "MIT License"; }
+
+const char* QYPreferencesAboutViewController::licenceText() {
+    return "Permission is hereby granted, free of charge, to any person obtaining a copy of this software and "
+           "associated documentation files (the \"Software\"), to deal in the Software without restriction, "
+           "including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, "
+           "and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do so, "
+           "subject to the following conditions:\n\n"
+           "The above copyright notice and this permission notice shall be included in all copies or substantial "
+           "portions of the Software.\n\n"
+           "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT "
+           "NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND "
+           "NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR "
+           "OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN "
+           "CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.";
+}
+
 QWidget* QYPreferencesAboutViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("QYPreferencesAboutViewController"));
-    view->resize(600, 300);
+    view->resize(600, 440);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(40, 30, 40, 30);
     auto* name = new QLabel(QStringLiteral("Quillary"), view);
@@ -52,6 +73,19 @@ QWidget* QYPreferencesAboutViewController::loadView() {
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     versionLabel->setAlignment(Qt::AlignHCenter);
     layout->addWidget(versionLabel);
+    copyrightLabel = new QLabel(QStringLiteral("%1. Free software under the %2:")
+                                    .arg(QString::fromUtf8(copyrightText()), QString::fromUtf8(licenceName())),
+                                view);
+    copyrightLabel->setObjectName(QStringLiteral("copyrightLabel"));
+    copyrightLabel->setAlignment(Qt::AlignHCenter);
+    copyrightLabel->setWordWrap(true);
+    layout->addSpacing(8);
+    layout->addWidget(copyrightLabel);
+    licenceView = new QPlainTextEdit(QString::fromUtf8(licenceText()), view);
+    licenceView->setObjectName(QStringLiteral("licenceView"));
+    licenceView->setReadOnly(true);
+    licenceView->setFixedHeight(150);
+    layout->addWidget(licenceView);
     layout->addStretch(1);
 
     auto addRow = [&](std::initializer_list<std::pair<QString, std::function<void()>>> buttons) {

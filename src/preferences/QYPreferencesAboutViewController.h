@@ -4,6 +4,7 @@
 // Each link reports a content-view event before it opens its page.
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <memory>
 #include <optional>
@@ -32,6 +33,11 @@ public:
     static std::string versionText(const std::optional<std::string>& shortVersion);
     // The program's short version; nothing when it has none.
     static std::optional<std::string> bundleShortVersion();
+    // The copyright line and the licence the program comes under (its
+    // name, and its whole text that the pane shows).
+    static const char* copyrightText();
+    static const char* licenceName();
+    static const char* licenceText();
 
     // Actions (sender ignored).
     void showFeedbackDialogWithSender();
@@ -44,6 +50,8 @@ public:
     bool updaterShouldCheckForBetaUpdates(QYUpdater* updater) override;
 
     QLabel* versionLabel = nullptr;
+    QLabel* copyrightLabel = nullptr;
+    QPlainTextEdit* licenceView = nullptr;
     std::shared_ptr<QYUpdater> updater;
 
 protected:

@@ -2,16 +2,20 @@
 // The Get Started pane: a start page whose button opens a tour of seven
 // steps. Previous and next move through the steps; previous on the first
 // step or next on the last one closes the tour, ready to start again at
-// step 1.
+// step 1. The steps show the hot keys in effect, by the desktop's names,
+// and say when one does not work or none is set; they follow a change of
+// the keys at once.
 
 #include <QColor>
 #include <QPointer>
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "preferences/QYViewController.h"
 #include "views/QYCustomViews.h"
 
+class QLabel;
 class QPushButton;
 
 class QYPreferencesGetStartedViewController : public QYViewController {
@@ -57,12 +61,33 @@ public:
     static KeyCapLook keyCapLook(const QWidget* labelView);
     bool isTourShown() const;
     std::vector<QWidget*> steps() const;
+    // The text of a step (1 to 7) below its heading, and the caption of a
+    // key cap, as shown now.
+    QString stepText(int number) const;
+    static QString keyCapCaption(const QWidget* labelView);
+    // Shows the hot keys in effect in every step.
+    void updateKeys();
 
 protected:
     QWidget* loadView() override;
     void viewDidLoad() override;
 
 private:
-    std::unique_ptr<QYColoredView> makeStep(int number, const QString& title, const QString& text,
-                                            std::vector<std::vector<std::pair<QString, QYColoredView**>>> keys);
+    // A row of key caps with what it does beside it: caps pressed together
+    // are joined by "+", the others stand side by side.
+    struct KeyRow {
+        std::vector<QYColoredView**> caps;
+        bool together = true;
+        QString says;
+        // The row is shown only with the caps' keys set.
+        QWidget** rowView = nullptr;
+    };
+    std::unique_ptr<QYColoredView> makeStep(int number, const QString& title, std::vector<KeyRow> rows);
+    static void setCaption(QYColoredView* cap, const QString& caption);
+
+    std::vector<QPointer<QLabel>> texts_;
+    QWidget *step2Keys_ = nullptr, *step4Keys_ = nullptr, *step5Back_ = nullptr, *step5Numbers_ = nullptr,
+            *step5Quit_ = nullptr, *step6Show_ = nullptr, *step6Back_ = nullptr;
+    QYColoredView* step5QuitKey_ = nullptr;
+    platform::NotificationCenter::Token defaultsObserver_ = 0, statusObserver_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/ui/UI.h"
+#include "views/QYUserInterfaceServices.h"
 #include "views/QYWindowController.h"
 
 namespace {
@@ -67,7 +68,17 @@ const std::string& QYWebSite::address() {
     return site;
 }
 
-bool QYWebSite::open(const std::string& suffix) { return platform::workspace::openURL(address() + suffix); }
+bool QYWebSite::open(const std::string& suffix) {
+    const std::string page = address() + suffix;
+    if (platform::workspace::openURL(page)) return true;
+    // Nothing on the desktop opens web pages: the user hears of it, with
+    // the address to take elsewhere.
+    QYAlertPresenter::shared().runModal(
+        "Quillary could not open " + page + ": no web browser on this desktop opens it. Open the address in a "
+        "browser of your own.",
+        "OK");
+    return false;
+}
 
 QYFeedbackComponent& QYFeedbackComponent::shared() {
     std::lock_guard lock(servicesMutex);

@@ -46,7 +46,9 @@ int qyWindowLevel(const QWidget* window);
 // The product's web site: a secure address without a trailing slash.
 struct QYWebSite {
     static const std::string& address();
-    // The address followed by the suffix, opened in the default browser.
+    // The address followed by the suffix, opened in the default browser;
+    // false, and an alert that says so with the address, when nothing opens
+    // it.
     static bool open(const std::string& suffix);
 };
 

@@ -3,10 +3,12 @@
 #include <QKeyEvent>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/UI.h"
 #include "preferences/QYHotKeyStatus.h"
 
-QYShortcutRecorderView::QYShortcutRecorderView(QWidget* parent) : QPushButton(parent) {
+QYShortcutRecorderView::QYShortcutRecorderView(QWidget* parent)
+    : QPushButton(parent), life_(std::make_shared<QYShortcutRecorderView*>(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(140);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -22,6 +24,8 @@ QYShortcutRecorderView::QYShortcutRecorderView(QWidget* parent) : QPushButton(pa
 }
 
 QYShortcutRecorderView::~QYShortcutRecorderView() {
+    *life_ = nullptr;
+    watchDesktopKeys(false);
     platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
 }
 
@@ -45,17 +49,56 @@ void QYShortcutRecorderView::setStyle(int style) {
 void QYShortcutRecorderView::startRecording() {
     if (key_.empty()) return;
     recording_ = true;
+    taken_.reset();
+    watchDesktopKeys(true);
     setFocus(Qt::OtherFocusReason);
     updateTitle();
 }
 
 void QYShortcutRecorderView::stopRecording() {
     recording_ = false;
+    taken_.reset();
+    watchDesktopKeys(false);
     updateTitle();
+}
+
+void QYShortcutRecorderView::watchDesktopKeys(bool watch) {
+    if (pendingTimer_) pendingTimer_->invalidate();
+    pendingTimer_.reset();
+    pending_.reset();
+    if (watch && !desktopKeys_) {
+        std::weak_ptr<QYShortcutRecorderView*> life = life_;
+        desktopKeys_ = platform::ui::addGlobalKeyDownMonitor([life](const platform::KeyEvent& event) {
+            if (auto self = life.lock(); self && *self) (*self)->keyPressedOnDesktop(event.keyCode, event.modifierFlags);
+        });
+    } else if (!watch && desktopKeys_) {
+        platform::ui::removeGlobalKeyDownMonitor(desktopKeys_);
+        desktopKeys_ = 0;
+    }
+}
+
+void QYShortcutRecorderView::keyPressedOnDesktop(uint16_t keyCode, uint64_t modifierFlags) {
+    const uint64_t modifiers = modifierFlags & QYKeys::modifierMasks;
+    // A plain key is no shortcut: nothing to miss.
+    if (!recording_ || modifiers == 0) return;
+    pending_ = QYShortcut(keyCode, modifiers);
+    if (pendingTimer_) pendingTimer_->invalidate();
+    std::weak_ptr<QYShortcutRecorderView*> life = life_;
+    pendingTimer_ = platform::Timer::scheduled(takenDelay, false, [life](platform::Timer&) {
+        auto self = life.lock();
+        if (!self || !*self) return;
+        QYShortcutRecorderView* recorder = *self;
+        if (!recorder->recording_ || !recorder->pending_) return;
+        recorder->taken_ = recorder->pending_;
+        recorder->pending_.reset();
+        recorder->updateTitle();
+    });
 }
 
 void QYShortcutRecorderView::recordKey(uint64_t keyCode, uint64_t modifierFlags) {
     if (!recording_ || key_.empty()) return;
+    // The key reached the recorder: it is not taken.
+    pending_.reset();
     uint64_t modifiers = modifierFlags & QYKeys::modifierMasks;
     if (modifiers == 0) {
         if (keyCode == QYKeys::escape) {
@@ -78,7 +121,16 @@ std::optional<QYShortcut> QYShortcutRecorderView::shortcut() const {
 
 void QYShortcutRecorderView::updateTitle() {
     if (recording_) {
-        setText(QStringLiteral("Type Shortcut"));
+        if (taken_) {
+            const QString name = QString::fromStdString(taken_->displayName());
+            setText(QStringLiteral("%1 is taken: type another").arg(name));
+            setToolTip(QStringLiteral("Another program (the window manager?) holds %1: it never reaches Quillary. "
+                                      "Type another shortcut, or Esc to keep the one set.")
+                           .arg(name));
+        } else {
+            setText(QStringLiteral("Type Shortcut"));
+            setToolTip(QString());
+        }
         return;
     }
     std::optional<QYShortcut> current = shortcut();

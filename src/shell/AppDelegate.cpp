@@ -103,6 +103,7 @@ AppDelegate::~AppDelegate() {
     if (popoverTimer_) popoverTimer_->invalidate();
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     if (popoverMouseMonitor_) platform::ui::removeGlobalMouseDownMonitor(popoverMouseMonitor_);
+    if (trayMonitor_) platform::ui::removeSystemTrayMonitor(trayMonitor_);
     if (statusItemNativePopover) delete statusItemNativePopover.data();
 }
 
@@ -477,7 +478,12 @@ void AppDelegate::setUpStatusItem() {
     QPixmap icon = QYNamedPixmap("menubar_icon");
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setObjectName("statusItem");
-    statusItem->setToolTip(QYLocalized("Group"));
+    updateStatusItemToolTip();
+    // The tooltip follows the key chosen in the preferences.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::UserDefaults::didChangeNotification());
+    center.addObserver(this, platform::UserDefaults::didChangeNotification(), nullptr,
+                       [this](const platform::Notification&) { updateStatusItemToolTip(); });
     statusItem->setProperty("accessibilityTitle", QStringLiteral("Status Item"));
     if (!icon.isNull()) {
         // A template image: drawn in the panel's own tone.
@@ -490,12 +496,47 @@ void AppDelegate::setUpStatusItem() {
     });
     statusItem->show();
     if (popoverTimer_) popoverTimer_->invalidate();
+    popoverTimer_.reset();
+    if (!trayMonitor_)
+        trayMonitor_ = platform::ui::addSystemTrayMonitor([this](bool running) { systemTrayChanged(running); });
+    if (!platform::ui::isSystemTrayRunning()) {
+        // The item has nowhere to show: the tooltip and the messages wait
+        // for a tray.
+        std::optional<QYShortcut> shortcut = groupShortcut();
+        std::string meanwhile;
+        if (shortcut && !QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+            meanwhile = " Meanwhile " + shortcut->displayName() + " shows the groups.";
+        std::fprintf(stderr,
+                     "Quillary: no system tray runs on this desktop, so Quillary's tray icon cannot show yet; it "
+                     "shows as soon as a tray starts (a panel's notification area, or trayer).%s\n",
+                     meanwhile.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
+}
+
+void AppDelegate::systemTrayChanged(bool running) {
+    if (!statusItem) return;
+    if (!running) {
+        std::fprintf(stderr, "Quillary: the system tray has gone; Quillary's tray icon shows again once a tray "
+                             "starts.\n");
+        std::fflush(stderr);
+        return;
+    }
+    // Docked anew in the tray that came.
+    statusItem->hide();
+    statusItem->show();
+    std::fprintf(stderr, "Quillary: a system tray runs now; Quillary's icon is in it.\n");
+    std::fflush(stderr);
+    if (popoverTimer_) popoverTimer_->invalidate();
     popoverTimer_ = platform::Timer::scheduled(1.0, false, [this](platform::Timer&) { showStatusItemPopover(); });
 }
 
 void AppDelegate::showStatusItemPopover() {
     if (!statusItem) return;
     if (popoverTimer_) popoverTimer_->invalidate();
+    if (!platform::ui::isSystemTrayRunning()) return;  // the tray went meanwhile
     // A refused hot key's message points at the item in the tooltip's stead.
     if (!pendingRefusals_.empty()) {
         showPendingRefusals();
@@ -525,7 +566,7 @@ void AppDelegate::showStatusItemPopover() {
     QPointer<QYStatusItemTooltipView> tooltip = statusItemNativePopover;
     popoverMouseMonitor_ = platform::ui::addGlobalMouseDownMonitor([this, tooltip](platform::Point where) {
         if (!tooltip || !tooltip->isVisible()) return;
-        if (!tooltip->frameGeometry().contains(QPoint(int(where.x), int(where.y)))) closeStatusItemPopup();
+        if (!tooltip->frameGeometry().contains(QYToolkitPoint(where).toPoint())) closeStatusItemPopup();
     });
     if (popoverCloseTimer_) popoverCloseTimer_->invalidate();
     popoverCloseTimer_ = platform::Timer::scheduled(7.0, false, [this](platform::Timer&) { closeStatusItemPopup(); });
@@ -554,7 +595,25 @@ bool AppDelegate::updateItem(QAction* item) {
     return true;
 }
 
+QString AppDelegate::statusItemToolTip() {
+    // A tray shows no title beside its icons: the tooltip says whose icon
+    // it is and the key that shows the groups.
+    QString text = QStringLiteral("Quillary \u2014 %1").arg(QYLocalized("Group"));
+    std::optional<QYShortcut> shortcut = groupShortcut();
+    if (!shortcut)
+        return text + QStringLiteral("\nNo hot key shows the groups: choose one in Preferences \u2192 General");
+    text += QStringLiteral("\n%1 shows the groups").arg(QString::fromStdString(shortcut->displayName()));
+    if (QYHotKeyStatus::shared().isRefused(QYShortcutDefaultsKeys::switcherDefaultKey()))
+        text += QStringLiteral(" (not active: another program holds it)");
+    return text;
+}
+
+void AppDelegate::updateStatusItemToolTip() {
+    if (statusItem) statusItem->setToolTip(statusItemToolTip());
+}
+
 void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
+    updateStatusItemToolTip();
     if (!QYHotKeyStatus::shared().isRefused(defaultsKey)) return;
     std::optional<QYShortcut> shortcut = QYHotKeyDefaults::shortcut(defaultsKey);
     const std::string name = shortcut ? shortcut->displayName() : std::string("?");
@@ -572,7 +631,10 @@ void AppDelegate::hotKeyStatusChanged(const std::string& defaultsKey) {
 void AppDelegate::showPendingRefusals() {
     // A tray item that has just come up has no place yet for the message to
     // point at: the tooltip's moment, a second on, shows what waits.
-    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid())) return;
+    // Without a tray they wait for one.
+    if (!statusItem || pendingRefusals_.empty() || (popoverTimer_ && popoverTimer_->isValid()) ||
+        !platform::ui::isSystemTrayRunning())
+        return;
     QStringList keys;
     for (const auto& k : pendingRefusals_) keys << QString::fromStdString(k);
     pendingRefusals_.clear();

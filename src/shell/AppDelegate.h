@@ -115,7 +115,14 @@ public:
 
     // ---- Status item
     void setUpStatusItem();
+    // A system tray came or went: the item shows in one that comes (with the
+    // tooltip's hint), and standard error says what changed.
+    void systemTrayChanged(bool running);
     void showStatusItemPopover();
+    // The status item's tooltip: the program, the item's title and the
+    // group switcher's hot key in effect.
+    QString statusItemToolTip();
+    void updateStatusItemToolTip();
     void closeStatusItemPopup();
     void menuWillOpen();
     // Labels the switcher item with the group hot key (marked when the
@@ -160,4 +167,5 @@ private:
     // Refusals said on standard error and waiting for the status item.
     std::vector<std::string> pendingRefusals_;
     int popoverMouseMonitor_ = 0;
+    int trayMonitor_ = 0;
 };

@@ -52,9 +52,8 @@ QYGroupModelRef QYSwitchGroupCollectionViewItem::group() const {
 }
 
 void QYSwitchGroupCollectionViewItem::viewWillAppear() {
-    bool light = QYSwitchGroupsWindow::isLightStyle();
-    QYSetTextColor(textField, light ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    QYSetTextColor(resolutionTextLabel, light ? QColor(0, 0, 0, 153) : QColor(255, 255, 255, 153));
+    QYSetTextColor(textField, textColor(false));
+    QYSetTextColor(resolutionTextLabel, textColor(true));
 }
 
 void QYSwitchGroupCollectionViewItem::setRepresentedObject(std::any object) {
@@ -78,8 +77,13 @@ void addScreenText(std::set<std::string>& texts, const std::optional<platform::R
 
 void QYSwitchGroupCollectionViewItem::updateUI() {
     view();  // the outlets exist from here on
+    // A group shows its windows; the trailing tile its picture alone.
     if (QYGroupModelRef g = group()) {
-        if (imageView) imageView->setImage(nullptr);
+        if (imageView) {
+            imageView->setImage(nullptr);
+            imageView->hide();
+        }
+        thumbnailsView->show();
         if (textField) textField->setText(QString::fromStdString(g->name()));
         thumbnailsView->group = g;
         thumbnailsView->reloadImages();
@@ -96,6 +100,8 @@ void QYSwitchGroupCollectionViewItem::updateUI() {
     } else {
         thumbnailsView->group = nullptr;
         thumbnailsView->reloadImages();
+        thumbnailsView->hide();
+        if (imageView) imageView->show();
     }
     updateBadge();
 }

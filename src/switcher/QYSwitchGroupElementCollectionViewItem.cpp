@@ -30,7 +30,7 @@ QYGroupElementModelRef QYSwitchGroupElementCollectionViewItem::element() const {
 }
 
 void QYSwitchGroupElementCollectionViewItem::viewWillAppear() {
-    QYSetTextColor(textField, QYSwitchGroupsWindow::isLightStyle() ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    QYSetTextColor(textField, textColor(false));
 }
 
 void QYSwitchGroupElementCollectionViewItem::setRepresentedObject(std::any object) {

@@ -76,12 +76,13 @@ bool QYSwitchGroupsWindow::isLightStyle() {
 std::optional<QRect> QYSwitchGroupsWindow::mainScreenGeometry() {
     std::optional<platform::Screen> main = platform::windows::mainScreen();
     if (!main) return std::nullopt;
-    // Screen frames have their origin at the bottom left of the primary screen.
+    // Screen frames have their origin at the bottom left of the primary
+    // screen and count the desktop's own pixels.
     std::vector<platform::Screen> screens = platform::windows::screens();
     double primaryHeight = screens.empty() ? main->frame.size.height : screens.front().frame.size.height;
     const platform::Rect& f = main->frame;
-    return QRect(int(f.origin.x), int(primaryHeight - (f.origin.y + f.size.height)), int(f.size.width),
-                 int(f.size.height));
+    return QYToolkitRect(
+        platform::Rect{f.origin.x, primaryHeight - (f.origin.y + f.size.height), f.size.width, f.size.height});
 }
 
 void QYSwitchGroupsWindow::setItemsCount(int count) {
@@ -151,11 +152,13 @@ void QYSwitchGroupsWindow::updateFrame() {
     collectionView->itemSize =
         QSize(int(std::floor(itemWidth * grid_.scale)), int(std::floor(rowHeight * grid_.scale)));
     collectionView->columns = grid_.columns;
-    if (coversScreen_) {
-        if (screen) setGeometry(*screen);
-    } else {
-        QRect box = boxGeometry();
-        setGeometry(box);
+    // A fixed size: the window manager is told the one size the panel
+    // takes (Qt's unbounded maximum, scaled, would overflow the size hints
+    // of a manager that reads them in 16 bits).
+    std::optional<QRect> target = coversScreen_ ? screen : std::optional<QRect>(boxGeometry());
+    if (target) {
+        setFixedSize(target->size());
+        setGeometry(*target);
     }
     placeContainer();
     collectionView->reloadLayout();
@@ -178,9 +181,11 @@ void QYSwitchGroupsWindow::placeContainer() {
     visualEffectView->setGeometry(0, 0, box.width(), box.height());
     visualEffectView->lower();
     if (!coversScreen_) {
-        // The box's rounded corners, cut out of the window itself.
+        // The box's rounded corners, cut out of the window itself, in the
+        // desktop's pixels.
+        const double ratio = devicePixelRatioF();
         QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, box.width(), box.height()), 24.0, 24.0);
+        path.addRoundedRect(QRectF(0, 0, box.width() * ratio, box.height() * ratio), 24.0 * ratio, 24.0 * ratio);
         std::vector<platform::Rect> rects;
         for (const QRect& r : QRegion(path.toFillPolygon().toPolygon()))
             rects.push_back(platform::Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())});

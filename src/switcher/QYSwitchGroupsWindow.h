@@ -59,8 +59,8 @@ public:
     // "Light".
     static bool isLightStyle();
 
-    // The main screen's frame in Qt's coordinates (top-left origin); none
-    // without a main screen.
+    // The main screen's frame in Qt's global coordinates (top-left origin,
+    // device-independent pixels); none without a main screen.
     static std::optional<QRect> mainScreenGeometry();
 
     // The tiles' grid for a number of tiles on a screen: columns and rows

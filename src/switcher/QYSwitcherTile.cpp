@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "switcher/QYSwitchGroupsWindow.h"
 #include "views/QYViewSupport.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ QYSwitchGroupCollectionItemRootView* QYSwitcherTile::makeRootView(const char* na
 void QYSwitcherTile::setSelected(bool selected) {
     QYCollectionViewItem::setSelected(selected);
     if (auto* root = dynamic_cast<QYSwitchGroupCollectionItemRootView*>(view())) root->setIsSelected(selected);
+    viewWillAppear();  // the texts' colours follow the selection
 }
 
 void QYSwitcherTile::setBadgeNumber(int number) {
@@ -80,11 +82,29 @@ QLabel* QYSwitcherTile::makeNameLine(QWidget* root, QVBoxLayout* column) {
     return name;
 }
 
+QColor QYSwitcherTile::textColor(bool secondary) const {
+    if (isSelected()) return QColor(0, 0, 0);
+    const int alpha = secondary ? 153 : 255;
+    return QYSwitchGroupsWindow::isLightStyle() ? QColor(0, 0, 0, alpha) : QColor(255, 255, 255, alpha);
+}
+
 void QYSwitcherTile::viewWillLayout(QSize size) {
     if (fullHeight_ <= 0) return;
-    const double scale = std::min(1.0, double(size.height()) / fullHeight_);
-    for (auto& [picture, side] : pictures_) {
-        const int scaled = std::max(16, int(side * scale));
-        if (picture->width() != scaled) picture->setFixedSize(scaled, scaled);
+    double scale = std::min(1.0, double(size.height()) / fullHeight_);
+    auto apply = [&] {
+        for (auto& [picture, side] : pictures_) {
+            const int scaled = std::max(8, int(side * scale));
+            if (picture->width() != scaled) picture->setFixedSize(scaled, scaled);
+        }
+    };
+    apply();
+    // The texts keep their size: the pictures give up what the tile lacks,
+    // so that none lies over a name.
+    QLayout* layout = view()->layout();
+    for (int step = 0; layout && step < 30 && scale > 0.05; ++step) {
+        layout->invalidate();
+        if (layout->minimumSize().height() <= size.height()) break;
+        scale *= 0.9;
+        apply();
     }
 }

@@ -43,6 +43,10 @@ protected:
     void addPicture(QWidget* picture, int side);
     // The tile's name line: one line, cut at the end with "…" when long.
     QLabel* makeNameLine(QWidget* root, QVBoxLayout* column);
+    // The colour of the tile's text in the desktop's style; `secondary` for
+    // a line below the name. On the selection's blue every text is opaque
+    // black, which reads there at 4.8 to 1 (white reaches only 4.4).
+    QColor textColor(bool secondary) const;
 
 private:
     int badgeNumber_ = -1;

@@ -23,7 +23,8 @@ QYPreferencesGroupsCellView::QYPreferencesGroupsCellView(QWidget* parent) : QYTa
     star->setFixedSize(16, 16);
     starImageView = star;
     auto* column = new QVBoxLayout();
-    auto* name = new QLabel(content);
+    // A long name is cut at the end with "…"; its tooltip holds it whole.
+    auto* name = new QYElidingLabel(content);
     name->setObjectName(QStringLiteral("textField"));
     textField = name;
     auto* icons = new QYGroupIconsCollectionView(content);
@@ -48,7 +49,10 @@ QYPreferencesGroupsCellView::~QYPreferencesGroupsCellView() {
 
 void QYPreferencesGroupsCellView::updateUI() {
     if (!group) return;
-    if (textField) textField->setText(QString::fromStdString(group->name()));
+    if (textField) {
+        textField->setText(QString::fromStdString(group->name()));
+        textField->setToolTip(textField->text());
+    }
     if (iconsCollectionView) {
         iconsCollectionView->group = group;
         iconsCollectionView->reloadImages();

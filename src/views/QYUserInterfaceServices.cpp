@@ -8,12 +8,17 @@
 
 #include <mutex>
 
+#include "views/QYViewSupport.h"
+
 namespace {
 
 class QtAlertPresenter : public QYAlertPresenter {
 public:
     void runModal(const std::string& message, const std::string& button) override {
         QMessageBox box;
+        // The program's name and icon, not the executable's name.
+        box.setWindowTitle(QStringLiteral("Quillary"));
+        box.setWindowIcon(QYProgramIcon());
         box.setText(QString::fromStdString(message));
         box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
         box.exec();

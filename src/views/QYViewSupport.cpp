@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 #include <unordered_map>
 
@@ -112,6 +113,54 @@ QRect QYAvailableGeometryAt(const QPoint& point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
+}
+
+namespace {
+
+// The Qt screen whose device pixels hold a place, else the primary one.
+QScreen* screenAtDevicePoint(const QPointF& place) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const QRectF device(QPointF(logical.topLeft()), QSizeF(logical.size()) * screen->devicePixelRatio());
+        if (device.contains(place)) return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+QPointF toolkitPoint(const QPointF& place, QScreen* screen) {
+    if (!screen || screen->devicePixelRatio() <= 0) return place;
+    const QPointF origin(screen->geometry().topLeft());
+    return origin + (place - origin) / screen->devicePixelRatio();
+}
+
+}  // namespace
+
+QPointF QYToolkitPoint(const platform::Point& devicePixels) {
+    const QPointF place(devicePixels.x, devicePixels.y);
+    return toolkitPoint(place, screenAtDevicePoint(place));
+}
+
+QRect QYToolkitRect(const platform::Rect& devicePixels) {
+    const QPointF topLeft(devicePixels.origin.x, devicePixels.origin.y);
+    const QPointF bottomRight = topLeft + QPointF(devicePixels.size.width, devicePixels.size.height);
+    QScreen* screen = screenAtDevicePoint((topLeft + bottomRight) / 2);
+    const QPointF a = toolkitPoint(topLeft, screen), b = toolkitPoint(bottomRight, screen);
+    // Whole pixels inside the rectangle: a box placed in it stays inside.
+    const int left = int(std::ceil(a.x() - 1e-6)), top = int(std::ceil(a.y() - 1e-6));
+    return QRect(left, top, int(std::floor(b.x() + 1e-6)) - left, int(std::floor(b.y() + 1e-6)) - top);
+}
+
+QIcon QYProgramIcon() {
+    QPixmap image = QYNamedPixmap(QStringLiteral("menubar_icon"));
+    QIcon fallback;
+    if (!image.isNull()) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), QYSelectionBackgroundColor());
+        painter.end();
+        fallback = QIcon(image);
+    }
+    return QIcon::fromTheme(QStringLiteral("app.quillary.Quillary"), fallback);
 }
 
 QColor QYSelectionBackgroundColor() { return QColor(0, 92, 200); }

@@ -4,6 +4,7 @@
 // that tables hand to their cells, and the window's will-close notice.
 
 #include <QColor>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/foundation/Image.h"
+#include "platform/geometry/Geometry.h"
 
 // The text of a key in the program's string tables (the key itself when no
 // table has it).
@@ -32,6 +34,10 @@ void QYSetHeadingFont(QWidget* widget, double scale);
 QPixmap QYPixmap(const platform::ImageRef& image);
 // A bundle image by its name (a null pixmap when the bundle has none).
 QPixmap QYNamedPixmap(const QString& name);
+// The program's icon for its windows: the icon theme's
+// "app.quillary.Quillary" where the program is installed, else its tray
+// image in the selection's blue.
+QIcon QYProgramIcon();
 
 // The background of a selected row: white text on it reads at a contrast
 // of more than 4.5 to 1.
@@ -47,6 +53,17 @@ QRect QYPlacePopup(QSize size, const QRect& anchor, QYPopupEdge edge, const QRec
 // The available area of the screen that holds a point (the primary
 // screen's when none does).
 QRect QYAvailableGeometryAt(const QPoint& point);
+
+// The desktop counts its screens, windows and pointer in its own pixels
+// (device pixels, top-left origin); Qt's global coordinates are
+// device-independent pixels, so that under a scale factor (Xft.dpi,
+// QT_SCALE_FACTOR) a widget keeps its size on screen. Qt keeps each screen's
+// top-left corner where the desktop has it and divides the rest by the
+// screen's device pixel ratio; these do the same for a place or a rectangle
+// of the desktop, by the screen that holds it (the primary one when none
+// does).
+QPointF QYToolkitPoint(const platform::Point& devicePixels);
+QRect QYToolkitRect(const platform::Rect& devicePixels);
 
 // The look a table gives a cell: light for a plain row, dark for a selected one.
 enum class QYBackgroundStyle : int { light = 0, dark = 1, raised = 2, lowered = 3 };

@@ -1,5 +1,7 @@
 #include "views/QYWindowController.h"
 
+#include <QKeyEvent>
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -40,6 +42,15 @@ void QYWindow::changeEvent(QEvent* event) {
             controller_->windowDidResignKey(this);
     }
     QWidget::changeEvent(event);
+}
+
+void QYWindow::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Escape && plain && controller_ && controller_->cancelOperation()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QYWindow::mousePressEvent(QMouseEvent* event) {

@@ -25,7 +25,8 @@ struct QYWindowCollectionBehavior {
 
 // A top-level window of the program. Closing it posts
 // QYWindowNotifications::willClose (object: this window) and tells its
-// controller, then hides it; the window is kept for showing again.
+// controller, then hides it; the window is kept for showing again. Escape
+// that no view in it takes goes to its controller's cancelOperation.
 class QYWindow : public QWidget {
 public:
     explicit QYWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
@@ -52,6 +53,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -82,6 +84,9 @@ public:
     virtual void windowWillClose() {}
     virtual void windowDidBecomeKey() {}
     virtual void windowDidResignKey(QYWindow* window) {}
+    // Escape in the window: does what its Cancel or close button does; false
+    // (the key goes on) for a window without one.
+    virtual bool cancelOperation() { return false; }
 
 protected:
     // Makes the window; the base makes a plain one.

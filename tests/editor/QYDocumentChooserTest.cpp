@@ -148,11 +148,18 @@ INSTANTIATE_TEST_SUITE_P(Notifications, DocumentChooserReload,
 }  // namespace
 
 TEST_F(DocumentChooserTest, FinderAddsFoldersAndOtherApplicationsFilesOfTheirTypes) {
+    // The file manager is named as the desktop names it; without its entry,
+    // by what it is.
     auto finder = runningApplication("Files", "COM.apple.FINDER", {"txt"});
     chooser.setApplication(finder);
     EXPECT_EQ(chooser.addFileButton->text(), "Add Folder");
     EXPECT_EQ(chooser.addFileTextLabel->text(),
-              "Click the Add Folder button to add a folder that will be opened with Finder application.");
+              "Click the Add Folder button to add a folder that will be opened with the file manager.");
+    desktop().installApplication({"Thunar File Manager", "com.apple.finder", "/usr/share/applications/thunar.desktop"});
+    chooser.setApplication(runningApplication("Viewer", "org.viewer"));
+    chooser.setApplication(finder);
+    EXPECT_EQ(chooser.addFileTextLabel->text(),
+              "Click the Add Folder button to add a folder that will be opened with Thunar File Manager.");
     chooser.addFileAction();  // the panel is cancelled
     EXPECT_EQ(chooser.state(), QYSelectApplicationWindowViewController::ViewState::normal);
 

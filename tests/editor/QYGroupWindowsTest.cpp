@@ -13,6 +13,7 @@
 #include "views/QYTableView.h"
 #include "views/ViewsTest.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -173,6 +174,52 @@ TEST_F(GroupWindowsTest, ChooserBusyKeepsThePopoverOpen) {
     controller.closeAction();  // closes whatever the chooser does
     EXPECT_EQ(controller.documentsNativePopover, nullptr);
     EXPECT_TRUE(controller.scrollView()->isScrollEnabled);
+}
+
+// Escape, on whichever view has the focus, does what the Cancel or close
+// button at hand does: the documents popover's first (Cancel while a
+// document waits for Done, then its close button), then the window's.
+TEST_F(GroupWindowsTest, EscapeDoesWhatTheCancelAndCloseButtonsDo) {
+    auto escape = [](QWidget* to) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        return press.isAccepted();
+    };
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit window" : "create-group window");
+        qytest::NotificationLog willClose(QYCreateGroupWindowControllerNotification::windowWillClose());
+        editor->setUserDocuments({document("a.txt"), document("b.txt")});
+        std::unique_ptr<QYCreateGroupWindowController> controller =
+            edit ? std::make_unique<QYEditGroupWindowController>(&store)
+                 : std::make_unique<QYCreateGroupWindowController>(&store);
+        controller->showWindow();
+        cell(*controller, 0)->clickCheckbox();
+        ASSERT_EQ(editor->selectedDocuments().size(), 2u);
+
+        controller->tableView()->clickRow(0);
+        ASSERT_NE(controller->documentsNativePopover, nullptr);
+        QYSelectApplicationWindowViewController* chooser = controller->documentsViewController.get();
+        chooser->setState(QYSelectApplicationWindowViewController::ViewState::confirmation);
+        // On the popover's window or its views alike.
+        EXPECT_TRUE(escape(controller->documentsNativePopover.get()));
+        EXPECT_EQ(chooser->state(), QYSelectApplicationWindowViewController::ViewState::normal) << "as Cancel";
+        ASSERT_NE(controller->documentsNativePopover, nullptr);
+        chooser->setState(QYSelectApplicationWindowViewController::ViewState::confirmation);
+        EXPECT_TRUE(escape(chooser));
+        EXPECT_EQ(chooser->state(), QYSelectApplicationWindowViewController::ViewState::normal) << "as Cancel";
+        ASSERT_NE(controller->documentsNativePopover, nullptr);
+        // The window's own views hand it on to the popover while it is open.
+        EXPECT_TRUE(escape(controller->tableView()));
+        EXPECT_EQ(controller->documentsNativePopover, nullptr) << "as the popover's close button";
+        EXPECT_TRUE(controller->window()->isVisible());
+        EXPECT_TRUE(willClose.posted.empty());
+
+        EXPECT_TRUE(escape(controller->tableView()));
+        EXPECT_FALSE(controller->window()->isVisible()) << "as the close button";
+        EXPECT_EQ(willClose.posted.size(), 1u);
+        EXPECT_TRUE(editor->selectedDocuments().empty());
+        EXPECT_TRUE(editor->userDocuments().empty());
+    }
 }
 
 TEST_F(GroupWindowsTest, EditWindowTicksTheGroupsApplicationsAndSaves) {

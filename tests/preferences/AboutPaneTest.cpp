@@ -1,6 +1,7 @@
-// The About pane: the version line, the links (one content-view event
-// each, then the page), feedback, updates with beta versions, and the
-// button that dims its surroundings while held.
+// The About pane: the version line, the copyright and the licence, the
+// links (one content-view event each, then the page, and a message when
+// nothing opens it), feedback, updates with beta versions, and the button
+// that dims its surroundings while held.
 
 #include <QMouseEvent>
 
@@ -13,7 +14,23 @@ using Event = platform::usage::RecordingUsageEventReporter::Event;
 
 namespace {
 
-class AboutPaneTest : public qytest::PreferencesTest {};
+struct RecordingAlerts : QYAlertPresenter {
+    std::vector<std::string> shown;
+    void runModal(const std::string& message, const std::string&) override { shown.push_back(message); }
+};
+
+class AboutPaneTest : public qytest::PreferencesTest {
+protected:
+    void SetUp() override {
+        qytest::PreferencesTest::SetUp();
+        QYAlertPresenter::install(alerts);
+    }
+    void TearDown() override {
+        QYAlertPresenter::install(nullptr);
+        qytest::PreferencesTest::TearDown();
+    }
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+};
 
 TEST_F(AboutPaneTest, VersionLine) {
     EXPECT_EQ(QYPreferencesAboutViewController::versionText("1.4"), "Version 1.4");
@@ -23,6 +40,19 @@ TEST_F(AboutPaneTest, VersionLine) {
     pane.view();
     EXPECT_EQ(pane.versionLabel->text().toStdString(), "Version 2.3");
     QCoreApplication::setApplicationVersion(QString());
+}
+
+TEST_F(AboutPaneTest, ShowsTheCopyrightAndTheLicence) {
+    QYPreferencesAboutViewController pane;
+    pane.view();
+    ASSERT_TRUE(pane.copyrightLabel && pane.licenceView);
+    const QString line = pane.copyrightLabel->text();
+    EXPECT_TRUE(line.contains(QString::fromUtf8("Copyright \u00a9 ")) && line.contains(QStringLiteral("MIT License")))
+        << line.toStdString();
+    const QString licence = pane.licenceView->toPlainText();
+    EXPECT_TRUE(licence.startsWith(QStringLiteral("Permission is hereby granted")));
+    EXPECT_TRUE(licence.contains(QStringLiteral("WITHOUT WARRANTY OF ANY KIND")));
+    EXPECT_TRUE(pane.licenceView->isReadOnly());
 }
 
 struct LinkCase {
@@ -43,15 +73,31 @@ TEST_P(AboutPaneLinkTest, LogsOneEventThenOpensItsPage) {
     ASSERT_NE(site.back(), '/');
     // The event is logged before the page opens.
     std::vector<std::size_t> eventsWhenOpened;
-    desktop().setOpenHandler([&](const std::string&, const std::optional<std::string>&) {
-        eventsWhenOpened.push_back(usage->events().size());
-        return false;  // a page that cannot open is silent
-    });
-    (pane.*c.action)();
-    Event expected{Event::Kind::ContentView, c.eventName, std::nullopt, "Documentation", c.contentId};
-    EXPECT_EQ(usage->events(), std::vector<Event>{expected});
-    EXPECT_EQ(openedURLs(), std::vector<std::string>{site + c.suffix});
-    EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "a browser opens it" : "nothing opens it");
+        usage->clear();
+        eventsWhenOpened.clear();
+        alerts->shown.clear();
+        desktop().setOpenHandler([&](const std::string&, const std::optional<std::string>&) {
+            eventsWhenOpened.push_back(usage->events().size());
+            return opens;
+        });
+        const std::size_t before = openedURLs().size();
+        (pane.*c.action)();
+        Event expected{Event::Kind::ContentView, c.eventName, std::nullopt, "Documentation", c.contentId};
+        EXPECT_EQ(usage->events(), std::vector<Event>{expected});
+        ASSERT_EQ(openedURLs().size(), before + 1);
+        EXPECT_EQ(openedURLs().back(), site + c.suffix);
+        EXPECT_EQ(eventsWhenOpened, std::vector<std::size_t>{1});
+        // A page that cannot open is said, with its address.
+        if (opens) {
+            EXPECT_TRUE(alerts->shown.empty());
+        } else {
+            ASSERT_EQ(alerts->shown.size(), 1u);
+            EXPECT_NE(alerts->shown[0].find("could not open " + site + c.suffix + ":"), std::string::npos)
+                << alerts->shown[0];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AboutPaneLinkTest,
@@ -80,8 +126,11 @@ TEST_F(AboutPaneTest, UpdatesIncludeBetasAndFeedbackShowsItsDialog) {
 
     ASSERT_TRUE(pane.updater);
     EXPECT_TRUE(pane.updater->includesBetaUpdates());
+    desktop().setOpenHandler([](const std::string&, const std::optional<std::string>&) { return false; });
     pane.checkForUpdatesAction();
     EXPECT_EQ(openedURLs(), std::vector<std::string>{QYWebSite::address() + "/updates"});
+    ASSERT_EQ(alerts->shown.size(), 1u) << "a check for updates that opens nothing is said";
+    EXPECT_NE(alerts->shown[0].find("/updates"), std::string::npos);
 }
 
 TEST_F(AboutPaneTest, AboutButtonDimsItsSuperviewWhileHeld) {

@@ -6,6 +6,10 @@
 #include "platform/sim/SimUI.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYMainWindowController.h"
+#include "preferences/QYShortcutRecorderView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include "store/QYDataManager.h"
 
 namespace {
@@ -110,9 +114,48 @@ TEST_F(MainWindowTest, AuthorizationModeUntilCompletedThenGetStarted) {
     EXPECT_EQ(policy->policies.back(), platform::ActivationPolicy::Regular);
 }
 
+// Escape closes the window as its close button does, from any pane's views;
+// in authorization mode, which has no close button, it does nothing; a
+// shortcut recorder that records takes it for itself.
+TEST_F(MainWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoes) {
+    auto escape = [](QWidget* to) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+    };
+    QYMainWindowController controller(store.get());
+    controller.setAuthorizationRequired(true);
+    controller.showWindow();
+    controller.showAuthorization();
+    escape(controller.authorizationViewController()->view());
+    EXPECT_TRUE(controller.window()->isVisible()) << "a window without a close button closed";
+
+    desktop().setTrusted(true);
+    controller.authorizationViewController()->recheckAction();
+    ASSERT_FALSE(controller.authorizationRequired());
+    controller.showGeneral();
+    QYShortcutRecorderView* recorder = controller.generalViewController()->shortcutView;
+    ASSERT_NE(recorder, nullptr);
+    recorder->startRecording();
+    escape(recorder);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(controller.window()->isVisible()) << "the recorder's Escape closed the window";
+
+    escape(recorder);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_EQ(policy->policies.back(), platform::ActivationPolicy::Accessory) << "not closed as the button closes";
+    controller.showWindow();
+    controller.showGroups();
+    escape(controller.groupViewController()->view());
+    EXPECT_FALSE(controller.window()->isVisible());
+}
+
 TEST_F(MainWindowTest, ClosingReturnsToAccessoryAndShowGroupPreferencesBringsItBack) {
     QYMainWindowController controller(store.get());
     controller.showWindow();
+    // The window has the program's icon for the window manager to show.
+    const QIcon icon = controller.window()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(32, 32).toImage().isNull());
     controller.showGeneral();
     controller.close();
     EXPECT_FALSE(controller.window()->isVisible());

@@ -1,8 +1,11 @@
-// The stored form of a hot key and the recorder's handling of keys.
+// The stored form of a hot key and the recorder's handling of keys, those
+// that another program takes before they reach it included.
 
 #include <QKeyEvent>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sim/SimUI.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYShortcutRecorderView.h"
 #include "support/CaseName.h"
@@ -85,6 +88,48 @@ TEST_F(ShortcutRecorderTest, KeyEventsRecordThePhysicalKey) {
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(QYShortcut::fromUserDefaults("hotKey"), QYShortcut(18, QYKeys::shiftMask | QYKeys::commandMask));
     EXPECT_EQ(recorder.text().toStdString(), "Shift+Super+1");
+}
+
+// A key that the window manager holds never reaches the recorder: the
+// recorder says that it is taken and goes on recording; a key that reaches
+// it in time is recorded and said to be taken by no one.
+TEST_F(ShortcutRecorderTest, AKeyAnotherProgramTakesIsSaidToBeTaken) {
+    auto& ui = platform::sim::SimUI::shared();
+    QYShortcutRecorderView recorder;
+    recorder.setAssociatedUserDefaultsKey("k");
+    QYShortcut(platform::keys::tab, QYKeys::optionMask).storeInUserDefaults("k");
+    recorder.startRecording();
+
+    // A plain key is no shortcut; no key press at all is no news.
+    ui.pressKeyAnywhere(platform::keys::a, 0);
+    platform::RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(recorder.takenShortcut());
+
+    ui.pressKeyAnywhere(platform::keys::tab, QYKeys::commandMask);
+    platform::RunLoop::main().runFor(QYShortcutRecorderView::takenDelay - 0.05);
+    EXPECT_FALSE(recorder.takenShortcut()) << "said before the key had its time to come";
+    platform::RunLoop::main().runFor(0.1);
+    ASSERT_TRUE(recorder.takenShortcut());
+    EXPECT_EQ(recorder.takenShortcut()->displayName(), "Super+Tab");
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(recorder.text().toStdString(), "Super+Tab is taken: type another");
+    EXPECT_NE(recorder.toolTip().indexOf("window manager"), -1);
+    EXPECT_EQ(QYShortcut::fromUserDefaults("k"), QYShortcut(platform::keys::tab, QYKeys::optionMask)) << "kept";
+
+    // The next key reaches the recorder: it is recorded, and nothing is taken.
+    ui.pressKeyAnywhere(platform::keys::space, QYKeys::controlMask | QYKeys::optionMask);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(&recorder, &press);
+    platform::RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder.takenShortcut());
+    EXPECT_EQ(QYShortcut::fromUserDefaults("k"), QYShortcut(platform::keys::space, QYKeys::controlMask | QYKeys::optionMask));
+    EXPECT_EQ(recorder.text().toStdString(), "Ctrl+Alt+Space");
+
+    // Not recording, the desktop's keys are none of its business.
+    ui.pressKeyAnywhere(platform::keys::tab, QYKeys::commandMask);
+    platform::RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(recorder.takenShortcut());
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce
     QAction* item = delegate->menuItem(AppDelegate::StatusMenuItem::showSwitcher);
     delegate->updateItem(item);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Alt+Tab (not active)");
+    EXPECT_TRUE(delegate->statusItem->toolTip().endsWith("Alt+Tab shows the groups (not active: another program holds it)"))
+        << delegate->statusItem->toolTip().toStdString();
     QYShortcutRecorderView recorder;
     recorder.setAssociatedUserDefaultsKey("switcherDefaultKey");
     EXPECT_TRUE(recorder.showsInactive());
@@ -158,6 +160,7 @@ TEST_F(AppDelegateTest, AHotKeyHeldByAnotherProgramIsSaidAndANewOneIsTriedAtOnce
     EXPECT_EQ(recorder.text().toStdString(), "Ctrl+Alt+Space");
     delegate->updateItem(item);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Alt+Space");
+    EXPECT_TRUE(delegate->statusItem->toolTip().endsWith("\nCtrl+Alt+Space shows the groups"));
     EXPECT_TRUE(ui().pressHotKey(platform::keys::space, controlMask | optionMask));
     EXPECT_TRUE(delegate->switchShown);
     EXPECT_EQ(delegate->statusItemMessages.size(), 1u) << "a key taken is no news";
@@ -208,6 +211,51 @@ TEST_F(AppDelegateTest, TheTooltipStaysInsideTheScreenAndAPressOutsideItClosesIt
     ui().pressMouse(platform::Point{double(tooltip->geometry().left() - 50), double(tooltip->geometry().bottom() + 50)});
     platform::RunLoop::main().runFor(0.01);
     EXPECT_FALSE(tooltip->isVisible());
+}
+
+// Without a system tray the start says so (and whether the hot key works
+// meanwhile); the tooltip and a refused key's message wait for a tray, and
+// come once one starts.
+TEST_F(AppDelegateTest, WithoutATrayTheStartSaysSoAndTheItemsWordsWaitForATray) {
+    for (bool keyHeld : {false, true}) {
+        SCOPED_TRACE(keyHeld);
+        ui().reset();
+        QYHotKeyStatus::shared().reset();
+        QYHotKeyBinder::shared().unbindAll();
+        if (keyHeld) ui().holdHotKeyElsewhere(platform::keys::tab, optionMask);
+        ui().setSystemTrayRunning(false);
+        ::testing::internal::CaptureStderr();
+        start();
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("no system tray runs on this desktop"), std::string::npos) << said;
+        // A key that does not work is not offered in the tray's stead.
+        EXPECT_EQ(said.find("Meanwhile Alt+Tab shows the groups.") != std::string::npos, !keyHeld) << said;
+        platform::RunLoop::main().runFor(5);
+        EXPECT_FALSE(delegate->statusItemNativePopover) << "a hint pointing at nothing";
+        EXPECT_TRUE(delegate->statusItemMessages.empty()) << "a message at an item no one sees";
+
+        ::testing::internal::CaptureStderr();
+        ui().setSystemTrayRunning(true);
+        platform::RunLoop::main().runFor(0.01);
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("a system tray runs now"), std::string::npos) << said;
+        platform::RunLoop::main().runFor(1.01);
+        if (keyHeld) {
+            ASSERT_EQ(delegate->statusItemMessages.size(), 1u);
+            EXPECT_TRUE(delegate->statusItemMessages[0].body.contains("Alt+Tab"));
+        } else {
+            ASSERT_TRUE(delegate->statusItemNativePopover);
+            EXPECT_TRUE(delegate->statusItemNativePopover->isVisible());
+            EXPECT_TRUE(delegate->statusItemMessages.empty());
+        }
+
+        ::testing::internal::CaptureStderr();
+        ui().setSystemTrayRunning(false);
+        platform::RunLoop::main().runFor(0.01);
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("the system tray has gone"), std::string::npos) << said;
+        delegate.reset();
+    }
 }
 
 // Records the terminations asked of the application object.
@@ -495,7 +543,8 @@ TEST_F(AppDelegateTest, ACreateGroupWindowBusyWithDocumentsOutlivesAPanelAndIsSh
 TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     start();
     ASSERT_TRUE(delegate->statusItem);
-    EXPECT_EQ(delegate->statusItem->toolTip(), "Group");
+    // A tray shows no title: the tooltip names the program and the key.
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nAlt+Tab shows the groups");
     EXPECT_FALSE(delegate->statusItemNativePopover);
     platform::RunLoop::main().runFor(1.01);
     ASSERT_TRUE(delegate->statusItemNativePopover);
@@ -515,6 +564,10 @@ TEST_F(AppDelegateTest, StatusMenuLabelsTheSwitcherAndTheTooltipComesAndGoes) {
     delegate->updateItem(item);
     EXPECT_EQ(item->property("keyEquivalentModifierMask").toULongLong(), controlMask);
     EXPECT_EQ(item->text().section('\t', 1).toStdString(), "Ctrl+Space");
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nCtrl+Space shows the groups");
+    platform::UserDefaults::standard().remove("switcherDefaultKey");  // the default again
+    EXPECT_EQ(delegate->statusItem->toolTip().toStdString(), "Quillary \u2014 Group\nAlt+Tab shows the groups");
+    QYShortcut(49, controlMask).storeInUserDefaults("switcherDefaultKey");
 
     delegate->statusItemMenuAction(delegate->menuItem(AppDelegate::StatusMenuItem::preferences));
     EXPECT_EQ(ui().activationPolicy(), platform::ActivationPolicy::Regular);

@@ -78,9 +78,11 @@ TEST_P(SwitcherGridTest, EveryTileLiesInsideTheBoxAndTheBoxInsideTheScreen) {
     const GridCase& c = GetParam();
     desktop().setScreens({platform::Screen{platform::Rect{0, 0, double(c.screenWidth), double(c.screenHeight)},
                                            {0, 0, double(c.screenWidth), double(c.screenHeight)}}});
-    for (int i = 0; i < c.groups; ++i) storedGroup("Group " + std::to_string(i + 1));
+    for (int i = 0; i < c.groups; ++i)
+        storedGroup("Group " + std::to_string(i + 1))->elements()[0]->setScreenRect(platform::Rect{0, 0, 1920, 1080});
     QYSwitchGroupsWindowController panel;
     panel.showWindow();
+    QApplication::processEvents();
     QYSwitchGroupsWindow* window = panel.switcherWindow();
     ASSERT_EQ(panel.collectionView->numberOfItems(), c.groups + 1);
     const QRect screen(0, 0, c.screenWidth, c.screenHeight);
@@ -97,6 +99,18 @@ TEST_P(SwitcherGridTest, EveryTileLiesInsideTheBoxAndTheBoxInsideTheScreen) {
         EXPECT_TRUE(box.contains(r)) << "tile " << i << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
                                      << r.height();
         EXPECT_TRUE(tile->isVisible()) << i;
+        // Smaller tiles shrink their pictures, never over the texts.
+        auto* item = dynamic_cast<QYSwitchGroupCollectionViewItem*>(panel.collectionView->item(i));
+        ASSERT_TRUE(item);
+        for (QWidget* picture : {static_cast<QWidget*>(item->thumbnailsView), static_cast<QWidget*>(item->imageView)}) {
+            if (!picture || !picture->isVisibleTo(tile)) continue;
+            for (QWidget* text : {static_cast<QWidget*>(item->textField), static_cast<QWidget*>(item->resolutionTextLabel)})
+                if (text && text->isVisibleTo(tile) && !text->geometry().isEmpty()) {
+                    EXPECT_FALSE(picture->geometry().intersects(text->geometry()))
+                        << "tile " << i << ": a picture over " << text->objectName().toStdString();
+                }
+            EXPECT_TRUE(tile->rect().contains(picture->geometry())) << "tile " << i;
+        }
     }
     // Pressing 0 selects the trailing tile, which is there to see.
     panel.handleSwitcherKeyDown(keyDown(platform::keys::zero));

@@ -184,6 +184,21 @@ TEST_F(IconViewsTest, GroupCellShowsHiddenGroupsFadedWithTheShowButton) {
     EXPECT_FALSE(cell.showGroupButton->isHidden());
     EXPECT_EQ(cell.iconsCollectionView->iconViews().size(), 2u);
 
+    // A long name fits the row, cut at the end with "…", and its tooltip
+    // holds it whole; the Show button keeps its room.
+    const std::string longName = "A group with a name far longer than any row of the list can hold at all";
+    group->setName(longName);
+    cell.updateUI();
+    cell.resize(240, 48);
+    cell.show();
+    QApplication::processEvents();
+    auto* name = dynamic_cast<QYElidingLabel*>(cell.textField.data());
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->displayedText().endsWith(QStringLiteral("\u2026"))) << name->displayedText().toStdString();
+    EXPECT_LE(name->mapTo(&cell, QPoint(name->width(), 0)).x(), cell.showGroupButton->mapTo(&cell, QPoint(0, 0)).x());
+    EXPECT_EQ(name->toolTip().toStdString(), longName);
+    cell.hide();
+
     cell.showGroupButton->click();
     EXPECT_FALSE(group->isHidden());
     EXPECT_EQ(refreshed.posted.size(), 1u);

@@ -16,6 +16,8 @@ std::shared_ptr<UIBackend> makeSimUIBackend() {
 void SimUI::reset() {
     std::map<int, Registration> oldKeys;
     std::map<int, MouseDownHandler> oldMonitors;
+    std::map<int, SystemTrayHandler> oldTrayMonitors;
+    std::map<int, KeyDownHandler> oldKeyMonitors;
     KeyHandler oldHandler;
     {
         std::lock_guard<std::recursive_mutex> lock(m_);
@@ -33,6 +35,9 @@ void SimUI::reset() {
         shapes_.clear();
         actions_.clear();
         oldMonitors.swap(mouseMonitors_);
+        tray_ = true;
+        oldTrayMonitors.swap(trayMonitors_);
+        oldKeyMonitors.swap(keyMonitors_);
         activates_ = 0;
         hides_ = 0;
     }
@@ -222,6 +227,66 @@ void SimUI::removeGlobalMouseDownMonitor(int token) {
     if (it == mouseMonitors_.end()) return;
     old = std::move(it->second);
     mouseMonitors_.erase(it);
+}
+
+int SimUI::addGlobalKeyDownMonitor(KeyDownHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    int token = nextToken_++;
+    keyMonitors_[token] = std::move(handler);
+    return token;
+}
+
+void SimUI::removeGlobalKeyDownMonitor(int token) {
+    KeyDownHandler old;
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = keyMonitors_.find(token);
+    if (it == keyMonitors_.end()) return;
+    old = std::move(it->second);
+    keyMonitors_.erase(it);
+}
+
+void SimUI::pressKeyAnywhere(uint16_t keyCode, uint64_t modifierFlags) {
+    std::vector<KeyDownHandler> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_);
+        for (const auto& [token, h] : keyMonitors_) handlers.push_back(h);
+    }
+    KeyEvent event;
+    event.keyCode = keyCode;
+    event.modifierFlags = modifierFlags;
+    for (auto& h : handlers) RunLoop::main().perform([h, event] { h(event); });
+}
+
+bool SimUI::isSystemTrayRunning() const {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    return tray_;
+}
+
+int SimUI::addSystemTrayMonitor(SystemTrayHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    int token = nextToken_++;
+    trayMonitors_[token] = std::move(handler);
+    return token;
+}
+
+void SimUI::removeSystemTrayMonitor(int token) {
+    SystemTrayHandler old;
+    std::lock_guard<std::recursive_mutex> lock(m_);
+    auto it = trayMonitors_.find(token);
+    if (it == trayMonitors_.end()) return;
+    old = std::move(it->second);
+    trayMonitors_.erase(it);
+}
+
+void SimUI::setSystemTrayRunning(bool running) {
+    std::vector<SystemTrayHandler> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_);
+        if (tray_ == running) return;
+        tray_ = running;
+        for (const auto& [token, h] : trayMonitors_) handlers.push_back(h);
+    }
+    for (auto& h : handlers) RunLoop::main().perform([h, running] { h(running); });
 }
 
 void SimUI::setCompositingManagerRunning(bool running) {

@@ -43,6 +43,11 @@ public:
     bool setWindowActions(uint64_t nativeWindow, WindowActions actions) override;
     int addGlobalMouseDownMonitor(MouseDownHandler handler) override;
     void removeGlobalMouseDownMonitor(int token) override;
+    int addGlobalKeyDownMonitor(KeyDownHandler handler) override;
+    void removeGlobalKeyDownMonitor(int token) override;
+    bool isSystemTrayRunning() const override;
+    int addSystemTrayMonitor(SystemTrayHandler handler) override;
+    void removeSystemTrayMonitor(int token) override;
 
     // ---- Test controls
     void setInterfaceStyle(std::optional<std::string> style);
@@ -61,6 +66,12 @@ public:
     void holdHotKeyElsewhere(uint16_t keyCode, uint64_t modifierFlags);
     // A mouse press somewhere on the desktop: the global monitors hear of it.
     void pressMouse(Point where);
+    // A key pressed on the desktop: the global key monitors hear of it (on
+    // the main run loop), whoever takes the key.
+    void pressKeyAnywhere(uint16_t keyCode, uint64_t modifierFlags);
+    // A system tray runs until a test stops it; the monitors hear of each
+    // change on the main run loop.
+    void setSystemTrayRunning(bool running);
     // The shape last given to a window (none: never shaped or unshaped).
     std::optional<std::vector<Rect>> windowShape(uint64_t nativeWindow) const;
     // The actions last asked for a window (none: never asked).
@@ -96,6 +107,9 @@ private:
     std::map<uint64_t, std::vector<Rect>> shapes_;
     std::map<uint64_t, WindowActions> actions_;
     std::map<int, MouseDownHandler> mouseMonitors_;
+    std::map<int, KeyDownHandler> keyMonitors_;
+    bool tray_ = true;
+    std::map<int, SystemTrayHandler> trayMonitors_;
     int activates_ = 0;
     int hides_ = 0;
 };

@@ -199,6 +199,29 @@ void removeGlobalMouseDownMonitor(int token) {
     if (auto* b = backend()) b->removeGlobalMouseDownMonitor(token);
 }
 
+int addGlobalKeyDownMonitor(UIBackend::KeyDownHandler handler) {
+    if (auto* b = backend()) return b->addGlobalKeyDownMonitor(std::move(handler));
+    return 0;
+}
+
+void removeGlobalKeyDownMonitor(int token) {
+    if (auto* b = backend()) b->removeGlobalKeyDownMonitor(token);
+}
+
+bool isSystemTrayRunning() {
+    if (auto* b = backend()) return b->isSystemTrayRunning();
+    return false;
+}
+
+int addSystemTrayMonitor(UIBackend::SystemTrayHandler handler) {
+    if (auto* b = backend()) return b->addSystemTrayMonitor(std::move(handler));
+    return 0;
+}
+
+void removeSystemTrayMonitor(int token) {
+    if (auto* b = backend()) b->removeSystemTrayMonitor(token);
+}
+
 }  // namespace ui
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 // global hot keys, a keyboard grab while a switcher panel shows, the
 // platform's virtual key codes and modifier masks with the desktop's names
 // for them, whether a compositing manager runs, window shapes, the actions
-// the window manager offers for a window, and mouse presses anywhere.
+// the window manager offers for a window, mouse presses anywhere, and
+// whether a system tray runs to show the program's tray item.
 //
 // The free functions in platform::ui work without an installed UI backend:
 // they then keep the policy in memory, report the light appearance, refuse
-// hot keys, grabs, shapes and mouse monitors, report no compositing manager,
+// hot keys, grabs, shapes and mouse and key monitors, report no compositing manager
+// and no system tray (and watch none),
 // and treat activating and hiding as done.
 
 #include <cstdint>
@@ -111,7 +113,8 @@ public:
     // translucent window show what lies behind it.
     virtual bool isCompositingManagerRunning() const = 0;
     // Gives a window of the program (its native id) the shape of these
-    // rectangles, in the window's own coordinates: nothing outside them is
+    // rectangles, in the window's own coordinates (the desktop's pixels,
+    // which a scaled toolkit's are not): nothing outside them is
     // drawn or takes a click. No rectangles: the window's full rectangle
     // again. False when the desktop cannot shape windows.
     virtual bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects) = 0;
@@ -120,11 +123,27 @@ public:
     virtual bool setWindowActions(uint64_t nativeWindow, WindowActions actions) = 0;
     // Mouse-button presses anywhere on the desktop, in other programs'
     // windows too: the handler runs on the main run loop with the pointer's
-    // place on the screen (the windowing toolkit's global coordinates). 0
+    // place on the screen (the desktop's pixels, top-left origin). 0
     // when the desktop cannot report them.
     using MouseDownHandler = std::function<void(Point where)>;
     virtual int addGlobalMouseDownMonitor(MouseDownHandler handler) = 0;
     virtual void removeGlobalMouseDownMonitor(int token) = 0;
+    // Key presses anywhere on the desktop, those that another program (the
+    // window manager) takes for itself included: the handler runs on the
+    // main run loop with the key and the modifiers held. Modifier keys on
+    // their own are not reported. 0 when the desktop cannot report them.
+    using KeyDownHandler = std::function<void(const KeyEvent&)>;
+    virtual int addGlobalKeyDownMonitor(KeyDownHandler handler) = 0;
+    virtual void removeGlobalKeyDownMonitor(int token) = 0;
+
+    // Whether a system tray runs: a panel's notification area, which shows
+    // the icons of programs. Without one the program's tray item cannot show.
+    virtual bool isSystemTrayRunning() const = 0;
+    // Tells when a system tray comes or goes: the handler runs on the main
+    // run loop with whether one runs then. 0 when the desktop cannot tell.
+    using SystemTrayHandler = std::function<void(bool running)>;
+    virtual int addSystemTrayMonitor(SystemTrayHandler handler) = 0;
+    virtual void removeSystemTrayMonitor(int token) = 0;
 };
 
 namespace ui {
@@ -147,6 +166,11 @@ bool setWindowShape(uint64_t nativeWindow, const std::vector<Rect>& rects);
 bool setWindowActions(uint64_t nativeWindow, WindowActions actions);
 int addGlobalMouseDownMonitor(UIBackend::MouseDownHandler handler);
 void removeGlobalMouseDownMonitor(int token);
+int addGlobalKeyDownMonitor(UIBackend::KeyDownHandler handler);
+void removeGlobalKeyDownMonitor(int token);
+bool isSystemTrayRunning();
+int addSystemTrayMonitor(UIBackend::SystemTrayHandler handler);
+void removeSystemTrayMonitor(int token);
 // The installed UI backend, or none.
 UIBackend* backend();
 }  // namespace ui

@@ -206,6 +206,8 @@ std::string lookup(const std::string& iconName) {
 
 ImageRef forEntry(const DesktopEntry& entry) { return fromFile(lookup(entry.icon)); }
 
+ImageRef genericApplication() { return fromFile(lookup("application-x-executable")); }
+
 ImageRef forDocument(const std::string& path) {
     std::string type = contentType(path);
     if (type.empty()) return nullptr;

@@ -21,6 +21,9 @@ ImageRef fromFile(const std::string& path);
 std::string lookup(const std::string& iconName);
 // The entry's Icon decoded; null when it names none or nothing readable.
 ImageRef forEntry(const DesktopEntry& entry);
+// The desktop's generic icon of an application ("application-x-executable"),
+// for one that has no icon of its own; null when the themes lack it.
+ImageRef genericApplication();
 // A document's icon: its default application's entry icon, else the
 // generic icon of its content type; null when neither is found.
 ImageRef forDocument(const std::string& path);

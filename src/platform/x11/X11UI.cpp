@@ -112,9 +112,13 @@ std::shared_ptr<X11UIBackend> X11UIBackend::open(const std::string& displayName,
 
 X11UIBackend::X11UIBackend(xcb_connection_t* c, xcb_window_t root, int screen)
     : c_(c), root_(root), screen_(screen), symbols_(xcb_key_symbols_alloc(c)) {
-    const std::vector<xcb_atom_t> atoms = internAtoms(c_, {"_NET_WM_CM_S" + std::to_string(screen_), "_MOTIF_WM_HINTS"});
+    const std::vector<xcb_atom_t> atoms = internAtoms(
+        c_, {"_NET_WM_CM_S" + std::to_string(screen_), "_MOTIF_WM_HINTS", "_NET_SYSTEM_TRAY_S" + std::to_string(screen_),
+             "MANAGER"});
     compositingSelection_ = atoms[0];
     motifHints_ = atoms[1];
+    traySelection_ = atoms[2];
+    manager_ = atoms[3];
 }
 
 X11UIBackend::~X11UIBackend() {
@@ -138,8 +142,25 @@ void X11UIBackend::handle(xcb_generic_event_t* event) {
     if (type == XCB_GE_GENERIC) {
         auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
         uint8_t opcode = xinputOpcode_.load();
-        if (!opcode || generic->extension != opcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+        if (!opcode || generic->extension != opcode) return;
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+            const xcb_keycode_t keycode = xcb_keycode_t(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event)->detail);
+            auto pointer = reply(c_, xcb_query_pointer_reply, xcb_query_pointer(c_, root_));
+            std::vector<std::shared_ptr<KeyDownHandler>> handlers;
+            KeyEvent out;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                const uint32_t keysym = xcb_key_symbols_get_keysym(symbols_, keycode, 0);
+                std::optional<uint16_t> code = modifierOfKeysym(keysym) ? std::nullopt : virtualKeyForKeysym(keysym);
+                if (!code || !pointer) return;
+                out.keyCode = *code;
+                out.modifierFlags = modifierFlagsForState(pointer->mask);
+                for (const auto& [token, h] : keyMonitors_) handlers.push_back(h);
+            }
+            for (auto& h : handlers) RunLoop::main().perform([h, out] { (*h)(out); });
             return;
+        }
+        if (generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) return;
         // Buttons 4 to 7 are the wheel: no press of a button.
         uint32_t button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
         if (button < 1 || button > 3) return;
@@ -152,6 +173,26 @@ void X11UIBackend::handle(xcb_generic_event_t* event) {
             for (const auto& [token, h] : mouseMonitors_) handlers.push_back(h);
         }
         for (auto& h : handlers) RunLoop::main().perform([h, where] { (*h)(where); });
+        return;
+    }
+    if (type == XCB_CLIENT_MESSAGE) {
+        auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+        // A tray that takes the selection says so to every client on the root.
+        if (e->type != manager_ || e->format != 32 || e->data.data32[1] != traySelection_) return;
+        std::lock_guard<std::mutex> lock(m_);
+        if (!trayWatched_) return;
+        const bool was = trayOwner_ != XCB_WINDOW_NONE;
+        trayOwner_ = watchTrayOwner();
+        if (!was && trayOwner_ != XCB_WINDOW_NONE) trayChanged(true);
+        return;
+    }
+    if (type == XCB_DESTROY_NOTIFY) {
+        auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        std::lock_guard<std::mutex> lock(m_);
+        if (!trayWatched_ || trayOwner_ == XCB_WINDOW_NONE || e->window != trayOwner_) return;
+        // Another tray may have taken over at once.
+        trayOwner_ = watchTrayOwner();
+        if (trayOwner_ == XCB_WINDOW_NONE) trayChanged(false);
         return;
     }
     if (type == XCB_MAPPING_NOTIFY) {
@@ -407,34 +448,102 @@ bool X11UIBackend::setWindowActions(uint64_t nativeWindow, WindowActions actions
     return true;
 }
 
-bool X11UIBackend::selectRawButtonPresses() {
-    if (xinputOpcode_) return true;
-    const xcb_query_extension_reply_t* xinput = extension(c_, Extension::Input);
-    if (!xinput) return false;
-    // Raw events reach the root window whoever holds a grab from 2.1 on.
-    auto version = reply(c_, xcb_input_xi_query_version_reply, xcb_input_xi_query_version(c_, 2, 2));
-    bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
-    if (!recent) return false;
+bool X11UIBackend::selectRawEventsLocked() {
+    if (!xinputOpcode_) {
+        const xcb_query_extension_reply_t* xinput = extension(c_, Extension::Input);
+        if (!xinput) return false;
+        // Raw events reach the root window whoever holds a grab from 2.1 on.
+        auto version = reply(c_, xcb_input_xi_query_version_reply, xcb_input_xi_query_version(c_, 2, 2));
+        bool recent =
+            version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+        if (!recent) return false;
+        xinputOpcode_.store(xinput->major_opcode);
+    }
     struct {
         xcb_input_event_mask_t head;
         uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    if (check(c_, xcb_input_xi_select_events_checked(c_, root_, 1, &selection.head))) return false;
-    xinputOpcode_.store(xinput->major_opcode);
-    return true;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                uint32_t((mouseMonitors_.empty() ? 0 : XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) |
+                         (keyMonitors_.empty() ? 0 : XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS))};
+    return !check(c_, xcb_input_xi_select_events_checked(c_, root_, 1, &selection.head));
 }
 
 int X11UIBackend::addGlobalMouseDownMonitor(MouseDownHandler handler) {
     std::lock_guard<std::mutex> lock(m_);
-    if (!selectRawButtonPresses()) return 0;
     int token = nextToken_++;
     mouseMonitors_[token] = std::make_shared<MouseDownHandler>(std::move(handler));
+    if (!selectRawEventsLocked()) {
+        mouseMonitors_.erase(token);
+        return 0;
+    }
     return token;
 }
 
 void X11UIBackend::removeGlobalMouseDownMonitor(int token) {
     std::lock_guard<std::mutex> lock(m_);
-    mouseMonitors_.erase(token);
+    if (!mouseMonitors_.erase(token)) return;
+    selectRawEventsLocked();
+}
+
+int X11UIBackend::addGlobalKeyDownMonitor(KeyDownHandler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    int token = nextToken_++;
+    keyMonitors_[token] = std::make_shared<KeyDownHandler>(std::move(handler));
+    if (!selectRawEventsLocked()) {
+        keyMonitors_.erase(token);
+        return 0;
+    }
+    return token;
+}
+
+void X11UIBackend::removeGlobalKeyDownMonitor(int token) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!keyMonitors_.erase(token)) return;
+    // Every key press of the desktop is no longer this program's business.
+    selectRawEventsLocked();
+}
+
+bool X11UIBackend::isSystemTrayRunning() const {
+    if (traySelection_ == XCB_ATOM_NONE) return false;
+    auto owner = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, traySelection_));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+xcb_window_t X11UIBackend::watchTrayOwner() {
+    auto owner = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, traySelection_));
+    if (!owner || owner->owner == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
+    // Its destruction is the end of the tray. A window that is gone already
+    // is no tray.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (check(c_, xcb_change_window_attributes_checked(c_, owner->owner, XCB_CW_EVENT_MASK, &mask)))
+        return XCB_WINDOW_NONE;
+    return owner->owner;
+}
+
+void X11UIBackend::trayChanged(bool running) {
+    for (const auto& [token, h] : trayMonitors_)
+        RunLoop::main().perform([h = h, running] { (*h)(running); });
+}
+
+int X11UIBackend::addSystemTrayMonitor(SystemTrayHandler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (traySelection_ == XCB_ATOM_NONE || manager_ == XCB_ATOM_NONE) return 0;
+    if (!trayWatched_) {
+        // The MANAGER message goes to the root window's structure notices;
+        // this connection selects nothing else there.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        if (check(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask))) return 0;
+        trayWatched_ = true;
+        trayOwner_ = watchTrayOwner();
+    }
+    int token = nextToken_++;
+    trayMonitors_[token] = std::make_shared<SystemTrayHandler>(std::move(handler));
+    return token;
+}
+
+void X11UIBackend::removeSystemTrayMonitor(int token) {
+    std::lock_guard<std::mutex> lock(m_);
+    trayMonitors_.erase(token);
 }
 
 std::optional<std::string> X11UIBackend::interfaceStyle() const {

@@ -5,7 +5,10 @@
 // masks, the activation policy and the appearance, the compositing manager
 // (the owner of _NET_WM_CM_S<screen>), window shapes (XShape), the actions a
 // window offers (Motif window-manager hints) and mouse presses anywhere
-// (XInput 2 raw events on the root window). It talks to the X server
+// (XInput 2 raw events on the root window), and the system tray (the owner of
+// _NET_SYSTEM_TRAY_S<screen>, which announces itself with a MANAGER message
+// on the root window when it comes and whose window is destroyed when it
+// goes). It talks to the X server
 // over a connection of its own, read by a thread of its own; handlers run on
 // the main run loop.
 
@@ -49,6 +52,11 @@ public:
     bool setWindowActions(uint64_t nativeWindow, WindowActions actions) override;
     int addGlobalMouseDownMonitor(MouseDownHandler handler) override;
     void removeGlobalMouseDownMonitor(int token) override;
+    int addGlobalKeyDownMonitor(KeyDownHandler handler) override;
+    void removeGlobalKeyDownMonitor(int token) override;
+    bool isSystemTrayRunning() const override;
+    int addSystemTrayMonitor(SystemTrayHandler handler) override;
+    void removeSystemTrayMonitor(int token) override;
 
     // The keysym of a virtual key code (0 for none) and the virtual key code of a keysym.
     static uint32_t keysymForVirtualKey(uint16_t keyCode);
@@ -68,10 +76,15 @@ private:
     // Every registered hot key at the keycodes its key has now (after a
     // change of the keyboard mapping).
     void regrabLocked();
-    // Selects raw button presses once the first mouse monitor comes.
-    bool selectRawButtonPresses();
+    // Selects the raw events the monitors need (button presses for mouse
+    // monitors, key presses for key monitors); false when the server cannot
+    // send them.
+    bool selectRawEventsLocked();
     void handle(xcb_generic_event_t* event);
     std::vector<xcb_keycode_t> keycodesFor(uint16_t keyCode);
+    // The tray's window now (none without a tray), watched for its end.
+    xcb_window_t watchTrayOwner();
+    void trayChanged(bool running);
 
     xcb_connection_t* c_;
     xcb_window_t root_;
@@ -79,6 +92,8 @@ private:
     xcb_key_symbols_t* symbols_;
     xcb_atom_t compositingSelection_ = XCB_ATOM_NONE;  // _NET_WM_CM_S<screen>
     xcb_atom_t motifHints_ = XCB_ATOM_NONE;
+    xcb_atom_t traySelection_ = XCB_ATOM_NONE;  // _NET_SYSTEM_TRAY_S<screen>
+    xcb_atom_t manager_ = XCB_ATOM_NONE;
     // The XInput extension's major opcode once raw presses are selected.
     std::atomic<uint8_t> xinputOpcode_{0};
     std::atomic<bool> stopping_{false};
@@ -97,6 +112,10 @@ private:
     std::shared_ptr<KeyHandler> grabHandler_;
     uint64_t held_ = 0;
     std::map<int, std::shared_ptr<MouseDownHandler>> mouseMonitors_;
+    std::map<int, std::shared_ptr<KeyDownHandler>> keyMonitors_;
+    std::map<int, std::shared_ptr<SystemTrayHandler>> trayMonitors_;
+    bool trayWatched_ = false;
+    xcb_window_t trayOwner_ = XCB_WINDOW_NONE;
     ActivationPolicy policy_ = ActivationPolicy::Accessory;
     bool hidden_ = false;
 };

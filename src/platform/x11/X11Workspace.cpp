@@ -3,6 +3,7 @@
 #include "platform/x11/X11Documents.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,11 +104,13 @@ public:
         if (!entry_ || entry_->path.empty()) return std::nullopt;
         return entries::fileURL(entry_->path);
     }
-    // The entry's icon; an application without one shows its windows' icon.
+    // The entry's icon; an application without one shows its windows' icon,
+    // else the desktop's generic one.
     ImageRef icon() const override {
         if (entry_ && identity_ == Identity::Program)
             if (auto image = icons::forEntry(*entry_)) return image;
-        return windowIcon(c_, pid_);
+        if (auto image = windowIcon(c_, pid_)) return image;
+        return icons::genericApplication();
     }
     ActivationPolicy activationPolicy() const override { return ActivationPolicy::Regular; }
     bool isTerminated() const override { return terminated_.load() || !processAlive(pid_); }
@@ -345,7 +348,10 @@ ImageRef X11WorkspaceBackend::iconForFile(const std::string& path) {
     }
     if (running)
         if (auto image = running->icon()) return image;
-    if (isEntry) return nullptr;
+    // An application without an icon of its own: the desktop's generic one.
+    struct stat st {};
+    const bool program = ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    if (isEntry || program) return icons::genericApplication();
     // A document: its default application's icon, else its type's.
     return icons::forDocument(p);
 }
