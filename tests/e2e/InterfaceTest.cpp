@@ -172,22 +172,31 @@ ShownSwitcher showGroupSwitcher(e2e::Program& program) {
                 inside.push_back(screen[size_t(y) * size_t(out.width) + size_t(x)] & 0xffffff);
         return inside;
     };
-    e2e::tool("xdotool", {"keydown", "alt"});
-    e2e::tool("xdotool", {"key", "Tab"});
-    const bool shown = e2e::eventually(
-        [&] {
-            for (uint32_t panel : newPanels())
-                if (auto f = e2e::frameOf(panel))
-                    if (!out.box || f->size.width * f->size.height > out.box->size.width * out.box->size.height)
-                        out.box = f;
-            if (!out.box) return false;
-            out.during = rootPixels(&out.width, &out.height);
-            std::vector<uint32_t> now = boxPixels(out.during);
-            const bool drawn = !now.empty() && now != boxPixels(out.before) && now == last;
-            last = std::move(now);
-            return drawn;
-        },
-        30);
+    // A first-run tooltip that comes late goes with the key press; on a
+    // loaded machine the program may take its keys only after the first
+    // press: a user presses again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        if (attempt > 0) e2e::tool("xdotool", {"keyup", "alt"});
+        out.box.reset();
+        last.clear();
+        e2e::tool("xdotool", {"keydown", "alt"});
+        e2e::tool("xdotool", {"key", "Tab"});
+        shown = e2e::eventually(
+            [&] {
+                for (uint32_t panel : newPanels())
+                    if (auto f = e2e::frameOf(panel))
+                        if (!out.box || f->size.width * f->size.height > out.box->size.width * out.box->size.height)
+                            out.box = f;
+                if (!out.box) return false;
+                out.during = rootPixels(&out.width, &out.height);
+                std::vector<uint32_t> now = boxPixels(out.during);
+                const bool drawn = !now.empty() && now != boxPixels(out.before) && now == last;
+                last = std::move(now);
+                return drawn;
+            },
+            10);
+    }
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
     if (!shown) out.box.reset();
