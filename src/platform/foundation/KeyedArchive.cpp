@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListDetail.h"
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
@@ -24,7 +26,6 @@ namespace {
 
 constexpr uint64_t kArchiveVersion = 100000;
 
-bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 // The archiver first lays the tree out as the archive's object table (UID 0
 // is "$null", the root is UID 1, equal strings and numbers are stored once),
@@ -65,6 +66,7 @@ private:
     PlistError* error_;
     std::vector<Entry> objects_;
     std::vector<std::string_view> strings_;
+    std::deque<std::string> cleaned_;  // cleaned copies of strings that were not text
     std::vector<const platform::Data*> datas_;
     std::vector<uint64_t> scalars_;  // integer or real bits
     std::vector<uint32_t> refs_;
@@ -76,12 +78,12 @@ private:
     uint32_t nullUID_ = 0;
 };
 
-std::optional<uint32_t> Archiver::string(const std::string& s) {
-    if (hasNul(s)) {
-        fail(error_, "a string with a NUL character cannot be archived");
-        return std::nullopt;
-    }
-    auto [it, added] = stringUIDs_.try_emplace(std::string_view(s), 0);
+std::optional<uint32_t> Archiver::string(const std::string& given) {
+    // A string the reader would refuse is written cleaned, so that one bad
+    // value never keeps the rest of the tree from being saved.
+    std::string_view s = given;
+    if (!isCleanText(s)) s = cleaned_.emplace_back(cleanText(s));
+    auto [it, added] = stringUIDs_.try_emplace(s, 0);
     if (added) {
         strings_.push_back(s);
         it->second = add({Obj::String, static_cast<uint32_t>(strings_.size() - 1), 0, 0, 0});

@@ -14,6 +14,7 @@
 #include <plist/plist.h>
 
 #include "platform/foundation/PropertyListDetail.h"
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
@@ -401,45 +402,12 @@ std::string stringOf(plist_t node) {
     return s ? std::string(s, static_cast<std::size_t>(len)) : std::string();
 }
 
-
-std::optional<uint32_t> nextCodePoint(std::string_view s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc >> 6) != 0x2) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return std::nullopt;
-    }
-    i += len;
-    return cp;
-}
-
-// A text a property list can hold as it is: UTF-8 without NUL.
-
 }  // namespace plist_detail
 
 namespace {
 
-bool isPlainText(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::optional<uint32_t> cp = nextCodePoint(s, i);
-        if (!cp || *cp == 0) return false;
-    }
-    return true;
-}
+// A text a property list can hold as it is: UTF-8 without NUL.
+bool isPlainText(const std::string& s) { return isCleanText(s); }
 
 // ---------------------------------------------------------------------------
 // Values to and from plain property-list nodes.

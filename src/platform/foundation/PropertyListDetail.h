@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <plist/plist.h>
@@ -57,8 +56,5 @@ std::optional<CheckedBinary> checkBinary(const uint8_t* d, std::size_t n, PlistE
 plist_t parse(const std::vector<uint8_t>& bytes, PlistError* error, bool binaryChecked = false);
 std::string stringOf(plist_t node);
 std::optional<Value> fromPlist(plist_t node, int depth, PlistError* error);
-// The code point of the UTF-8 sequence at i, moving i past it; nothing (and
-// i moved one byte on) for a byte that starts no well-formed sequence.
-std::optional<uint32_t> nextCodePoint(std::string_view s, std::size_t& i);
 
 }  // namespace platform::plist_detail
