@@ -222,11 +222,6 @@ Value::Dictionary QYApplicationModel::dictionaryRepresentation() const {
     return d;
 }
 
-bool QYApplicationModel::isSameApplication(const QYApplicationModel& other) const {
-    if (&other == this) return true;
-    return bundleId() == other.bundleId();
-}
-
 RunningApplicationRef runningApplication(const std::string& bundleIdentifier) {
     for (const RunningApplicationRef& app : platform::workspace::runningApplications()) {
         if (!app) continue;

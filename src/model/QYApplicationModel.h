@@ -11,7 +11,7 @@
 // holding it.
 //
 // Two records stand for the same application when their bundle identifiers
-// are equal (two absent identifiers count as equal): `isSameApplication`.
+// are equal (two absent identifiers count as equal).
 
 #include <memory>
 #include <mutex>
@@ -130,9 +130,6 @@ public:
     // "name", "executablePath", "bundleId" (when present), "bundlePath" (when
     // the stored bundle path is present).
     platform::Value::Dictionary dictionaryRepresentation() const;
-
-    // Same bundle identifier (two absent ones are equal).
-    bool isSameApplication(const QYApplicationModel& other) const;
 
 private:
     static bool executableExists(const std::string& executablePath);

@@ -110,15 +110,6 @@ std::optional<Rect> screenFrameIn(const Point& position, const Size& size, const
     return std::nullopt;
 }
 
-bool fillsScreenIn(const Point& position, const Size& size, const Screens& screens) {
-    Point c = centre(position, size);
-    for (const Screen& s : screens) {
-        if (!platform::rectContainsPoint(converted(s.frame, screens), c)) continue;
-        if (s.frame.size.width == size.width && s.frame.size.height == size.height) return true;
-    }
-    return false;
-}
-
 // The screen whose frame equals the rectangle, else one of its size, else the main screen.
 std::optional<Screen> screenFor(const std::optional<Rect>& rect, const Screens& screens) {
     if (rect) {
@@ -143,7 +134,16 @@ std::optional<Rect> QYSimpleWindowModel::screenFrame(const Point& position, cons
 }
 
 bool QYSimpleWindowModel::fillsScreen(const Point& position, const Size& size) {
-    return fillsScreenIn(position, size, platform::windows::screens());
+    return fillsScreen(position, size, platform::windows::screens());
+}
+
+bool QYSimpleWindowModel::fillsScreen(const Point& position, const Size& size, const Screens& screens) {
+    Point c = centre(position, size);
+    for (const Screen& s : screens) {
+        if (!platform::rectContainsPoint(converted(s.frame, screens), c)) continue;
+        if (s.frame.size.width == size.width && s.frame.size.height == size.height) return true;
+    }
+    return false;
 }
 
 void QYSimpleWindowModel::setFrame(const Point& p, const Size& z) {
@@ -156,7 +156,7 @@ void QYSimpleWindowModel::setFrame(const Point& p, const Size& z) {
         percentPosition = Point{(p.x - r.origin.x) / r.size.width, (p.y - topYIn(r, screens)) / r.size.height};
         percentSize = Size{z.width / r.size.width, z.height / r.size.height};
     }
-    bool fills = fillsScreenIn(p, z, screens);
+    bool fills = fillsScreen(p, z, screens);
 
     std::lock_guard<std::mutex> lock(mutex_);
     realPosition_ = p;

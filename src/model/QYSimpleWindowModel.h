@@ -76,8 +76,11 @@ public:
     // The frame of the first screen that contains the window's centre, else
     // the main screen's frame.
     static std::optional<platform::Rect> screenFrame(const platform::Point& position, const platform::Size& size);
-    // Whether a screen containing the window's centre has the window's size.
+    // Whether a screen containing the window's centre has the window's size:
+    // among the screens as they are now, or among the given list of them.
     static bool fillsScreen(const platform::Point& position, const platform::Size& size);
+    static bool fillsScreen(const platform::Point& position, const platform::Size& size,
+                            const std::vector<platform::Screen>& screens);
 
 private:
     mutable std::mutex mutex_;

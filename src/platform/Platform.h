@@ -29,6 +29,5 @@ void installBackend(Backend backend);
 // The installed backend; aborts with a message when none is installed.
 const Backend& backend();
 bool hasBackend();
-void uninstallBackend();
 
 }  // namespace platform

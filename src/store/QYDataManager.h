@@ -117,7 +117,10 @@ public:
     void applicationDidGoAway(const platform::RunningApplicationRef& application, bool stillRunning = false);
     virtual void removeTerminatedApplications();
     void handleWorkspaceChange(const std::optional<std::vector<platform::RunningApplicationRef>>& applications);
-    void handleWindowsReport(QYApplicationWindowsObserver& observer);
+    // The window observers' handler, on the reporting observer's queue: it
+    // only reads the observer's application and queues the windows update on
+    // the main operation queue, where it reaches the manager through `life`.
+    static void handleWindowsReport(const std::weak_ptr<QYDataManager*>& life, QYApplicationWindowsObserver& observer);
     void updateApplicationWindows(const platform::RunningApplicationRef& application);
     void postDataRefreshed();
     void postApplicationRefreshed(const platform::RunningApplicationRef& application);

@@ -29,16 +29,6 @@ using platform::Value;
 
 namespace {
 
-// The window observers' handler: only reads the observer's application and
-// queues the windows update on the main operation queue.
-void queueWindowsUpdate(const std::weak_ptr<QYDataManager*>& life, QYApplicationWindowsObserver& observer) {
-    RunningApplicationRef application = observer.runningApplication();
-    if (!application) return;
-    platform::OperationQueue::main().addOperation([life, application] {
-        if (auto self = life.lock()) (*self)->updateApplicationWindows(application);
-    });
-}
-
 std::optional<pid_t> ownerPID(const Value& entry, bool onScreenOnly) {
     // The keys made once: a scan reads them from thousands of entries.
     static const std::string layerKey = platform::kCGWindowLayer, onScreenKey = platform::kCGWindowIsOnscreen,
@@ -229,7 +219,7 @@ void QYDataManager::observeApplicationWindows(const RunningApplicationRef& appli
     std::weak_ptr<QYDataManager*> life = life_;
     auto observer = QYApplicationWindowsObserver::create(
         application, [life](const std::shared_ptr<QYApplicationWindowsObserver>& reporting) {
-            queueWindowsUpdate(life, *reporting);
+            handleWindowsReport(life, *reporting);
         });
     reportWindowsShownAgain(*observer);
     std::lock_guard lock(mutex_);
@@ -398,7 +388,14 @@ void QYDataManager::handleWorkspaceChange(const std::optional<std::vector<Runnin
     onMainQueue([](QYDataManager& self) { self.postDataRefreshed(); });
 }
 
-void QYDataManager::handleWindowsReport(QYApplicationWindowsObserver& observer) { queueWindowsUpdate(life_, observer); }
+void QYDataManager::handleWindowsReport(const std::weak_ptr<QYDataManager*>& life,
+                                       QYApplicationWindowsObserver& observer) {
+    RunningApplicationRef application = observer.runningApplication();
+    if (!application) return;
+    platform::OperationQueue::main().addOperation([life, application] {
+        if (auto self = life.lock()) (*self)->updateApplicationWindows(application);
+    });
+}
 
 void QYDataManager::updateApplicationWindows(const RunningApplicationRef& application) {
     std::optional<Value::Array> list =

@@ -8,14 +8,16 @@
 
 #include <memory>
 
+#include "platform/windows/Windows.h"
+
 class QYWindowController;
 
-// The window-level numbers the editor and the panels use.
+// The window levels the editor and the panels use, by the platform's keys.
 struct QYWindowLevels {
-    static constexpr int normal = 0;
-    static constexpr int floating = 3;
-    static constexpr int popUpMenu = 101;
-    static constexpr int screenSaver = 1000;
+    static constexpr int normal = platform::windowLevelForKey(platform::WindowLevelKey::Normal);
+    static constexpr int floating = platform::windowLevelForKey(platform::WindowLevelKey::Floating);
+    static constexpr int popUpMenu = platform::windowLevelForKey(platform::WindowLevelKey::PopUpMenu);
+    static constexpr int screenSaver = platform::windowLevelForKey(platform::WindowLevelKey::ScreenSaver);
 };
 // Collection behaviour flags.
 struct QYWindowCollectionBehavior {

@@ -1,12 +1,14 @@
-// The composed scripts, compared with the exact texts for ordinary and
-// hostile inputs, and what the operations make of the scripts' results.
+// The composed scripts' form (line ends, no indentation, every line there)
+// and how values from outside are placed in them, and what the operations
+// make of the scripts' results. What each script does is run against the
+// simulated applications in ScriptsRunTest and HostileValuesTest.
 
+#include <functional>
 #include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "scripting/ExpectedScripts.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "support/CaseName.h"
 #include "support/Descriptors.h"
@@ -25,50 +27,6 @@ namespace {
 // A text with both characters that are escaped, a line break and non-ASCII.
 const std::string kHostile = "a\"b\\c\nd \xC3\xA9";
 const std::string kHostileEscaped = "a\\\"b\\\\c\nd \xC3\xA9";
-
-struct Listing {
-    std::vector<std::string> lines;
-    std::map<std::string, std::string> values;                // "@ID@" -> text
-    std::map<std::string, std::vector<std::string>> blocks;  // "@NEW_TAB@" -> lines
-    bool lastLineEnds = true;
-    std::map<std::size_t, std::string> endings = {};  // line index -> its own ending
-};
-
-std::string render(const Listing& l) {
-    std::vector<std::string> lines;
-    std::map<std::size_t, std::string> endings;
-    for (std::size_t i = 0; i < l.lines.size(); ++i) {
-        auto block = l.blocks.find(l.lines[i]);
-        if (block != l.blocks.end()) {
-            lines.insert(lines.end(), block->second.begin(), block->second.end());
-            continue;
-        }
-        std::string line = l.lines[i];
-        for (const auto& [marker, value] : l.values) {
-            for (auto at = line.find(marker); at != std::string::npos; at = line.find(marker, at + value.size())) {
-                line.replace(at, marker.size(), value);
-            }
-        }
-        if (auto e = l.endings.find(i); e != l.endings.end()) endings[lines.size()] = e->second;
-        lines.push_back(line);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (auto e = endings.find(i); e != endings.end()) {
-            out += e->second;
-        } else if (i + 1 < lines.size() || l.lastLineEnds) {
-            out += " \n";
-        }
-    }
-    return out;
-}
-
-std::size_t lineCount(const std::string& text) {
-    std::size_t n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-}
 
 class ScriptHostTest : public qytest::SimTest {
 protected:
@@ -90,14 +48,6 @@ protected:
 };
 
 // ---- Tab lists
-
-TEST(ScriptTextTest, TabList) {
-    for (const auto& [id, escaped] : std::vector<std::pair<std::string, std::string>>{
-             {"com.Apple.Safari", "com.Apple.Safari"}, {kHostile, kHostileEscaped}}) {
-        Listing l{expected::kTabList, {{"@ID@", escaped}}, {}, false};
-        EXPECT_EQ(QYAppleScriptManager::tabListScript(id), render(l));
-    }
-}
 
 struct TabsAskedCase {
     const char* name;
@@ -229,75 +179,126 @@ TEST(ScriptTextTest, NumberText) {
     EXPECT_EQ(QYAppleScriptManager::frameKey({10, -20.5, 100, 50}), "10.0,-20.5,100.0,50.0");
 }
 
-TEST(ScriptTextTest, FindWindow) {
-    Listing ordinary{expected::kFindWindow,
-                     {{"@ID@", "com.google.Chrome"}, {"@URLS@", "{\"https://a/\", \"https://b/\"}"}, {"@USED@", "{}"}},
-                     {},
-                     false};
-    EXPECT_EQ(QYAppleScriptManager::findWindowScript("com.google.Chrome", {"https://a/", "https://b/"}, {}),
-              render(ordinary));
-    Listing hostile{expected::kFindWindow,
-                    {{"@ID@", kHostileEscaped},
-                     {"@URLS@", "{\"" + kHostileEscaped + "\"}"},
-                     {"@USED@", "{\"12\", \"7\"}"}},
-                    {},
-                    false};
-    EXPECT_EQ(QYAppleScriptManager::findWindowScript(kHostile, {kHostile}, {"12", "7"}), render(hostile));
-    EXPECT_EQ(QYAppleScriptManager::stringList({}), "{}");
-}
+// ---- The scripts' form
 
-struct OpenTabsCase {
+// Each script composed once with a plain stand-in for a value from outside
+// and once with a hostile value: the hostile one must be the plain one with
+// every stand-in replaced by the value escaped, and nothing else changed.
+const std::string kStandIn = "STANDIN";
+
+struct ScriptFormCase {
     const char* name;
-    std::string bundleId;
-    bool safari;
-    std::string windowId;
+    std::function<std::string(const std::string& value)> compose;
+    std::size_t lines;  // the lines of the script as listed
+    bool lastLineEnds;
 };
 
-class ScriptTextOpenTabs : public ::testing::TestWithParam<OpenTabsCase> {};
+class ScriptForm : public ::testing::TestWithParam<ScriptFormCase> {};
 
-TEST_P(ScriptTextOpenTabs, InBothWordings) {
-    const OpenTabsCase& c = GetParam();
-    const QYAppleScriptManager::Frame frame{10, -20.5, 100, 50};
-    Listing l{expected::kOpenTabs,
-              {{"@ID@", c.bundleId},
-               {"@WINDOW@", c.windowId},
-               {"@BOUNDS@", "{10.0,-20.5,110.0,29.5}"},
-               {"@URLS@", "{\"https://a/\", \"" + kHostileEscaped + "\"}"}},
-              {{"@NEW_WINDOW@", c.safari ? expected::kSafariNewWindow : expected::kChromeNewWindow},
-               {"@TAB_SELECTION@", c.safari ? expected::kSafariTabSelection : expected::kChromeTabSelection},
-               {"@NEW_TAB@", c.safari ? expected::kSafariNewTab : expected::kChromeNewTab}},
-              true};
-    std::string script = QYAppleScriptManager::openTabsScript(c.bundleId, {"https://a/", kHostile}, c.windowId, frame);
-    EXPECT_EQ(script, render(l));
-    // One line break sits inside the hostile URL literal.
-    EXPECT_EQ(lineCount(script) - 1, c.safari ? 63u : 51u);
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, ScriptTextOpenTabs,
-                         ::testing::Values(OpenTabsCase{"Chrome", "com.google.Chrome", false, "0"},
-                                           OpenTabsCase{"Chromium", "org.chromium.Chromium", false, "731"},
-                                           OpenTabsCase{"Safari", "com.Apple.Safari", true, "-4"}),
-                         qytest::CaseName());
+TEST_P(ScriptForm, LinesEndWithABlankAndValuesAreEscapedInPlace) {
+    const ScriptFormCase& c = GetParam();
+    const std::string plain = c.compose(kStandIn);
+    ASSERT_NE(plain.find(kStandIn), std::string::npos) << "the value has no place in the script";
 
-struct OpenInChromeCase {
-    const char* name;
-    std::string given;
-    std::string url;
-};
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        std::size_t end = plain.find('\n', from);
+        lines.push_back(plain.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    // Text after the last line end: nothing when the last line has one.
+    if (c.lastLineEnds) {
+        EXPECT_EQ(lines.back(), "");
+        lines.pop_back();
+    } else {
+        EXPECT_EQ(lines.back(), "end tell");
+    }
+    EXPECT_EQ(lines.size(), c.lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        ASSERT_FALSE(line.empty()) << "line " << i + 1;
+        EXPECT_NE(line.front(), ' ') << "line " << i + 1 << " is indented: " << line;
+        EXPECT_NE(line.front(), '\t') << "line " << i + 1 << " is indented: " << line;
+        if (i + 1 < lines.size() || c.lastLineEnds) {
+            EXPECT_EQ(line.back(), ' ') << "line " << i + 1 << " ends without its blank: " << line;
+        }
+    }
 
-class ScriptTextOpenInChrome : public ::testing::TestWithParam<OpenInChromeCase> {};
-
-TEST_P(ScriptTextOpenInChrome, Script) {
-    Listing l{expected::kOpenInChrome, {{"@URL@", GetParam().url}}, {}, true};
-    EXPECT_EQ(QYAppleScriptManager::openInChromeScript(GetParam().given), render(l));
+    EXPECT_EQ(c.compose(kHostile), replaced(plain, kStandIn, kHostileEscaped));
 }
+
+const QYAppleScriptManager::Frame kFrame{10, -20.5, 100, 50};
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, ScriptTextOpenInChrome,
-    ::testing::Values(OpenInChromeCase{"PlainPath", "/tmp/a b.html", "file:///tmp/a b.html"},
-                      OpenInChromeCase{"FileURL", "file:///tmp/a%20b.html", "file:///tmp/a%20b.html"},
-                      OpenInChromeCase{"HostilePath", "/tmp/" + kHostile, "file:///tmp/" + kHostileEscaped}),
+    Scripts, ScriptForm,
+    ::testing::Values(
+        ScriptFormCase{"TabList", [](const std::string& v) { return QYAppleScriptManager::tabListScript(v); }, 16,
+                       false},
+        ScriptFormCase{"FindWindow",
+                       [](const std::string& v) { return QYAppleScriptManager::findWindowScript(v, {"https://a/", v}, {"12", "7"}); },
+                       36, false},
+        ScriptFormCase{"OpenTabsInChrome",
+                       [](const std::string& v) {
+                           return QYAppleScriptManager::openTabsScript("com.google.Chrome", {"https://a/", v}, "731", kFrame);
+                       },
+                       51, true},
+        ScriptFormCase{"OpenTabsInSafari",
+                       [](const std::string& v) {
+                           return QYAppleScriptManager::openTabsScript("com.Apple.Safari", {v}, "-4", kFrame);
+                       },
+                       63, true},
+        ScriptFormCase{"OpenTabsOfAnyBrowser",
+                       [](const std::string& v) { return QYAppleScriptManager::openTabsScript(v, {"https://a/"}, "0", kFrame); },
+                       51, true},
+        ScriptFormCase{"OpenInChrome",
+                       [](const std::string& v) { return QYAppleScriptManager::openInChromeScript("/tmp/" + v); }, 11,
+                       true},
+        ScriptFormCase{"OpenDocument",
+                       [](const std::string& v) { return QYAppleScriptManager::openDocumentScript(v, "/p/" + v); }, 8,
+                       true},
+        ScriptFormCase{"OpenFolderInTheFileManager",
+                       [](const std::string& v) { return QYAppleScriptManager::openDocumentScript("com.apple.finder", "/p/" + v); },
+                       8, true},
+        ScriptFormCase{"FocusDocumentWindow",
+                       [](const std::string& v) {
+                           return QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", v, "/p/" + v);
+                       },
+                       62, true},
+        ScriptFormCase{"WindowTitle",
+                       [](const std::string& v) { return QYAppleScriptManager::windowTitleAtPositionScript(v, -100, 25); },
+                       21, false}),
     qytest::CaseName());
+
+TEST(ScriptTextTest, ValuesInTheirLiterals) {
+    EXPECT_EQ(QYAppleScriptManager::stringList({}), "{}");
+    EXPECT_EQ(QYAppleScriptManager::stringList({"12", "7"}), "{\"12\", \"7\"}");
+    // Bounds as left, top, right, bottom; numbers in their text form.
+    const std::string safari = QYAppleScriptManager::openTabsScript("com.Apple.Safari", {"https://a/"}, "-4", kFrame);
+    EXPECT_NE(safari.find("set windowBounds to {10.0,-20.5,110.0,29.5} \n"), std::string::npos);
+    EXPECT_NE(safari.find("set windowId to -4 \n"), std::string::npos);
+    // A path for the browser becomes a file URL; a URL stays as it is.
+    EXPECT_NE(QYAppleScriptManager::openInChromeScript("/tmp/a b.html").find("\"file:///tmp/a b.html\""), std::string::npos);
+    EXPECT_NE(QYAppleScriptManager::openInChromeScript("file:///tmp/a%20b.html").find("\"file:///tmp/a%20b.html\""),
+              std::string::npos);
+    // The file manager opens a path itself, whatever the capitals of its
+    // identifier; any other application is named.
+    EXPECT_EQ(QYAppleScriptManager::openDocumentScript("COM.Apple.Finder", "/x").find("using application"),
+              std::string::npos);
+    EXPECT_NE(QYAppleScriptManager::openDocumentScript("org.example.Edit", "/x")
+                  .find("open POSIX file \"/x\" using application file id \"org.example.Edit\" \n"),
+              std::string::npos);
+    // Coordinates as whole numbers, the smallest one too.
+    const std::string title =
+        QYAppleScriptManager::windowTitleAtPositionScript("org.example.Edit", 0, -9223372036854775807LL - 1);
+    EXPECT_NE(title.find("-9223372036854775808"), std::string::npos);
+}
 
 QYApplicationDocumentModelRef tabAt(const std::string& url, platform::Point position, platform::Size size) {
     auto d = std::make_shared<QYApplicationDocumentModel>("t", url, true, 0);
@@ -408,73 +409,6 @@ TEST_F(ScriptHostTest, RestoreOnScreensFromFractions) {
 }
 
 // ---- Document and window scripts
-
-struct OpenDocumentCase {
-    const char* name;
-    std::string bundleId;
-    std::string path;
-    std::string itemLine;
-};
-
-class ScriptTextOpenDocument : public ::testing::TestWithParam<OpenDocumentCase> {};
-
-TEST_P(ScriptTextOpenDocument, Script) {
-    const OpenDocumentCase& c = GetParam();
-    Listing l{expected::kOpenDocument, {}, {{"@ITEM@", {c.itemLine}}}, true};
-    EXPECT_EQ(QYAppleScriptManager::openDocumentScript(c.bundleId, c.path), render(l));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Applications, ScriptTextOpenDocument,
-    ::testing::Values(
-        OpenDocumentCase{"FileManager", "com.apple.finder", "/Users/me/Work", "open POSIX file \"/Users/me/Work\""},
-        OpenDocumentCase{"FileManagerInCapitals", "COM.Apple.Finder", "/x", "open POSIX file \"/x\""},
-        OpenDocumentCase{"AnotherApplication", "org.example.Edit", "/Users/me/a.txt",
-                         "open POSIX file \"/Users/me/a.txt\" using application file id \"org.example.Edit\""},
-        OpenDocumentCase{"Hostile", kHostile, kHostile,
-                         "open POSIX file \"" + kHostileEscaped + "\" using application file id \"" +
-                             kHostileEscaped + "\""}),
-    qytest::CaseName());
-
-TEST(ScriptTextTest, FocusDocumentWindow) {
-    Listing ordinary{expected::kFocusWindow,
-                     {{"@TITLE@", "Notes.txt"}, {"@PATH@", "/Users/me/Notes.txt"}, {"@ID@", "org.example.Edit"}},
-                     {},
-                     true,
-                     {{60, "  \n"}}};
-    EXPECT_EQ(QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", "Notes.txt", "/Users/me/Notes.txt"),
-              render(ordinary));
-    Listing hostile{expected::kFocusWindow,
-                    {{"@TITLE@", kHostileEscaped}, {"@PATH@", "/p/" + kHostileEscaped}, {"@ID@", "org.example.Edit"}},
-                    {},
-                    true,
-                    {{60, "  \n"}}};
-    std::string script = QYAppleScriptManager::focusDocumentWindowScript("org.example.Edit", kHostile, "/p/" + kHostile);
-    EXPECT_EQ(script, render(hostile));
-    EXPECT_EQ(lineCount(script), 62u + 2u);  // two line breaks inside literals
-}
-
-struct WindowTitleCase {
-    const char* name;
-    std::string bundleId;
-    int64_t x, y;
-    std::string escapedId, xText, yText;
-};
-
-class ScriptTextWindowTitle : public ::testing::TestWithParam<WindowTitleCase> {};
-
-TEST_P(ScriptTextWindowTitle, AtPosition) {
-    const WindowTitleCase& c = GetParam();
-    Listing l{expected::kWindowTitle, {{"@ID@", c.escapedId}, {"@X@", c.xText}, {"@Y@", c.yText}}, {}, false};
-    EXPECT_EQ(QYAppleScriptManager::windowTitleAtPositionScript(c.bundleId, c.x, c.y), render(l));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Positions, ScriptTextWindowTitle,
-    ::testing::Values(WindowTitleCase{"Ordinary", "org.example.Edit", -100, 25, "org.example.Edit", "-100", "25"},
-                      WindowTitleCase{"HostileAndExtreme", kHostile, 0, -9223372036854775807LL - 1, kHostileEscaped,
-                                      "0", "-9223372036854775808"}),
-    qytest::CaseName());
 
 TEST_F(ScriptHostTest, ResultsOfTheDocumentScripts) {
     answer(AppleEventDescriptor::descriptorWithBoolean(true));

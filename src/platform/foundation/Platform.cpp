@@ -1,5 +1,5 @@
 // The installed desktop backend. Reads are lock-free; a backend that is
-// replaced or uninstalled stays alive until the process ends, so a reference
+// replaced stays alive until the process ends, so a reference
 // handed out by backend() never dangles while another thread reinstalls.
 
 #include "platform/Platform.h"
@@ -48,10 +48,5 @@ const Backend& backend() {
 }
 
 bool hasBackend() { return installed.load(std::memory_order_acquire) != nullptr; }
-
-void uninstallBackend() {
-    std::lock_guard<std::mutex> lock(installMutex());
-    installed.store(nullptr, std::memory_order_release);
-}
 
 }  // namespace platform

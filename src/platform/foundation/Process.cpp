@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/foundation/Clock.h"
@@ -50,9 +49,9 @@ struct Vectors {
     }
 };
 
-// File actions shared by both ways of starting: stdin from /dev/null, the
-// given descriptor (if any) as stdout, and every other descriptor above
-// stderr closed, so that the child inherits nothing else of ours.
+// The child's files: stdin from /dev/null, the given descriptor (if any) as
+// stdout, and every other descriptor above stderr closed, so that the child
+// inherits nothing else of ours.
 bool prepareActions(posix_spawn_file_actions_t& actions, int stdoutFd) {
     if (posix_spawn_file_actions_init(&actions) != 0) return false;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -164,35 +163,6 @@ ProcessResult Process::run(const std::string& executable, const std::vector<std:
         result.signal = WTERMSIG(status);
     }
     return result;
-}
-
-std::optional<pid_t> Process::spawnDetached(const std::string& executable, const std::vector<std::string>& arguments,
-                                            std::string* error) {
-    Vectors vectors(executable, arguments, {});
-    posix_spawn_file_actions_t actions;
-    if (!prepareActions(actions, -1)) {
-        if (error) *error = "cannot prepare the child's files";
-        return std::nullopt;
-    }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, executable.c_str(), &actions, &attr, vectors.argv.data(), vectors.envp.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        if (error) *error = "cannot start " + executable + ": " + std::strerror(rc);
-        return std::nullopt;
-    }
-    // Reap the child when it ends so that it leaves no zombie behind. The
-    // reaper is not one of the clock's threads: it only waits for the child.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return pid;
 }
 
 std::string Process::executableDirectory() {

@@ -36,9 +36,6 @@ public:
     static ProcessResult run(const std::string& executable, const std::vector<std::string>& arguments,
                              const std::vector<std::pair<std::string, std::string>>& extraEnvironment = {},
                              double timeout = defaultTimeout);
-    // Starts without waiting; no pipes. Returns the pid or nothing.
-    static std::optional<pid_t> spawnDetached(const std::string& executable, const std::vector<std::string>& arguments,
-                                              std::string* error = nullptr);
     // The program's own executable's folder (tools are installed beside it).
     static std::string executableDirectory();
     static pid_t currentPid();

@@ -149,13 +149,6 @@ void AppleEventDescriptor::setDescriptorForKeyword(const std::string& key, const
     record_.emplace_back(key, d);
 }
 
-std::optional<AppleEventDescriptor> AppleEventDescriptor::descriptorForKeyword(const std::string& key) const {
-    for (const auto& entry : record_) {
-        if (entry.first == key) return entry.second;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> AppleEventDescriptor::stringValue() const {
     if (type_ == typeUnicodeText || type_ == typeObjectSpecifier) return text_;
     if (isIntegerType(type_)) return std::to_string(integer_);

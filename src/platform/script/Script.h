@@ -62,7 +62,6 @@ public:
     void insertDescriptor(const AppleEventDescriptor& d, int64_t index);
     // Record entries.
     void setDescriptorForKeyword(const std::string& key, const AppleEventDescriptor& d);
-    std::optional<AppleEventDescriptor> descriptorForKeyword(const std::string& key) const;
     const std::vector<std::pair<std::string, AppleEventDescriptor>>& recordItems() const { return record_; }
 
     // The text form: a text is itself; an integer or a real its decimal text;

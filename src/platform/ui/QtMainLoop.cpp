@@ -1,8 +1,11 @@
 #include "platform/ui/QtMainLoop.h"
 
-#include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,9 @@ struct QtMainLoop::State {
     std::mutex m;
     bool alive = true;    // guarded by m
     bool queued = false;  // guarded by m: a service call is on its way
+    // Other threads wake Qt's loop through this counter, which Qt's loop
+    // watches: nothing that they make travels through Qt's own queues.
+    int wake = -1;
     QObject* context = nullptr;
     QTimer* timer = nullptr;
 };
@@ -30,7 +36,8 @@ void requestService(const std::shared_ptr<QtMainLoop::State>& state) {
     std::lock_guard<std::mutex> lock(state->m);
     if (!state->alive || state->queued) return;
     state->queued = true;
-    QMetaObject::invokeMethod(state->context, [state] { serviceNow(state); }, Qt::QueuedConnection);
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(state->wake, &one, sizeof one);
 }
 
 void serviceNow(const std::shared_ptr<QtMainLoop::State>& state) {
@@ -62,11 +69,20 @@ void serviceNow(const std::shared_ptr<QtMainLoop::State>& state) {
 }  // namespace
 
 QtMainLoop::QtMainLoop() : state_(std::make_shared<State>()) {
+    state_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     state_->context = new QObject();
     state_->timer = new QTimer(state_->context);
     state_->timer->setSingleShot(true);
     state_->timer->setTimerType(Qt::PreciseTimer);
     std::weak_ptr<State> weak = state_;
+    auto* notifier = new QSocketNotifier(state_->wake, QSocketNotifier::Read, state_->context);
+    QObject::connect(notifier, &QSocketNotifier::activated, state_->context, [weak] {
+        auto state = weak.lock();
+        if (!state) return;
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(state->wake, &count, sizeof count);
+        serviceNow(state);
+    });
     QObject::connect(state_->timer, &QTimer::timeout, state_->context, [weak] {
         if (auto state = weak.lock()) serviceNow(state);
     });
@@ -82,9 +98,10 @@ QtMainLoop::~QtMainLoop() {
         std::lock_guard<std::mutex> lock(state_->m);
         state_->alive = false;
     }
-    delete state_->context;  // takes the timer and any queued call with it
+    delete state_->context;  // takes the timer and the wake-up's notifier with it
     state_->context = nullptr;
     state_->timer = nullptr;
+    ::close(state_->wake);
 }
 
 void QtMainLoop::service() { serviceNow(state_); }

@@ -1,21 +1,11 @@
 // The window list, screens and window images, forwarded to the installed
-// backend, and the platform's window levels.
+// backend.
 
 #include "platform/windows/Windows.h"
 
 #include "platform/Platform.h"
 
 namespace platform {
-
-int windowLevelForKey(WindowLevelKey key) {
-    switch (key) {
-        case WindowLevelKey::Normal: return 0;
-        case WindowLevelKey::Floating: return 3;
-        case WindowLevelKey::PopUpMenu: return 101;
-        case WindowLevelKey::ScreenSaver: return 1000;
-    }
-    return 0;
-}
 
 namespace windows {
 

@@ -33,7 +33,15 @@ enum class WindowListOption { All, OnScreenOnly };
 
 // Window levels by key, as the platform numbers them.
 enum class WindowLevelKey { Normal, Floating, PopUpMenu, ScreenSaver };
-int windowLevelForKey(WindowLevelKey key);
+constexpr int windowLevelForKey(WindowLevelKey key) {
+    switch (key) {
+        case WindowLevelKey::Normal: return 0;
+        case WindowLevelKey::Floating: return 3;
+        case WindowLevelKey::PopUpMenu: return 101;
+        case WindowLevelKey::ScreenSaver: return 1000;
+    }
+    return 0;
+}
 
 struct Screen {
     Rect frame;

@@ -160,12 +160,21 @@ AXUIElementRef makeWindowElement(pid_t pid, xcb_window_t window) {
     return std::make_shared<X11Element>(X11Element::Kind::Window, pid, window);
 }
 
-X11AXBackend::X11AXBackend(Connection* connection) : c_(connection) {
+X11AXBackend::X11AXBackend(Connection* connection) : c_(connection), listening_(std::make_shared<Listening>()) {
+    listening_->backend = this;
     if (auto* monitor = EventMonitor::shared())
-        listenerToken_ = monitor->addListener([this](const DesktopEvent& e) { onEvent(e); });
+        listenerToken_ = monitor->addListener([listening = listening_](const DesktopEvent& e) {
+            // The monitor may still be calling a listener it has just dropped.
+            std::lock_guard<std::mutex> lock(listening->m);
+            if (listening->backend) listening->backend->onEvent(e);
+        });
 }
 
 X11AXBackend::~X11AXBackend() {
+    {
+        std::lock_guard<std::mutex> lock(listening_->m);
+        listening_->backend = nullptr;
+    }
     if (listenerToken_)
         if (auto* monitor = EventMonitor::shared()) monitor->removeListener(listenerToken_);
 }

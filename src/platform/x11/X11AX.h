@@ -101,6 +101,13 @@ private:
 
     Connection* c_;
     int listenerToken_ = 0;
+    // What the monitor's listener reaches this backend through: cleared (under
+    // its lock, so after any event being handled) before the backend goes.
+    struct Listening {
+        std::mutex m;
+        X11AXBackend* backend = nullptr;
+    };
+    std::shared_ptr<Listening> listening_;
     std::mutex mutex_;
     std::vector<Registration> registrations_;
 };

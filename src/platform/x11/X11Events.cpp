@@ -210,6 +210,8 @@ EventMonitor* EventMonitor::shared() {
         return nullptr;
     }
     gMonitor = monitor;
+    // The thread must not outlive main: exit() destroys what it reads.
+    std::atexit([] { gMonitor->stop(); });
     return gMonitor;
 }
 
@@ -272,8 +274,15 @@ bool EventMonitor::start(Connection* requests, std::string* error) {
     refreshLayout(true);
     refreshManagerCheck();
     thread_ = std::thread([this] { run(); });
-    thread_.detach();
     return true;
+}
+
+void EventMonitor::stop() {
+    stopping_ = true;
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);
+    thread_.join();
 }
 
 int EventMonitor::addListener(Listener listener) {
@@ -803,7 +812,7 @@ void EventMonitor::emit(const std::vector<DesktopEvent>& events) {
 
 void EventMonitor::run() {
     int xfd = xcb_get_file_descriptor(events_);
-    for (;;) {
+    while (!stopping_) {
         if (!connectionOpen(events_, "the event connection")) return;  // nothing more to report
         std::vector<DesktopEvent> out;
         bool any = false;
@@ -853,6 +862,7 @@ void EventMonitor::run() {
         }
         int n = ::poll(fds.data(), fds.size(), -1);
         if (n < 0 && errno != EINTR) return;
+        if (stopping_) return;
         if (fds[1].revents & POLLIN) {
             char buf[64];
             while (read(wakeRead_, buf, sizeof buf) > 0) {

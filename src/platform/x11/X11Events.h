@@ -155,6 +155,9 @@ private:
     EventMonitor() = default;
     bool start(Connection* requests, std::string* error);
     void run();
+    // Ends the event thread and waits for it; called as the process exits,
+    // before the backend's tables and the listeners' objects are destroyed.
+    void stop();
     void handle(xcb_generic_event_t* event, std::vector<DesktopEvent>* out);
     void handleConfigure(const xcb_configure_notify_event_t* e, bool synthetic, std::vector<DesktopEvent>* out);
     void handleStacking(xcb_generic_event_t* event);
@@ -192,6 +195,7 @@ private:
     uint8_t randrEvent_ = 0;  // RandR's first event code; 0 without RandR
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
+    std::atomic<bool> stopping_{false};
 
     std::mutex refreshMutex_;  // one client-list refresh at a time
     mutable std::mutex mutex_;

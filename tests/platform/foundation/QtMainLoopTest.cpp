@@ -22,11 +22,6 @@ using platform::Timer;
 
 class QtMainLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "Qt's own locks are not instrumented";
-#endif
-    }
     // Runs Qt's loop until quit; a generous real-time net only for a failure.
     bool execWithSafetyNet(QCoreApplication& app) {
         bool timedOut = false;
