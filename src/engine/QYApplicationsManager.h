@@ -51,6 +51,10 @@ public:
                      bool skipBrowserTabs);
     static bool isSameWindow(const platform::ax::AXUIElementRef& first, const platform::ax::AXUIElementRef& second);
     static void revealWindow(const platform::ax::AXUIElementRef& window);
+    // Brings the windows an element shows (its documents' known windows, else
+    // every window of the application) to the user's desktop.
+    static void bringElementWindowsHere(const QYApplicationModelRef& application,
+                                        const QYApplicationDocumentModelList& documents);
     static void printWaitDiagnostic(const QYApplicationModelRef& application);
 
     // ---- Window frames and activation (calling thread)

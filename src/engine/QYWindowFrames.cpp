@@ -7,6 +7,7 @@
 #include "engine/QYApplicationsManager.h"
 #include "platform/ax/AX.h"
 #include "platform/foundation/Clock.h"
+#include "platform/windows/Windows.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/ax/AXNames.h"
 
@@ -188,6 +189,7 @@ bool QYApplicationsManager::activateAndApplyFrame(const QYApplicationModelRef& a
     }
     if (!list.empty()) {
         for (const ax::AXUIElementRef& window : list) {
+            platform::windows::bringToCurrentDesktop(window);
             running->activate(platform::ActivateIgnoringOtherApps);
             applyFrame(window, position, size, isFullscreen, 1, std::nullopt);
         }
@@ -195,6 +197,7 @@ bool QYApplicationsManager::activateAndApplyFrame(const QYApplicationModelRef& a
         Value main;
         ax::copyAttributeValue(appElement, attribute::kMainWindow, &main);
         if (main.isElement() && main.element()) {
+            platform::windows::bringToCurrentDesktop(main.element());
             running->activate(platform::ActivateIgnoringOtherApps);
             applyFrame(main.element(), position, size, isFullscreen, 1, std::nullopt);
         }

@@ -24,6 +24,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScriptable.h"
 #include "platform/script/Script.h"
+#include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -71,6 +72,14 @@ public:
     virtual pid_t startCopy() = 0;
     // Why the desktop cannot do that by its nature (its window manager's), or empty.
     virtual std::string cannot(e2e::Ability) { return {}; }
+    // Virtual desktops, as the user would change them (a pager): the one the
+    // user is on, a window's (kAllDesktops: every one), putting a window on
+    // one. Empty when the desktop has fewer than two, else the desktop
+    // other than the current one.
+    virtual std::optional<uint32_t> otherDesktop() = 0;
+    virtual uint32_t desktopOf(const Subject& s) = 0;
+    // False when the desktop did not carry the move out.
+    virtual bool putOnDesktop(const Subject& s, uint32_t desktop) = 0;
 };
 
 class SimDesk final : public Desk {
@@ -158,6 +167,17 @@ public:
         auto app = sim::SimDesktop::shared().launch(spec);
         apps_.push_back(app);
         return app->processIdentifier();
+    }
+    std::optional<uint32_t> otherDesktop() override { return sim::SimDesktop::shared().currentDesktop() + 1; }
+    uint32_t desktopOf(const Subject& s) override {
+        for (auto& w : windows_)
+            if (elementsEqual(w->element(), s.window)) return w->desktop();
+        return 0;
+    }
+    bool putOnDesktop(const Subject& s, uint32_t desktop) override {
+        for (auto& w : windows_)
+            if (elementsEqual(w->element(), s.window)) w->setDesktop(desktop);
+        return true;
     }
 
 private:
@@ -257,7 +277,38 @@ public:
 
     std::string cannot(e2e::Ability ability) override { return e2e::cannot(ability); }
 
+    std::optional<uint32_t> otherDesktop() override {
+        x11::Connection* c = x11::Connection::shared();
+        auto count = [c] {
+            auto items = x11::replyItems32(
+                c->xcb(), xcb_get_property(c->xcb(), 0, c->root(), c->ewmh()->_NET_NUMBER_OF_DESKTOPS,
+                                           XCB_ATOM_CARDINAL, 0, 1));
+            return items && !items->empty() ? (*items)[0] : 0u;
+        };
+        // A manager that starts with one desktop is asked for a second, as
+        // a pager may.
+        if (count() < 2) {
+            c->sendRootMessage(c->root(), c->ewmh()->_NET_NUMBER_OF_DESKTOPS, 2);
+            e2e::eventually([&] { return count() >= 2; }, 3.0);
+        }
+        std::optional<uint32_t> current = c->currentDesktopIfAny();
+        if (count() < 2 || !current) return std::nullopt;
+        return *current == 0 ? 1 : 0;
+    }
+    uint32_t desktopOf(const Subject& s) override {
+        return x11::Connection::shared()->snapshot(windowOf(s), x11::kDesktop).desktop;
+    }
+    bool putOnDesktop(const Subject& s, uint32_t desktop) override {
+        x11::Connection* c = x11::Connection::shared();
+        c->sendRootMessage(windowOf(s), c->ewmh()->_NET_WM_DESKTOP, desktop, 2);
+        return e2e::eventually([&] { return desktopOf(s) == desktop; }, 3.0);
+    }
+
 private:
+    static xcb_window_t windowOf(const Subject& s) {
+        auto* e = dynamic_cast<const x11::X11Element*>(s.window.get());
+        return e ? e->window() : 0;
+    }
     std::vector<std::unique_ptr<e2e::Client>> clients_;
     e2e::ProgramHome home_;
     std::unique_ptr<e2e::Program> copy_;
@@ -734,6 +785,27 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
         EXPECT_TRUE(completed) << "the completion hears it too";
         EXPECT_EQ(workspace::runningApplications().size(), before);
     }
+}
+
+TEST_P(Conformance, AWindowOnAnotherDesktopIsBroughtToTheCurrentOne) {
+    std::optional<uint32_t> other = desk_->otherDesktop();
+    if (!other) GTEST_SKIP() << "the window manager publishes fewer than two desktops (_NET_NUMBER_OF_DESKTOPS) and makes no second on request";
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done) << "a window already there";
+    const uint32_t here = desk_->desktopOf(subject_);
+    ASSERT_TRUE(desk_->putOnDesktop(subject_, *other)) << "the window did not go to desktop " << *other;
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done);
+    EXPECT_EQ(desk_->desktopOf(subject_), here);
+
+    // A window on every desktop stays so.
+    if (!desk_->putOnDesktop(subject_, kAllDesktops)) {
+        e2e::leaveOut("a window on every desktop", "the window manager does not make one so on request");
+    } else {
+        EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done);
+        EXPECT_EQ(desk_->desktopOf(subject_), kAllDesktops);
+    }
+
+    desk_->close(subject_);
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Gone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "E2E.h"
@@ -124,6 +126,50 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
         start({{"debian-xterm", e2e::xtermArgs("group member")}, {e2e::kClockEntryId, e2e::xclockArgs(900, 500)}});
     ASSERT_TRUE(listAll(members)) << "the store does not list both applications";
     captureScatterAndSwitch(members, {{500, 300}, {60, 420}});
+}
+
+// The number a tool prints; nothing when it printed none (the manager has
+// no such property).
+std::optional<long> number(const std::string& printed) {
+    try {
+        return std::stol(printed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A window that the user left on another virtual desktop comes to the one
+// the user is on when the group is switched to, and shows there.
+TEST(GroupSwitch, AWindowOnAnotherDesktopComesToTheCurrentOne) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    auto desktops = [] { return number(e2e::tool("xdotool", {"get_num_desktops"})).value_or(0); };
+    // A manager that starts with one desktop is asked for a second, as a pager may.
+    if (desktops() < 2) {
+        e2e::tool("xdotool", {"set_num_desktops", "2"});
+        e2e::eventually([&] { return desktops() >= 2; }, 3);
+    }
+    if (desktops() < 2)
+        GTEST_SKIP() << "the window manager publishes fewer than two desktops and makes no second on request";
+    std::vector<Member> members = start({{"debian-xterm", e2e::xtermArgs("elsewhere")}});
+    ASSERT_TRUE(listAll(members)) << "the store does not list the terminal";
+    QYGroupModelRef group = QYDataManager::shared().createGroup({members[0].record});
+    const std::string id = std::to_string(members[0].window);
+    auto desktopOfWindow = [&] { return number(e2e::tool("xdotool", {"get_desktop_for_window", id})); };
+    const std::optional<long> current = number(e2e::tool("xdotool", {"get_desktop"}));
+    ASSERT_TRUE(current) << "no current desktop";
+    const long other = *current == 0 ? 1 : 0;
+    e2e::tool("xdotool", {"set_desktop_for_window", id, std::to_string(other)});
+    ASSERT_TRUE(e2e::eventually([&] { return desktopOfWindow() == other; }))
+        << "the window did not go to desktop " << other << " (it is on " << desktopOfWindow().value_or(-1)
+        << "):\n" << e2e::report(members[0].window);
+
+    QYApplicationsManager::shared().showGroup(group);
+    EXPECT_TRUE(e2e::eventually([&] { return desktopOfWindow() == current && e2e::onScreen(members[0].window); },
+                                30))
+        << "the window is not on desktop " << *current << " and on screen:\n" << e2e::report(members[0].window);
+    EXPECT_EQ(number(e2e::tool("xdotool", {"get_desktop"})), current) << "the user was taken to another desktop";
+    QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
 }
 
 // Programs that no desktop entry describes are applications of their own:

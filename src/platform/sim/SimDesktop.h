@@ -41,7 +41,9 @@ struct JournalEntry {
     double time = 0;
     // "setAttributeValue", "performAction", "setMessagingTimeout" (accessibility);
     // "activate", "hide", "unhide", "terminate" (running applications);
-    // "launch", "openFile", "openURL" (workspace); "runScript".
+    // "launch", "openFile", "openURL" (workspace); "runScript";
+    // "bringToCurrentDesktop" (windows; detail: the desktop it came from, or
+    // "there" when it stayed).
     std::string call;
     pid_t pid = 0;
     std::string target;  // window title or element description
@@ -116,6 +118,10 @@ public:
     // the last reset.
     int mainScreenQueries() const;
     int screenListQueries() const;
+
+    // The virtual desktop the user is on (0 after a reset).
+    void setCurrentDesktop(uint32_t desktop);
+    uint32_t currentDesktop() const;
 
     // Trust. A prompt is shown when a check asks for one while the process is
     // not trusted; trustPromptRequests counts every check that asked.

@@ -301,6 +301,16 @@ void SimWindow::setDocument(std::optional<std::string> url) {
     spec_.document = std::move(url);
 }
 
+uint32_t SimWindow::desktop() const {
+    Guard g;
+    return spec_.desktop;
+}
+
+void SimWindow::setDesktop(uint32_t desktop) {
+    Guard g;
+    spec_.desktop = desktop;
+}
+
 int SimWindow::layer() const {
     Guard g;
     return spec_.layer;

@@ -363,6 +363,27 @@ WriteResult activateWindow(Connection* c, xcb_window_t window) {
     return c->snapshot(window, 0).valid ? WriteResult::Refused : WriteResult::Gone;
 }
 
+WriteResult moveToCurrentDesktop(Connection* c, xcb_window_t window) {
+    WindowSnapshot s = currentWindow(c, window, kDesktop);
+    if (!s.valid) return WriteResult::Gone;
+    // A window without _NET_WM_DESKTOP reads as on every desktop.
+    if (s.desktop == kAllDesktops) return WriteResult::Done;
+    std::optional<uint32_t> current = c->currentDesktopIfAny();
+    if (!current || s.desktop == *current) return WriteResult::Done;
+    // As the server shows it now: the record may be a moment behind.
+    s = c->snapshot(window, kDesktop);
+    if (!s.valid) return WriteResult::Gone;
+    if (s.desktop == kAllDesktops || s.desktop == *current) return WriteResult::Done;
+    // Source 2: a pager, as for activation.
+    c->sendRootMessage(window, c->ewmh()->_NET_WM_DESKTOP, *current, 2);
+    const uint32_t wanted = *current;
+    s = waitForWindow(c, window, kDesktop, [wanted](const WindowSnapshot& w) {
+        return w.desktop == wanted || w.desktop == kAllDesktops;
+    });
+    if (!s.valid) return WriteResult::Gone;
+    return s.desktop == wanted || s.desktop == kAllDesktops ? WriteResult::Done : WriteResult::Refused;
+}
+
 bool activateApplication(Connection* c, pid_t pid, bool allWindows) {
     xcb_window_t main = mainWindowOf(c, pid);
     if (allWindows) {
