@@ -787,6 +787,44 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
     }
 }
 
+// Two processes of one program (two terminals): the window a frame was read
+// from names its own process while it is open, that process is an instance
+// of the same program as the other, a frame written to it moves no other
+// window, and once it is closed its element answers that it is gone.
+TEST_P(Conformance, TheCapturedWindowKeepsItsFrame) {
+    Subject second = desk_->open("second");
+    ASSERT_TRUE(second.window) << "no window element";
+    ASSERT_NE(second.pid, subject_.pid);
+    pid_t owner = 0;
+    ASSERT_EQ(getPid(subject_.window, &owner), kAXErrorSuccess);
+    EXPECT_EQ(owner, subject_.pid);
+    read(subject_.window, "AXRole");
+    RunningApplicationRef one, two;
+    ASSERT_TRUE(e2e::eventually([&] {
+        one = workspace::runningApplication(subject_.pid);
+        two = workspace::runningApplication(second.pid);
+        return one && two;
+    })) << "both processes are running applications";
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->bundleIdentifier(), two->bundleIdentifier()) << "one program";
+
+    const Value before = read(second.window, "AXPosition");
+    if (auto why = desk_->cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the frame write", why);
+    } else {
+        const Value current = read(subject_.window, "AXPosition");
+        ASSERT_TRUE(current.axValue());
+        const Point elsewhere{current.axValue()->point.x + 70, current.axValue()->point.y + 50};
+        ASSERT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint(elsewhere)), kAXErrorSuccess);
+        EXPECT_EQ(read(subject_.window, "AXPosition").axValue()->point, elsewhere);
+    }
+    EXPECT_EQ(read(second.window, "AXPosition"), before) << "the other instance's window moved";
+
+    desk_->close(subject_);
+    read(subject_.window, "AXRole", kAXErrorInvalidUIElement);
+    read(second.window, "AXRole");
+}
+
 TEST_P(Conformance, AWindowOnAnotherDesktopIsBroughtToTheCurrentOne) {
     std::optional<uint32_t> other = desk_->otherDesktop();
     if (!other) GTEST_SKIP() << "the window manager publishes fewer than two desktops (_NET_NUMBER_OF_DESKTOPS) and makes no second on request";
