@@ -136,7 +136,9 @@ BENCHMARK(BM_SwitchTiledBesideFloating)->Iterations(5)->UseManualTime()->Unit(be
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qybench::onPrivateDisplayWith(argc, argv, "bench_x11_tiling", "i3-tiling")) return 0;
+    // i3 as it tiles by default, whatever manager the other benchmarks run under.
+    setenv("QY_BENCH_WM", "i3-tiling", 1);
+    if (!qybench::onPrivateDisplay(argc, argv, "bench_x11_tiling")) return 0;
     const std::string dataHome = qybench::temporaryFolder("tiling");
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     if (!qybench::installX11Backend("bench_x11_tiling")) return 0;

@@ -20,9 +20,6 @@ namespace qybench {
 // Returns only on that private server; prints why and returns false when
 // there is none.
 bool onPrivateDisplay(int argc, char** argv, const char* name);
-// The same on a private X server with another of the harness's window
-// managers (run-under-xvfb --wm <manager>).
-bool onPrivateDisplayWith(int argc, char** argv, const char* name, const char* manager);
 
 double now();  // seconds, steady clock
 

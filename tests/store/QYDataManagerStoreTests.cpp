@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,20 @@ TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {
                                        [&] { store.saveData(); });
 }
 
+TEST_F(StoreTest, ADataFileBeyondItsSizeIsNotReadButMovedAsideAndSaid) {
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Stored"))})}}));
+    // Grown (sparse: no disk is spent) past the bound.
+    ASSERT_EQ(::truncate(dataFile().c_str(), off_t(qystore::maxDataFileBytes) + 1), 0);
+    TestStore store;
+    testing::internal::CaptureStderr();
+    store.loadData();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.groups().empty());
+    EXPECT_NE(err.find("larger than the 64 MiB such a file may have"), std::string::npos) << err;
+    EXPECT_EQ(filesStartingWith(dataFolder(), "data.plist.unreadable-").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dataFile()));
+}
+
 namespace {
 
 struct OddRootCase {
@@ -360,6 +375,34 @@ INSTANTIATE_TEST_SUITE_P(
     qytest::CaseName());
 
 }  // namespace
+
+// The second load at start finds the file as the first left it and keeps the
+// groups read then; a changed file, or groups set since, are read again.
+TEST_F(StoreTest, AnUnchangedFileIsReadOnce) {
+    desktop().setTrusted(false);
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("A"))})}}));
+    TestStore store;
+    store.loadData();
+    const std::vector<QYGroupModelRef> first = store.groups();
+    ASSERT_EQ(names(first), std::vector<std::string>{"A"});
+    // A rename not yet saved survives a load that finds the file unchanged.
+    first[0]->setName("Renamed");
+    store.loadData();
+    EXPECT_EQ(store.groups(), first) << "the same records: the file was not read again";
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Renamed"});
+
+    // Another file (here written in place over the first) is read.
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Bravo"))})}}));
+    store.loadData();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Bravo"});
+
+    // Groups set in between are replaced by the file's, as before.
+    const std::vector<QYGroupModelRef> fromFile = store.groups();
+    store.setGroups({makeGroup("Set", 0)});
+    store.loadData();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Bravo"});
+    EXPECT_NE(store.groups(), fromFile);
+}
 
 TEST_F(StoreTest, RootWithoutGroupsKeepsTheGroupsAndTheFile) {
     writeArchive(dataFile(), Value(Value::Dictionary{{"applications", Value(Value::Array{})}}));
