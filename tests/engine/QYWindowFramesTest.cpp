@@ -282,6 +282,20 @@ TEST_F(QYWindowFramesTest, withoutAPidOrARunningApplicationNothingIsDone) {
     EXPECT_TRUE(desktop().journal().empty());
 }
 
+TEST_F(QYWindowFramesTest, aRefusedActivationIsNotAskedForAgain) {
+    auto s = spec("Stuck", "org.example.stuck");
+    s.refusesActivation = true;
+    app = desktop().launch(s);
+    app->addWindow(window("stuck", Rect{0, 0, 100, 100}));
+    desktop().launch(spec("Front", "org.example.front"))->setFrontmost();
+    desktop().clearJournal();
+    const Rect target{100, 120, 900, 600};
+    EXPECT_TRUE(QYApplicationsManager::activateAndApplyFrame(record(app), target.size, target.origin, false));
+    EXPECT_EQ(entries("activate").size(), 1u);
+    for (const auto& e : entries("setAttributeValue")) EXPECT_NE(e.detail, "AXFrontmost") << "asked again";
+    EXPECT_EQ(app->windows().front()->frame(), target) << "the frame is still written";
+}
+
 TEST_F(QYWindowFramesTest, anApplicationWithoutWindowsIsStillMadeFrontmost) {
     app = desktop().launch(spec("Bare", "org.example.bare"));
     desktop().launch(spec("Front", "org.example.front"))->setFrontmost();

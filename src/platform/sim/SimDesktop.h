@@ -93,6 +93,9 @@ struct ApplicationSpec {
     Seconds documentDelay = 0;
     int documentPolls = 0;
     Rect documentFrame{200, 120, 700, 500};
+    // Activating it is refused (a window manager that does not carry the
+    // request out): activate answers false and nothing changes.
+    bool refusesActivation = false;
 };
 
 class SimDesktop {

@@ -85,7 +85,7 @@ bool SimApplication::activate(unsigned options) {
     Guard g;
     auto& I = g.impl();
     I.journalLocked(JournalEntry{0, "activate", pid_, spec_->name, optionsText(options), "", ax::kAXErrorSuccess});
-    if (terminated_) return false;
+    if (terminated_ || spec_->refusesActivation) return false;
     I.activateLocked(shared_from_this());
     return true;
 }
