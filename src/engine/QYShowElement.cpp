@@ -156,7 +156,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
     // Launching or opening brings a running application forward, and many
     // managers follow a window to its desktop: its windows come to the
     // user's desktop first.
-    bringElementWindowsHere(application, documents);
+    if (windowControl) bringElementWindowsHere(application, documents);
 
     if (documents.empty()) {
         // Launch path.
