@@ -132,7 +132,11 @@ void QYApplicationsManager::showApplication(const QYGroupElementModelRef& chosen
             needsShow = true;
         }
     }
-    if (needsShow) showElement(application, element->documents(), false);
+    if (needsShow) {
+        followCapturedWindow(element);
+        showElement(application, element->documents(), false);
+        revealCapturedWindow(element);
+    }
     element->setSelectedDate(platform::Date::now());
     platform::usage::logCustomEvent("Application Switched");
 }

@@ -54,24 +54,44 @@ public:
                      bool skipBrowserTabs);
     static bool isSameWindow(const platform::ax::AXUIElementRef& first, const platform::ax::AXUIElementRef& second);
     static void revealWindow(const platform::ax::AXUIElementRef& window);
+    // Brings the windows an element shows (its documents' known windows, else
+    // every window of the application) to the user's desktop.
+    static void bringElementWindowsHere(const QYApplicationModelRef& application,
+                                        const QYApplicationDocumentModelList& documents);
     static void printWaitDiagnostic(const QYApplicationModelRef& application);
 
     // ---- Window frames and activation (calling thread)
     // Changes "AXFullScreen" to the wanted state; true only when it wrote.
     static bool setFullScreen(UIElement& window, bool fullScreen);
     // Writes the position, then the size, each only when it differs.
-    static bool writeWindowFrame(const platform::ax::AXUIElementRef& window, const platform::Point& position,
-                                 const platform::Size& size);
+    // Refused: the desktop did not carry a write out (kAXErrorCannotComplete).
+    enum class FrameWrite { Done, Failed, Refused };
+    static FrameWrite writeWindowFrame(const platform::ax::AXUIElementRef& window, const platform::Point& position,
+                                       const platform::Size& size);
     // "AXMainWindow" of the application of a pid; nullptr when it has no
     // element there or the read fails.
     static platform::ax::AXUIElementRef mainWindowElement(pid_t pid);
     // The application's main window when its size and position read.
     static platform::ax::AXUIElementRef mainWindow(pid_t pid);
-    static void applyFrame(const platform::ax::AXUIElementRef& window, std::optional<platform::Point> position,
+    // False when the desktop refused a frame write: the frame loop ended
+    // there, without further attempts.
+    static bool applyFrame(const platform::ax::AXUIElementRef& window, std::optional<platform::Point> position,
                            std::optional<platform::Size> size, bool isFullscreen, int attempts,
                            std::optional<int> pid);
+    // The frame goes to one window: `captured` (the window it was read
+    // from) while it exists, else the main window of `capturedPid` (the
+    // process that showed it) while that runs, else the main window of the
+    // record's process. That window's application is activated first.
+    // Points the element's application record at the process that showed
+    // the element's captured window, while that process runs.
+    static void followCapturedWindow(const QYGroupElementModelRef& element);
+    // Reveals the element's captured window while it is open, whichever
+    // process the record names by now.
+    static void revealCapturedWindow(const QYGroupElementModelRef& element);
     static bool activateAndApplyFrame(const QYApplicationModelRef& application, std::optional<platform::Size> size,
-                                      std::optional<platform::Point> position, bool isFullscreen);
+                                      std::optional<platform::Point> position, bool isFullscreen,
+                                      const UIElementRef& captured = nullptr,
+                                      std::optional<int> capturedPid = std::nullopt);
 
     // ---- Element layout (calling thread)
     bool layoutElement(const QYGroupElementModelRef& element);

@@ -43,10 +43,15 @@ bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element)
 
     QYApplicationDocumentModelList documents = element->documents();
     if (documents.empty())
-        return activateAndApplyFrame(application, element->size(), element->position(), element->isFullscreen());
+        return activateAndApplyFrame(application, element->size(), element->position(), element->isFullscreen(),
+                                     element->axWindow(), element->capturedPid());
 
     const std::optional<std::string> bundleId = application->bundleId();
     QYApplicationDocumentModelList pending;
+    // Once the desktop refuses a frame (a tiling manager places windows
+    // itself), the element's other frames are not asked for: each refusal
+    // waits for the desktop in vain.
+    bool refused = false;
     for (const QYApplicationDocumentModelRef& document : documents) {
         if (!document->axWindow() || !document->position() || !document->size()) {
             pending.push_back(document);
@@ -61,8 +66,9 @@ bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element)
             }
         }
         UIElementRef window = document->axWindow();
-        applyFrame(window ? window->element() : nullptr, document->position(), document->size(),
-                   document->isFullscreen(), kDocumentFrameAttempts, application->pid());
+        if (!refused)
+            refused = !applyFrame(window ? window->element() : nullptr, document->position(), document->size(),
+                                  document->isFullscreen(), kDocumentFrameAttempts, application->pid());
     }
 
     AXBApplicationRef axApplication = AXBApplication::create(running);
@@ -107,8 +113,9 @@ bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element)
             openDocumentWindow(*bundleId, match);
             platform::sleepFor(kReopenPause);
         }
-        applyFrame(window, match->position(), match->size(), match->isFullscreen(), kDocumentFrameAttempts,
-                   application->pid());
+        if (!refused)
+            refused = !applyFrame(window, match->position(), match->size(), match->isFullscreen(),
+                                  kDocumentFrameAttempts, application->pid());
     }
     return true;
 }

@@ -59,5 +59,7 @@ void QYGroupElementShowOperation::showStep() {
     QYApplicationModelRef application = element_->application();
     if (!application) return;
     QYApplicationDocumentModelList documents = element_->documents();
+    QYApplicationsManager::followCapturedWindow(element_);
     QYApplicationsManager::shared().showElement(application, documents, false);
+    QYApplicationsManager::revealCapturedWindow(element_);
 }

@@ -10,6 +10,7 @@
 #include "platform/ax/AX.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/windows/Windows.h"
 #include "platform/workspace/Workspace.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "platform/ax/AXNames.h"
@@ -105,6 +106,9 @@ bool QYApplicationsManager::isSameWindow(const ax::AXUIElementRef& first, const 
 
 void QYApplicationsManager::revealWindow(const ax::AXUIElementRef& window) {
     if (!window) return;
+    // A window on another virtual desktop comes to the user's first: shown
+    // and activated there, it would stay out of sight.
+    platform::windows::bringToCurrentDesktop(window);
     for (const char* attribute : {attribute::kHidden, attribute::kMinimized}) {
         Value value;
         if (ax::copyAttributeValue(window, attribute, &value) == ax::kAXErrorSuccess && value.boolean() == true)
@@ -148,6 +152,11 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         QYAppleScriptManager::restoreBrowserTabs(application, documents);
         return;
     }
+
+    // Launching or opening brings a running application forward, and many
+    // managers follow a window to its desktop: its windows come to the
+    // user's desktop first.
+    if (windowControl) bringElementWindowsHere(application, documents);
 
     if (documents.empty()) {
         // Launch path.
@@ -240,6 +249,21 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         ++waitedFor;
     }
     if (windowControl) revealElementWindows(application, &documents);
+}
+
+void QYApplicationsManager::bringElementWindowsHere(const QYApplicationModelRef& application,
+                                                    const QYApplicationDocumentModelList& documents) {
+    if (!documents.empty()) {
+        for (const QYApplicationDocumentModelRef& document : documents)
+            if (UIElementRef known = document->axWindow()) platform::windows::bringToCurrentDesktop(known->element());
+        return;
+    }
+    std::optional<int> pid = application->pid();
+    if (!pid) return;
+    std::optional<Value::Array> windows = windowList(static_cast<pid_t>(*pid));
+    if (!windows) return;
+    for (const Value& entry : *windows)
+        if (entry.isElement() && entry.element()) platform::windows::bringToCurrentDesktop(entry.element());
 }
 
 void QYApplicationsManager::revealElementWindows(const QYApplicationModelRef& application,

@@ -33,6 +33,7 @@ void QYGroupElementModel::setDocuments(QYApplicationDocumentModelList documents)
 
 QY_LOCKED_FIELD(QYGroupElementModel, std::optional<platform::Date>, selectedDate, setSelectedDate, selectedDate_)
 QY_LOCKED_FIELD(QYGroupElementModel, int64_t, orderNumber, setOrderNumber, orderNumber_)
+QY_LOCKED_FIELD(QYGroupElementModel, std::optional<int>, capturedPid, setCapturedPid, capturedPid_)
 
 Value::Dictionary QYGroupElementModel::dictionaryRepresentation() const {
     Value::Dictionary d = QYSimpleWindowModel::dictionaryRepresentation();

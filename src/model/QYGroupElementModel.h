@@ -41,6 +41,11 @@ public:
     void setSelectedDate(std::optional<platform::Date> date);
     int64_t orderNumber() const;
     void setOrderNumber(int64_t number);
+    // The process that showed the window whose frame the element holds (the
+    // window itself is axWindow()); never stored. The frame goes back to
+    // that window while it exists, else to that process's main window.
+    std::optional<int> capturedPid() const;
+    void setCapturedPid(std::optional<int> pid);
 
     // The frame keys, "application" (when present) and "documents" in the
     // order a read of documents() gives (which stores that order).
@@ -52,6 +57,7 @@ private:
     mutable QYApplicationDocumentModelList documents_;
     std::optional<platform::Date> selectedDate_;
     int64_t orderNumber_ = 0;
+    std::optional<int> capturedPid_;
 };
 
 using QYGroupElementModelList = std::vector<QYGroupElementModelRef>;

@@ -139,6 +139,12 @@ void QYDataManager::captureElement(const QYApplicationModelRef& application, con
         Frame frame = readFrame(*main);
         if (!frame.usable()) return;
         element->setFrame(*frame.position, *frame.size);
+        // The frame belongs to this window (and its process): another window
+        // of the same program is not given it.
+        element->setAxWindow(main);
+        pid_t owner = 0;
+        if (platform::ax::getPid(main->element(), &owner) == platform::ax::kAXErrorSuccess && owner > 0)
+            element->setCapturedPid(static_cast<int>(owner));
         try {
             recordFullScreen(*main, *element);
         } catch (const AXError&) {

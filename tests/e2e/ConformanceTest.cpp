@@ -25,6 +25,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScriptable.h"
 #include "platform/script/Script.h"
+#include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -72,6 +73,14 @@ public:
     virtual pid_t startCopy() = 0;
     // Why the desktop cannot do that by its nature (its window manager's), or empty.
     virtual std::string cannot(e2e::Ability) { return {}; }
+    // Virtual desktops, as the user would change them (a pager): the one the
+    // user is on, a window's (kAllDesktops: every one), putting a window on
+    // one. Empty when the desktop has fewer than two, else the desktop
+    // other than the current one.
+    virtual std::optional<uint32_t> otherDesktop() = 0;
+    virtual uint32_t desktopOf(const Subject& s) = 0;
+    // False when the desktop did not carry the move out.
+    virtual bool putOnDesktop(const Subject& s, uint32_t desktop) = 0;
     // Ends the window manager for good (the simulated desktop withdraws its
     // trust); false when there was none to end.
     virtual bool endWindowManager() = 0;
@@ -164,6 +173,17 @@ public:
         auto app = sim::SimDesktop::shared().launch(spec);
         apps_.push_back(app);
         return app->processIdentifier();
+    }
+    std::optional<uint32_t> otherDesktop() override { return sim::SimDesktop::shared().currentDesktop() + 1; }
+    uint32_t desktopOf(const Subject& s) override {
+        for (auto& w : windows_)
+            if (elementsEqual(w->element(), s.window)) return w->desktop();
+        return 0;
+    }
+    bool putOnDesktop(const Subject& s, uint32_t desktop) override {
+        for (auto& w : windows_)
+            if (elementsEqual(w->element(), s.window)) w->setDesktop(desktop);
+        return true;
     }
     bool endWindowManager() override {
         sim::SimDesktop::shared().setTrusted(false);
@@ -277,7 +297,38 @@ public:
     bool endWindowManager() override { return e2e::endWindowManager(); }
     std::string notRunningProgram() override { return "/usr/bin/xlogo"; }
 
+    std::optional<uint32_t> otherDesktop() override {
+        x11::Connection* c = x11::Connection::shared();
+        auto count = [c] {
+            auto items = x11::replyItems32(
+                c->xcb(), xcb_get_property(c->xcb(), 0, c->root(), c->ewmh()->_NET_NUMBER_OF_DESKTOPS,
+                                           XCB_ATOM_CARDINAL, 0, 1));
+            return items && !items->empty() ? (*items)[0] : 0u;
+        };
+        // A manager that starts with one desktop is asked for a second, as
+        // a pager may.
+        if (count() < 2) {
+            c->sendRootMessage(c->root(), c->ewmh()->_NET_NUMBER_OF_DESKTOPS, 2);
+            e2e::eventually([&] { return count() >= 2; }, 3.0);
+        }
+        std::optional<uint32_t> current = c->currentDesktopIfAny();
+        if (count() < 2 || !current) return std::nullopt;
+        return *current == 0 ? 1 : 0;
+    }
+    uint32_t desktopOf(const Subject& s) override {
+        return x11::Connection::shared()->snapshot(windowOf(s), x11::kDesktop).desktop;
+    }
+    bool putOnDesktop(const Subject& s, uint32_t desktop) override {
+        x11::Connection* c = x11::Connection::shared();
+        c->sendRootMessage(windowOf(s), c->ewmh()->_NET_WM_DESKTOP, desktop, 2);
+        return e2e::eventually([&] { return desktopOf(s) == desktop; }, 3.0);
+    }
+
 private:
+    static xcb_window_t windowOf(const Subject& s) {
+        auto* e = dynamic_cast<const x11::X11Element*>(s.window.get());
+        return e ? e->window() : 0;
+    }
     std::vector<std::unique_ptr<e2e::Client>> clients_;
     e2e::ProgramHome home_;
     std::unique_ptr<e2e::Program> copy_;
@@ -754,6 +805,65 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
         EXPECT_TRUE(completed) << "the completion hears it too";
         EXPECT_EQ(workspace::runningApplications().size(), before);
     }
+}
+
+// Two processes of one program (two terminals): the window a frame was read
+// from names its own process while it is open, that process is an instance
+// of the same program as the other, a frame written to it moves no other
+// window, and once it is closed its element answers that it is gone.
+TEST_P(Conformance, TheCapturedWindowKeepsItsFrame) {
+    Subject second = desk_->open("second");
+    ASSERT_TRUE(second.window) << "no window element";
+    ASSERT_NE(second.pid, subject_.pid);
+    pid_t owner = 0;
+    ASSERT_EQ(getPid(subject_.window, &owner), kAXErrorSuccess);
+    EXPECT_EQ(owner, subject_.pid);
+    read(subject_.window, "AXRole");
+    RunningApplicationRef one, two;
+    ASSERT_TRUE(e2e::eventually([&] {
+        one = workspace::runningApplication(subject_.pid);
+        two = workspace::runningApplication(second.pid);
+        return one && two;
+    })) << "both processes are running applications";
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->bundleIdentifier(), two->bundleIdentifier()) << "one program";
+
+    const Value before = read(second.window, "AXPosition");
+    if (auto why = desk_->cannot(e2e::Ability::Place); !why.empty()) {
+        e2e::leaveOut("the frame write", why);
+    } else {
+        const Value current = read(subject_.window, "AXPosition");
+        ASSERT_TRUE(current.axValue());
+        const Point elsewhere{current.axValue()->point.x + 70, current.axValue()->point.y + 50};
+        ASSERT_EQ(setAttributeValue(subject_.window, "AXPosition", AXValue::ofPoint(elsewhere)), kAXErrorSuccess);
+        EXPECT_EQ(read(subject_.window, "AXPosition").axValue()->point, elsewhere);
+    }
+    EXPECT_EQ(read(second.window, "AXPosition"), before) << "the other instance's window moved";
+
+    desk_->close(subject_);
+    read(subject_.window, "AXRole", kAXErrorInvalidUIElement);
+    read(second.window, "AXRole");
+}
+
+TEST_P(Conformance, AWindowOnAnotherDesktopIsBroughtToTheCurrentOne) {
+    std::optional<uint32_t> other = desk_->otherDesktop();
+    if (!other) GTEST_SKIP() << "the window manager publishes fewer than two desktops (_NET_NUMBER_OF_DESKTOPS) and makes no second on request";
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done) << "a window already there";
+    const uint32_t here = desk_->desktopOf(subject_);
+    ASSERT_TRUE(desk_->putOnDesktop(subject_, *other)) << "the window did not go to desktop " << *other;
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done);
+    EXPECT_EQ(desk_->desktopOf(subject_), here);
+
+    // A window on every desktop stays so.
+    if (!desk_->putOnDesktop(subject_, kAllDesktops)) {
+        e2e::leaveOut("a window on every desktop", "the window manager does not make one so on request");
+    } else {
+        EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Done);
+        EXPECT_EQ(desk_->desktopOf(subject_), kAllDesktops);
+    }
+
+    desk_->close(subject_);
+    EXPECT_EQ(windows::bringToCurrentDesktop(subject_.window), DesktopMove::Gone);
 }
 
 // The window manager ends (and none comes back): window control is refused,

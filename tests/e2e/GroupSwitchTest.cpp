@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "E2E.h"
 #include "engine/QYApplicationsManager.h"
+#include "platform/x11/X11AX.h"
 #include "platform/x11/X11Desktop.h"
 #include "store/QYDataManager.h"
 
@@ -155,6 +158,113 @@ TEST(GroupSwitch, EveryWindowComesBackToItsCapturedFrame) {
         start({{"debian-xterm", e2e::xtermArgs("group member")}, {e2e::kClockEntryId, e2e::xclockArgs(900, 500)}});
     ASSERT_TRUE(listAll(members)) << "the store does not list both applications";
     captureScatterAndSwitch(members, {{500, 300}, {60, 420}});
+}
+
+// The number a tool prints; nothing when it printed none (the manager has
+// no such property).
+std::optional<long> number(const std::string& printed) {
+    try {
+        return std::stol(printed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A window that the user left on another virtual desktop comes to the one
+// the user is on when the group is switched to, and shows there.
+TEST(GroupSwitch, AWindowOnAnotherDesktopComesToTheCurrentOne) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    e2e::installX11();
+    auto desktops = [] { return number(e2e::tool("xdotool", {"get_num_desktops"})).value_or(0); };
+    // A manager that starts with one desktop is asked for a second, as a pager may.
+    if (desktops() < 2) {
+        e2e::tool("xdotool", {"set_num_desktops", "2"});
+        e2e::eventually([&] { return desktops() >= 2; }, 3);
+    }
+    if (desktops() < 2)
+        GTEST_SKIP() << "the window manager publishes fewer than two desktops and makes no second on request";
+    std::vector<Member> members = start({{"debian-xterm", e2e::xtermArgs("elsewhere")}});
+    ASSERT_TRUE(listAll(members)) << "the store does not list the terminal";
+    QYGroupModelRef group = QYDataManager::shared().createGroup({members[0].record});
+    const std::string id = std::to_string(members[0].window);
+    auto desktopOfWindow = [&] { return number(e2e::tool("xdotool", {"get_desktop_for_window", id})); };
+    const std::optional<long> current = number(e2e::tool("xdotool", {"get_desktop"}));
+    ASSERT_TRUE(current) << "no current desktop";
+    const long other = *current == 0 ? 1 : 0;
+    e2e::tool("xdotool", {"set_desktop_for_window", id, std::to_string(other)});
+    ASSERT_TRUE(e2e::eventually([&] { return desktopOfWindow() == other; }))
+        << "the window did not go to desktop " << other << " (it is on " << desktopOfWindow().value_or(-1)
+        << "):\n" << e2e::report(members[0].window);
+
+    QYApplicationsManager::shared().showGroup(group);
+    EXPECT_TRUE(e2e::eventually([&] { return desktopOfWindow() == current && e2e::onScreen(members[0].window); },
+                                30))
+        << "the window is not on desktop " << *current << " and on screen:\n" << e2e::report(members[0].window);
+    EXPECT_EQ(number(e2e::tool("xdotool", {"get_desktop"})), current) << "the user was taken to another desktop";
+    QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
+}
+
+// Two terminals are two processes of one program, one record: the frame is
+// the captured window's, and the switch gives it back to that window (also
+// when the record has come to name the other process meanwhile), and leaves
+// the other terminal where the user put it.
+TEST(GroupSwitch, TwoTerminalsTheCapturedOneGetsItsFrameBack) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    std::vector<Member> terminals = start({{"debian-xterm", e2e::xtermArgs("terminal one", 0, "60x15+60+60")},
+                                           {"debian-xterm", e2e::xtermArgs("terminal two", 0, "60x15+700+400")}});
+    // Moved as another client would.
+    auto moveTo = [](uint32_t window, Point to) {
+        e2e::tool("xdotool", {"windowmove", std::to_string(window), std::to_string(int(to.x)), std::to_string(int(to.y))});
+    };
+    QYDataManager& store = QYDataManager::shared();
+    QYApplicationModelRef record;
+    ASSERT_TRUE(e2e::eventually([&] {
+        store.refreshRunningApplications(std::nullopt);
+        for (const auto& a : store.applications())
+            if (a->bundleId() == std::string("debian-xterm") && a->runningApplication()) record = a;
+        return record != nullptr;
+    })) << "the store lists no terminal";
+    QYGroupModelRef group = store.createGroup({record});
+    ASSERT_EQ(group->elements().size(), 1u);
+    QYGroupElementModelRef element = group->elements().front();
+    ASSERT_TRUE(element->axWindow()) << "the capture names no window";
+    auto* capturedElement = dynamic_cast<const x11::X11Element*>(element->axWindow()->element().get());
+    ASSERT_TRUE(capturedElement);
+    const auto captured = std::find_if(terminals.begin(), terminals.end(),
+                                       [&](const Member& m) { return m.window == capturedElement->window(); });
+    ASSERT_NE(captured, terminals.end()) << "the captured window is neither terminal's";
+    Member& other = captured == terminals.begin() ? terminals[1] : terminals[0];
+    const Rect capturedFrame(*element->realPosition(), *element->realSize());
+    EXPECT_EQ(e2e::frameOf(captured->window), std::optional<Rect>(capturedFrame));
+
+    // The captured terminal is moved and minimised, the other one moved, by
+    // another client; the record names the other process, as the registry
+    // may leave it.
+    moveTo(captured->window, Point{900, 100});
+    moveTo(other.window, Point{300, 500});
+    EXPECT_TRUE(e2e::eventually([&] {
+        auto c = e2e::frameOf(captured->window);
+        auto o = e2e::frameOf(other.window);
+        return c && o && c->origin != capturedFrame.origin && o->origin != capturedFrame.origin;
+    })) << "the terminals did not move";
+    const std::optional<Rect> otherPlaced = e2e::frameOf(other.window);
+    if (auto why = e2e::cannot(e2e::Ability::Minimise); !why.empty()) {
+        e2e::leaveOut("minimising the captured terminal", why);
+    } else {
+        e2e::tool("xdotool", {"windowminimize", std::to_string(captured->window)});
+        EXPECT_TRUE(e2e::eventually([&] { return !e2e::onScreen(captured->window); })) << "it was not minimised";
+    }
+    if (auto running = workspace::runningApplication(other.client->pid())) record->refresh(running);
+
+    QYApplicationsManager::shared().showGroup(group);
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return e2e::frameOf(captured->window) == capturedFrame && e2e::onScreen(captured->window); }, 30))
+        << "the captured terminal is not back at its frame on screen:\n" << e2e::report(captured->window);
+    QYApplicationsManager::shared().operationQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(e2e::frameOf(captured->window), std::optional<Rect>(capturedFrame));
+    EXPECT_EQ(e2e::frameOf(other.window), otherPlaced) << "the other terminal was moved";
 }
 
 // Programs that no desktop entry describes are applications of their own:

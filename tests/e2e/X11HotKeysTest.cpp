@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -85,6 +89,50 @@ TEST_F(X11HotKeys, AKeyAnotherClientHoldsIsRefused) {
     // Let go by the other client, the key can be taken.
     other->unregisterHotKey(otherToken);
     EXPECT_NE(bind(keys::a, keys::controlMask | keys::optionMask, &presses), 0);
+}
+
+// Another client's XInput 2 passive grab of a key on the master keyboard
+// (window managers such as mutter bind their keys so): a core grab of the same
+// key would succeed beside it and never see a press, so the hot key is
+// refused, and taken once the other client lets go.
+TEST_F(X11HotKeys, AKeyAnotherClientHoldsByAnInput2GrabIsRefused) {
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    free(xcb_input_xi_query_version_reply(other, xcb_input_xi_query_version(other, 2, 2), nullptr));
+    xcb_input_xi_query_device_reply_t* devices =
+        xcb_input_xi_query_device_reply(other, xcb_input_xi_query_device(other, XCB_INPUT_DEVICE_ALL_MASTER), nullptr);
+    ASSERT_TRUE(devices) << "no XInput 2";
+    uint16_t keyboard = 0;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it))
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD) keyboard = it.data->deviceid;
+    free(devices);
+    ASSERT_NE(keyboard, 0) << "no master keyboard";
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_s);
+    ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL);
+    const xcb_keycode_t key = codes[0];
+    free(codes);
+    xcb_key_symbols_free(symbols);
+    const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS;
+    const uint32_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_input_xi_passive_grab_device_reply_t* grab = xcb_input_xi_passive_grab_device_reply(
+        other,
+        xcb_input_xi_passive_grab_device(other, XCB_CURRENT_TIME, root, XCB_NONE, key, keyboard, 1, 1,
+                                         XCB_INPUT_GRAB_TYPE_KEYCODE, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                         XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask, &modifiers),
+        nullptr);
+    ASSERT_TRUE(grab && grab->num_modifiers == 0) << "the other client did not get its grab";
+    free(grab);
+
+    int presses = 0;
+    EXPECT_EQ(bind(keys::s, keys::controlMask | keys::optionMask, &presses), 0);
+    EXPECT_NE(bind(keys::s, keys::controlMask, &presses), 0) << "other modifiers are free";
+    xcb_disconnect(other);
+    EXPECT_TRUE(e2e::eventually([&] { return bind(keys::s, keys::controlMask | keys::optionMask, &presses) != 0; }))
+        << "the key is not taken once the other client let go";
+    press("ctrl+alt+s");
+    EXPECT_TRUE(e2e::eventually([&] { return presses == 1; })) << "the hot key taken does not work";
 }
 
 TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {

@@ -67,6 +67,33 @@ TEST_F(QYApplicationsManagerTest, elementsAreShownOneAfterAnotherInElementOrder)
     EXPECT_FALSE(events[0].attributes.has_value());
 }
 
+// Two processes of one program, the record naming the one the frame was not
+// read from (as the registry may leave it): the switch restores and frames
+// the captured window and leaves the other instance's window alone.
+TEST_F(QYApplicationsManagerTest, aSwitchGivesTheFrameToTheCapturedWindowNotToAnotherInstance) {
+    const auto s = spec("Term", "org.example.term");
+    desktop().installApplication(s);
+    auto first = desktop().launch(s);
+    auto captured = first->addWindow(window("first", Rect{0, 0, 100, 100}, true));
+    auto second = desktop().launch(s);
+    auto other = second->addWindow(window("second", Rect{40, 40, 100, 100}));
+    second->setFrontmost();
+    const Rect target{300, 200, 500, 400};
+    auto e = element(record(second), target);
+    e->setAxWindow(UIElement::create(captured->element()));
+    e->setCapturedPid(first->processIdentifier());
+    auto g = std::make_shared<QYGroupModel>();
+    g->setElements({e});
+    desktop().clearJournal();
+    manager().showGroup(g);
+    ASSERT_TRUE(drain());
+    EXPECT_FALSE(captured->isMinimized());
+    EXPECT_EQ(captured->frame(), target);
+    EXPECT_EQ(other->frame(), (Rect{40, 40, 100, 100}));
+    EXPECT_TRUE(writes("second").empty());
+    EXPECT_EQ(e->application()->pid(), std::optional<int>(first->processIdentifier()));
+}
+
 // The window manager goes away while the fourth of ten applications starts:
 // the switch still launches every one of them, once each, and ends; the
 // windows of those that start without window control are not arranged.

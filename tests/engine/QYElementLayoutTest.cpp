@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QYElementLayoutTest, aLimitPassingMidLayoutLetsTheLayoutFinishFirst) {
     auto sim = desktop().launch(spec("Stubborn", "org.example.stubborn"));
     auto window = sim->addWindow("report.txt", Rect{0, 0, 100, 100});
-    window->failWrites("AXPosition", -1);
+    // Failures the desktop may get over, not refusals: the frame loop retries.
+    window->failWrites("AXPosition", -1, platform::ax::kAXErrorFailure);
     auto doc = document("/home/u/report.txt", Rect{300, 300, 400, 400});
     scripts->setRule([](const std::string&) { return std::optional<bool>(true); });
     auto op = std::make_shared<QYElementLayoutOperation>(element(record(sim), std::nullopt, {doc}), 0.3);
@@ -167,6 +168,34 @@ TEST_F(QYElementLayoutTest, aLimitPassingMidLayoutLetsTheLayoutFinishFirst) {
     EXPECT_NEAR(finished - start, 0.5 + 1.4, 1e-6);
     EXPECT_TRUE(op->isCancelled());
     EXPECT_EQ(entries("setAttributeValue", "report.txt").size(), 14u);
+}
+
+// A desktop that places windows itself refuses frame writes: the first
+// refusal ends the element's frames, so the element costs its re-opening
+// pauses and one write, not fifteen attempts for each document.
+TEST_F(QYElementLayoutTest, aRefusedFrameEndsTheElementsFrames) {
+    auto sim = desktop().launch(spec("Tiled", "org.example.tiled"));
+    auto first = sim->addWindow("one.txt", Rect{0, 0, 100, 100});
+    auto second = sim->addWindow("two.txt", Rect{0, 0, 100, 100});
+    for (const auto& w : {first, second}) {
+        w->failWrites("AXPosition", -1);
+        w->failWrites("AXSize", -1);
+    }
+    auto one = document("/home/u/one.txt", Rect{300, 300, 400, 400});
+    auto two = document("/home/u/two.txt", Rect{500, 300, 400, 400});
+    one->setAxWindow(UIElement::create(first->element()));
+    scripts->setRule([](const std::string&) { return std::optional<bool>(true); });
+    desktop().clearJournal();
+    const double start = platform::Clock::now();
+    manager().layoutElement(element(record(sim), std::nullopt, {one, two}));
+    // The known window's re-opening pause, then one refused write; the
+    // second document is matched by its title and re-opened, not framed.
+    EXPECT_NEAR(platform::Clock::now() - start, 0.5 + 0.5, 1e-9);
+    std::size_t frameWrites = 0;
+    for (const auto& e : desktop().journal("setAttributeValue"))
+        if (e.detail == "AXPosition" || e.detail == "AXSize") ++frameWrites;
+    EXPECT_EQ(frameWrites, 1u);
+    EXPECT_TRUE(shows(two->axWindow(), second));
 }
 
 TEST_F(QYElementLayoutTest, aCancelledOperationFinishesWithoutTimerOrObserver) {

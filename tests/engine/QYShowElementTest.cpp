@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/EngineTestSupport.h"
 #include "platform/foundation/OperationQueue.h"
 #include "support/CaseName.h"
@@ -214,6 +216,49 @@ TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
     EXPECT_FALSE(notesWindow->isMinimized());
     EXPECT_FALSE(other->isMinimized());
     EXPECT_TRUE(shows(known->axWindow(), notesWindow));
+}
+
+TEST_F(QYShowElementTest, windowsOnOtherDesktopsComeToTheCurrentOneBeforeTheyAreRevealed) {
+    struct Case {
+        const char* title;
+        uint32_t desktop;
+        bool minimized;
+        uint32_t after;
+    } cases[] = {
+        {"Elsewhere", 3, true, 2},
+        {"ElsewhereShown", 0, false, 2},
+        {"Sticky", platform::kAllDesktops, true, platform::kAllDesktops},
+        {"Here", 2, false, 2},
+    };
+    auto s = spec("App", "org.example.app");
+    desktop().installApplication(s);
+    auto sim = desktop().launch(s);
+    for (const auto& c : cases) {
+        auto w = sim->addWindow(window(c.title, Rect{0, 0, 400, 300}, c.minimized));
+        w->setDesktop(c.desktop);
+    }
+    desktop().setCurrentDesktop(2);
+    desktop().clearJournal();
+    manager().showElement(record(sim), {}, false);
+    const auto windows = sim->windows();
+    for (const auto& c : cases) {
+        auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w->title() == c.title; });
+        ASSERT_NE(it, windows.end());
+        EXPECT_EQ((*it)->desktop(), c.after) << c.title;
+        EXPECT_FALSE((*it)->isMinimized()) << c.title;
+    }
+    // The window is brought over before the launch brings the application
+    // forward, and before it is restored.
+    std::vector<std::string> calls;
+    for (const auto& e : desktop().journal()) {
+        if (e.call == "launch") calls.push_back("launch");
+        if (e.target == "Elsewhere" && (e.call == "bringToCurrentDesktop" || e.detail == "AXMinimized"))
+            calls.push_back(e.call + " " + e.detail);
+    }
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), "bringToCurrentDesktop 3");
+    EXPECT_EQ(calls[1], "launch");
+    EXPECT_EQ(calls.back(), "setAttributeValue AXMinimized");
 }
 
 TEST_F(QYShowElementTest, aWindowWhoseTitleCannotBeReadSaysErrorAndIsNotRevealed) {

@@ -40,7 +40,9 @@ const Size kTargetSize{640, 480};
 struct FrameLoopCase {
     const char* name;
     Rect initial;
-    int failingPositionWrites;
+    const char* failing;  // the attribute whose writes fail
+    int failingWrites;
+    platform::ax::AXErrorCode code;
     int attempts;
     int positionWrites;
     int sizeWrites;
@@ -49,13 +51,15 @@ struct FrameLoopCase {
 
 class QYFrameLoopTest : public QYWindowFramesTest, public ::testing::WithParamInterface<FrameLoopCase> {};
 
-TEST_P(QYFrameLoopTest, writesPositionBeforeSizeAndRetriesEvery100ms) {
+TEST_P(QYFrameLoopTest, writesPositionBeforeSizeRetriesFailuresEvery100msAndStopsAtARefusal) {
     const FrameLoopCase& c = GetParam();
     auto window = openWindow(c.name, c.initial);
-    if (c.failingPositionWrites != 0) window->failWrites("AXPosition", c.failingPositionWrites);
+    if (c.failingWrites != 0) window->failWrites(c.failing, c.failingWrites, c.code);
     const double start = platform::Clock::now();
-    QYApplicationsManager::applyFrame(window->element(), kTarget, kTargetSize, false, c.attempts, std::nullopt);
+    const bool framed =
+        QYApplicationsManager::applyFrame(window->element(), kTarget, kTargetSize, false, c.attempts, std::nullopt);
     EXPECT_NEAR(platform::Clock::now() - start, c.elapsed, 1e-9);
+    EXPECT_EQ(framed, c.failingWrites == 0 || c.code != platform::ax::kAXErrorCannotComplete);
     std::vector<std::string> expected(c.positionWrites, pointText(kTarget));
     expected.insert(expected.end(), c.sizeWrites, sizeText(kTargetSize));
     EXPECT_EQ(writes(c.name), expected);
@@ -65,20 +69,30 @@ TEST_P(QYFrameLoopTest, writesPositionBeforeSizeAndRetriesEvery100ms) {
         if (e[i - 1].result != 0) {
             EXPECT_NEAR(e[i].time - e[i - 1].time, 0.1, 1e-9);
         }
-    if (c.failingPositionWrites == 0 && c.positionWrites + c.sizeWrites > 0) {
+    if (c.failingWrites == 0 && c.positionWrites + c.sizeWrites > 0) {
         EXPECT_EQ(window->position(), kTarget);
         EXPECT_EQ(window->size(), kTargetSize);
     }
 }
 
+constexpr auto kFailure = platform::ax::kAXErrorFailure;
+constexpr auto kRefused = platform::ax::kAXErrorCannotComplete;
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, QYFrameLoopTest,
-    ::testing::Values(FrameLoopCase{"InPlace", Rect{kTarget, kTargetSize}, 0, 15, 0, 0, 0.0},
-                      FrameLoopCase{"SizeOnly", Rect{kTarget, Size{500, 400}}, 0, 15, 0, 1, 0.0},
-                      FrameLoopCase{"Both", Rect{10, 10, 100, 100}, 0, 15, 1, 1, 0.0},
-                      FrameLoopCase{"TwoRefusals", Rect{10, 10, 100, 100}, 2, 15, 3, 1, 0.2},
-                      FrameLoopCase{"RefusesEveryWriteOf15Attempts", Rect{10, 10, 100, 100}, -1, 15, 14, 0, 1.4},
-                      FrameLoopCase{"RefusesTheOneWriteOf1Attempt", Rect{10, 10, 100, 100}, -1, 1, 1, 0, 0.1}),
+    ::testing::Values(
+        FrameLoopCase{"InPlace", Rect{kTarget, kTargetSize}, "AXPosition", 0, kFailure, 15, 0, 0, 0.0},
+        FrameLoopCase{"SizeOnly", Rect{kTarget, Size{500, 400}}, "AXPosition", 0, kFailure, 15, 0, 1, 0.0},
+        FrameLoopCase{"Both", Rect{10, 10, 100, 100}, "AXPosition", 0, kFailure, 15, 1, 1, 0.0},
+        FrameLoopCase{"TwoFailures", Rect{10, 10, 100, 100}, "AXPosition", 2, kFailure, 15, 3, 1, 0.2},
+        FrameLoopCase{"FailsEveryWriteOf15Attempts", Rect{10, 10, 100, 100}, "AXPosition", -1, kFailure, 15, 14, 0,
+                      1.4},
+        FrameLoopCase{"FailsTheOneWriteOf1Attempt", Rect{10, 10, 100, 100}, "AXPosition", -1, kFailure, 1, 1, 0, 0.1},
+        // The desktop did not carry the write out: asked once, no pause.
+        FrameLoopCase{"ARefusedPositionEndsTheLoop", Rect{10, 10, 100, 100}, "AXPosition", -1, kRefused, 15, 1, 0,
+                      0.0},
+        FrameLoopCase{"ARefusedSizeEndsTheLoop", Rect{10, 10, 100, 100}, "AXSize", -1, kRefused, 15, 1, 1, 0.0},
+        FrameLoopCase{"OneRefusalIsNotRetried", Rect{10, 10, 100, 100}, "AXPosition", 1, kRefused, 15, 1, 0, 0.0}),
     qytest::CaseName());
 
 const Rect kFullScreenTarget{320, 180, 800, 500};
@@ -193,33 +207,72 @@ INSTANTIATE_TEST_SUITE_P(
                        {0.0, 1.0, 1.0}}),
     qytest::CaseName());
 
-TEST_F(QYWindowFramesTest, everyWindowIsActivatedThenFramedThenTheApplicationMadeFrontmost) {
-    auto first = openWindow("One", Rect{0, 0, 100, 100});
-    auto second = openWindow("Two", Rect{5, 5, 100, 100});
-    auto other = desktop().launch(spec("Other", "org.example.other"));
+// Two processes of one program, as two terminals are: the frame was read
+// from one window of the first and the record now names the second.
+struct OneWindowCase {
+    const char* name;
+    bool captured;          // the element knows the window it was read from
+    bool closeCaptured;     // that window is closed before the switch
+    bool quitFirst;         // the first process ends before the switch
+    const char* framed;     // the only window that gets the frame
+    pid_t activated;        // 0: the first process, 1: the second
+};
+
+class QYOneWindowFrameTest : public QYWindowFramesTest, public ::testing::WithParamInterface<OneWindowCase> {};
+
+TEST_P(QYOneWindowFrameTest, theFrameGoesToTheWindowItWasReadFromElseAMainWindowOfThatProcess) {
+    const OneWindowCase& c = GetParam();
+    auto first = desktop().launch(spec("Term", "org.example.term"));
+    auto firstOther = first->addWindow(window("first other", Rect{20, 20, 100, 100}));
+    auto firstCaptured = first->addWindow(window("first captured", Rect{0, 0, 100, 100}));
+    auto second = desktop().launch(spec("Term", "org.example.term"));
+    auto secondBack = second->addWindow(window("second back", Rect{40, 40, 100, 100}));
+    auto secondMain = second->addWindow(window("second main", Rect{60, 60, 100, 100}));
+    second->setFrontmost();
+    const pid_t firstPid = first->processIdentifier();
+    if (c.closeCaptured) firstCaptured->close();
+    if (c.quitFirst) desktop().terminate(first);
+    desktop().setCurrentDesktop(1);
     desktop().clearJournal();
+
     const Rect target{100, 120, 900, 600};
-    auto appRecord = record(app);
-    EXPECT_TRUE(QYApplicationsManager::activateAndApplyFrame(appRecord, target.size, target.origin, false));
+    UIElementRef captured = c.captured ? UIElement::create(firstCaptured->element()) : nullptr;
+    EXPECT_TRUE(QYApplicationsManager::activateAndApplyFrame(record(second), target.size, target.origin, false,
+                                                             captured, c.captured ? std::optional<int>(firstPid)
+                                                                                  : std::nullopt));
+    for (const auto& w : {firstOther, firstCaptured, secondBack, secondMain}) {
+        if (!w->isOpen()) continue;
+        if (w->title() == c.framed) {
+            EXPECT_EQ(w->frame(), target) << w->title();
+            EXPECT_EQ(w->desktop(), 1u) << w->title() << " was not brought to the current desktop";
+        } else {
+            EXPECT_TRUE(writes(w->title()).empty()) << w->title() << " is not the element's window";
+        }
+    }
+    // One activation, of the framed window's process, after the window came
+    // to the current desktop and before its frame.
+    const pid_t activated = c.activated == 0 ? firstPid : second->processIdentifier();
     std::vector<std::string> calls;
     for (const auto& e : desktop().journal()) {
-        if (e.call == "activate") calls.push_back("activate " + e.detail);
-        if (e.call == "setAttributeValue" && e.detail != "AXFrontmost") calls.push_back(e.target + " " + e.detail);
+        if (e.call == "activate") calls.push_back("activate " + std::to_string(e.pid == activated));
+        if (e.call == "bringToCurrentDesktop") calls.push_back("bring " + e.target);
+        if (e.call == "setAttributeValue" && e.detail == "AXPosition") calls.push_back("frame " + e.target);
     }
-    ASSERT_EQ(calls.size(), 6u);
-    // "AXWindows" is front to back: the later window first.
-    EXPECT_EQ(calls[1], "Two AXPosition");
-    EXPECT_EQ(calls[2], "Two AXSize");
-    EXPECT_EQ(calls[4], "One AXPosition");
-    EXPECT_EQ(calls[5], "One AXSize");
-    EXPECT_EQ(calls[0], "activate ignoringOtherApps");
-    EXPECT_EQ(calls[3], "activate ignoringOtherApps");
-    EXPECT_EQ(first->frame(), target);
-    EXPECT_EQ(second->frame(), target);
-    (void)other;
+    const std::string framed = c.framed;
+    EXPECT_EQ(calls, (std::vector<std::string>{"bring " + framed, "activate 1", "frame " + framed}));
+}
 
-    // No pid or no running application: nothing at all.
-    desktop().clearJournal();
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QYOneWindowFrameTest,
+    ::testing::Values(OneWindowCase{"TheCapturedWindow", true, false, false, "first captured", 0},
+                      OneWindowCase{"ItsProcessesMainWindowOnceItIsClosed", true, true, false, "first other", 0},
+                      OneWindowCase{"TheRecordsMainWindowOnceItsProcessEnded", true, true, true, "second main", 1},
+                      OneWindowCase{"TheRecordsMainWindowWithoutACapture", false, false, false, "second main", 1}),
+    qytest::CaseName());
+
+TEST_F(QYWindowFramesTest, withoutAPidOrARunningApplicationNothingIsDone) {
+    openWindow("One", Rect{0, 0, 100, 100});
+    const Rect target{100, 120, 900, 600};
     auto noPid = record(app);
     noPid->setPid(std::nullopt);
     EXPECT_FALSE(QYApplicationsManager::activateAndApplyFrame(noPid, target.size, target.origin, false));
@@ -227,6 +280,20 @@ TEST_F(QYWindowFramesTest, everyWindowIsActivatedThenFramedThenTheApplicationMad
     notRunning->setRunningApplication(nullptr);
     EXPECT_FALSE(QYApplicationsManager::activateAndApplyFrame(notRunning, target.size, target.origin, false));
     EXPECT_TRUE(desktop().journal().empty());
+}
+
+TEST_F(QYWindowFramesTest, aRefusedActivationIsNotAskedForAgain) {
+    auto s = spec("Stuck", "org.example.stuck");
+    s.refusesActivation = true;
+    app = desktop().launch(s);
+    app->addWindow(window("stuck", Rect{0, 0, 100, 100}));
+    desktop().launch(spec("Front", "org.example.front"))->setFrontmost();
+    desktop().clearJournal();
+    const Rect target{100, 120, 900, 600};
+    EXPECT_TRUE(QYApplicationsManager::activateAndApplyFrame(record(app), target.size, target.origin, false));
+    EXPECT_EQ(entries("activate").size(), 1u);
+    for (const auto& e : entries("setAttributeValue")) EXPECT_NE(e.detail, "AXFrontmost") << "asked again";
+    EXPECT_EQ(app->windows().front()->frame(), target) << "the frame is still written";
 }
 
 TEST_F(QYWindowFramesTest, anApplicationWithoutWindowsIsStillMadeFrontmost) {

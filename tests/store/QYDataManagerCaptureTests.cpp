@@ -64,6 +64,10 @@ TEST_P(CaptureFullScreenTest, MainWindowFrameAndFullScreen) {
     expectFrame(*elements[0], {100, 50}, {800, 600});
     EXPECT_EQ(elements[0]->percentSize(), (Size{800.0 / 1440, 600.0 / 900}));
     EXPECT_EQ(elements[0]->isFullscreen(), c.expected);
+    // The frame belongs to that window and its process.
+    ASSERT_TRUE(elements[0]->axWindow());
+    EXPECT_TRUE(platform::elementsEqual(elements[0]->axWindow()->element(), window->element()));
+    EXPECT_EQ(elements[0]->capturedPid(), std::optional<int>(app->processIdentifier()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

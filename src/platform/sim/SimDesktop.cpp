@@ -653,6 +653,7 @@ void SimDesktop::reset() {
     I.frontmost.reset();
     I.screens = {Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
     I.mainScreen = 0;
+    I.currentDesktop = 0;
     I.mainScreenQueries = 0;
     I.screenListQueries = 0;
     I.trusted = true;
@@ -692,6 +693,16 @@ void SimDesktop::install() {
 void SimDesktop::setScreens(std::vector<Screen> screens) {
     Guard g;
     g.impl().screens = std::move(screens);
+}
+
+void SimDesktop::setCurrentDesktop(uint32_t desktop) {
+    Guard g;
+    g.impl().currentDesktop = desktop;
+}
+
+uint32_t SimDesktop::currentDesktop() const {
+    Guard g;
+    return g.impl().currentDesktop;
 }
 
 void SimDesktop::setMainScreenIndex(int index) {

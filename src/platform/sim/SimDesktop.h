@@ -41,7 +41,9 @@ struct JournalEntry {
     double time = 0;
     // "setAttributeValue", "performAction", "setMessagingTimeout" (accessibility);
     // "activate", "hide", "unhide", "terminate" (running applications);
-    // "launch", "openFile", "openURL" (workspace); "runScript".
+    // "launch", "openFile", "openURL" (workspace); "runScript";
+    // "bringToCurrentDesktop" (windows; detail: the desktop it came from, or
+    // "there" when it stayed).
     std::string call;
     pid_t pid = 0;
     std::string target;  // window title or element description
@@ -91,6 +93,9 @@ struct ApplicationSpec {
     Seconds documentDelay = 0;
     int documentPolls = 0;
     Rect documentFrame{200, 120, 700, 500};
+    // Activating it is refused (a window manager that does not carry the
+    // request out): activate answers false and nothing changes.
+    bool refusesActivation = false;
 };
 
 class SimDesktop {
@@ -116,6 +121,10 @@ public:
     // the last reset.
     int mainScreenQueries() const;
     int screenListQueries() const;
+
+    // The virtual desktop the user is on (0 after a reset).
+    void setCurrentDesktop(uint32_t desktop);
+    uint32_t currentDesktop() const;
 
     // Trust. A prompt is shown when a check asks for one while the process is
     // not trusted; trustPromptRequests counts every check that asked.

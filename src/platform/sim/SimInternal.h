@@ -86,6 +86,7 @@ struct SimDesktop::Impl {
     uint64_t generation = 0;  // bumped by reset(): work posted before it is dropped
 
     std::vector<Screen> screens;
+    uint32_t currentDesktop = 0;
     int mainScreen = 0;
     int mainScreenQueries = 0;
     int screenListQueries = 0;

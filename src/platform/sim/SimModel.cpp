@@ -85,7 +85,7 @@ bool SimApplication::activate(unsigned options) {
     Guard g;
     auto& I = g.impl();
     I.journalLocked(JournalEntry{0, "activate", pid_, spec_->name, optionsText(options), "", ax::kAXErrorSuccess});
-    if (terminated_) return false;
+    if (terminated_ || spec_->refusesActivation) return false;
     I.activateLocked(shared_from_this());
     return true;
 }
@@ -299,6 +299,16 @@ std::optional<std::string> SimWindow::document() const {
 void SimWindow::setDocument(std::optional<std::string> url) {
     Guard g;
     spec_.document = std::move(url);
+}
+
+uint32_t SimWindow::desktop() const {
+    Guard g;
+    return spec_.desktop;
+}
+
+void SimWindow::setDesktop(uint32_t desktop) {
+    Guard g;
+    spec_.desktop = desktop;
 }
 
 int SimWindow::layer() const {

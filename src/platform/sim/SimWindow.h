@@ -40,6 +40,9 @@ struct WindowSpec {
     // screen (accessibility coordinates), leaving it gives back the frame it
     // had before.
     Seconds fullScreenDelay = 0;
+    // The virtual desktop it is on (kAllDesktops: every one). Activating or
+    // restoring a window leaves it where it is, as window managers may.
+    uint32_t desktop = 0;
 };
 
 class SimWindow : public std::enable_shared_from_this<SimWindow> {
@@ -87,6 +90,8 @@ public:
     // Writes of the attribute that succeed store what the adjuster makes of
     // the value written (a size clamped, a position moved).
     void setWriteAdjuster(const std::string& attribute, std::function<Value(const Value&)> adjust);
+    uint32_t desktop() const;
+    void setDesktop(uint32_t desktop);
     bool isOnScreen() const;  // as the window list reports it
     void setOnScreen(bool onScreen);
 

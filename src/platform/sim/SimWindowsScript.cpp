@@ -30,7 +30,8 @@ public:
             const auto& windows = SimAccess::windows(*app);
             for (const auto& w : windows) {
                 const auto& s = SimAccess::spec(*w);
-                bool onScreen = s.onScreen && !s.minimized && !SimAccess::hidden(*app);
+                bool onScreen = s.onScreen && !s.minimized && !SimAccess::hidden(*app) &&
+                                (s.desktop == kAllDesktops || s.desktop == I.currentDesktop);
                 if (option == WindowListOption::OnScreenOnly && !onScreen) continue;
                 // Appended in key order, each at the end.
                 Value::Dictionary entry;
@@ -59,6 +60,21 @@ public:
         ++I.mainScreenQueries;
         if (I.mainScreen < 0 || I.mainScreen >= int(I.screens.size())) return std::nullopt;
         return I.screens[std::size_t(I.mainScreen)];
+    }
+
+    DesktopMove bringToCurrentDesktop(const ElementRef& element) override {
+        Guard g;
+        auto& I = g.impl();
+        std::optional<ElementKey> key = keyOf(element);
+        if (!key || key->kind != ElementKind::Window) return DesktopMove::Gone;
+        SimWindowRef window = I.windowOf(*key);
+        if (!window) return DesktopMove::Gone;
+        WindowSpec& spec = SimAccess::spec(*window);
+        const bool there = spec.desktop == kAllDesktops || spec.desktop == I.currentDesktop;
+        I.journalLocked(JournalEntry{0, "bringToCurrentDesktop", key->pid, spec.title,
+                                     there ? "there" : std::to_string(spec.desktop), "", ax::kAXErrorSuccess});
+        spec.desktop = there ? spec.desktop : I.currentDesktop;
+        return DesktopMove::Done;
     }
 
     ImageRef createImage(const std::vector<CGWindowID>& windows) override {

@@ -19,6 +19,7 @@ std::optional<Value::Array> copyWindowInfo(WindowListOption option, CGWindowID r
 std::vector<Screen> screens() { return wb().screens(); }
 std::optional<Screen> mainScreen() { return wb().mainScreen(); }
 ImageRef createImage(const std::vector<CGWindowID>& windowIds) { return wb().createImage(windowIds); }
+DesktopMove bringToCurrentDesktop(const ElementRef& window) { return wb().bringToCurrentDesktop(window); }
 
 }  // namespace windows
 

@@ -43,6 +43,15 @@ constexpr int windowLevelForKey(WindowLevelKey key) {
     return 0;
 }
 
+// Virtual desktops: a window on desktop kAllDesktops shows on every one
+// (sticky).
+constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
+
+// What bringing a window to the user's desktop came to: it is there (it was
+// already, it shows on every desktop, or it was moved), the window is gone,
+// or the desktop did not carry the move out.
+enum class DesktopMove { Done, Gone, Refused };
+
 struct Screen {
     Rect frame;
     Rect visibleFrame;
@@ -59,6 +68,10 @@ public:
     // One image of the given windows, composited front to back; nothing when
     // none can be made.
     virtual ImageRef createImage(const std::vector<CGWindowID>& windows) = 0;
+    // Moves the window of an accessibility element to the desktop the user
+    // is on, unless it is there or shows on every desktop; returns once it
+    // shows there (bounded).
+    virtual DesktopMove bringToCurrentDesktop(const ElementRef& window) = 0;
 };
 
 namespace windows {
@@ -66,6 +79,7 @@ std::optional<Value::Array> copyWindowInfo(WindowListOption option, CGWindowID r
 std::vector<Screen> screens();
 std::optional<Screen> mainScreen();
 ImageRef createImage(const std::vector<CGWindowID>& windows);
+DesktopMove bringToCurrentDesktop(const ElementRef& window);
 }  // namespace windows
 
 }  // namespace platform

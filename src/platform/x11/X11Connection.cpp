@@ -229,9 +229,12 @@ xcb_window_t Connection::activeWindow() {
     return items && !items->empty() ? (*items)[0] : 0;
 }
 
-uint32_t Connection::currentDesktop() {
+uint32_t Connection::currentDesktop() { return currentDesktopIfAny().value_or(0); }
+
+std::optional<uint32_t> Connection::currentDesktopIfAny() {
     auto items = replyItems32(c_, xcb_get_property(c_, 0, root_, ewmh_._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 0, 1));
-    return items && !items->empty() ? (*items)[0] : 0;
+    if (!items || items->empty()) return std::nullopt;
+    return (*items)[0];
 }
 
 std::optional<Rect> Connection::workArea() {

@@ -141,6 +141,8 @@ public:
     void forgetSupported();
     xcb_window_t activeWindow();
     uint32_t currentDesktop();
+    // _NET_CURRENT_DESKTOP; nothing when the manager sets none.
+    std::optional<uint32_t> currentDesktopIfAny();
     std::optional<Rect> workArea();
     // The RandR monitors in root coordinates, the one at the root's origin
     // first (else RandR's primary, else RandR's first), then in RandR's

@@ -151,6 +151,9 @@ std::optional<Size> clientTarget(const WindowSnapshot& s, std::optional<Size> si
 
 // How long a write the server shows done waits for the notices of it.
 constexpr double kNoticeTimeout = 0.5;
+// How long a write waits once the manager has answered it with a geometry
+// other than the one asked for.
+constexpr double kAnswerGrace = 0.3;
 
 // A move or resize confirmed from the event monitor's record of the client:
 // the server's configure notices of the frame and the client say when the
@@ -168,14 +171,23 @@ std::optional<WriteResult> setFrameFromRecord(Connection* c, xcb_window_t window
     if (there(*r)) return std::nullopt;  // nothing to do, or a notice not yet seen: the caller reads
     uint64_t seen = c->changeSerial();
     uint64_t frameChanges = r->frameChanges;
+    const uint64_t announcements = r->announcements;
     c->moveResize(window, targetFrame(known, position, size), known);
     Seconds deadline = Clock::now() + kWriteTimeout;
     bool serverShows = false;
+    bool answered = false;
     for (;;) {
         bool changed = c->waitForChange(seen, deadline);
         seen = c->changeSerial();
         r = monitor->client(window);
         if (r && there(*r)) return WriteResult::Done;
+        // The manager answered the request elsewhere than asked (a tiling
+        // manager keeps the window where it is): what it does with it shows
+        // at once, so the write waits only briefly for it from then on.
+        if (!answered && !serverShows && r && r->announcements != announcements) {
+            answered = true;
+            deadline = std::min(deadline, Clock::now() + kAnswerGrace);
+        }
         // The server showed the window there: its notices of the change
         // are on their way to the record, which reads of the window answer
         // from. Done once they came (or, at the latest, shortly after).
@@ -361,6 +373,25 @@ WriteResult activateWindow(Connection* c, xcb_window_t window) {
     if (gone) return WriteResult::Gone;
     if (done) return WriteResult::Done;
     return c->snapshot(window, 0).valid ? WriteResult::Refused : WriteResult::Gone;
+}
+
+WriteResult moveToCurrentDesktop(Connection* c, xcb_window_t window) {
+    // As the server shows it now: the monitor's record may be a moment
+    // behind a move another client just made.
+    WindowSnapshot s = c->snapshot(window, kDesktop);
+    if (!s.valid) return WriteResult::Gone;
+    // A window without _NET_WM_DESKTOP reads as on every desktop.
+    if (s.desktop == kAllDesktops) return WriteResult::Done;
+    std::optional<uint32_t> current = c->currentDesktopIfAny();
+    if (!current || s.desktop == *current) return WriteResult::Done;
+    // Source 2: a pager, as for activation.
+    c->sendRootMessage(window, c->ewmh()->_NET_WM_DESKTOP, *current, 2);
+    const uint32_t wanted = *current;
+    s = waitForWindow(c, window, kDesktop, [wanted](const WindowSnapshot& w) {
+        return w.desktop == wanted || w.desktop == kAllDesktops;
+    });
+    if (!s.valid) return WriteResult::Gone;
+    return s.desktop == wanted || s.desktop == kAllDesktops ? WriteResult::Done : WriteResult::Refused;
 }
 
 bool activateApplication(Connection* c, pid_t pid, bool allWindows) {

@@ -63,6 +63,10 @@ WriteResult setFullScreen(Connection* c, xcb_window_t window, bool fullScreen);
 // Done once the window is the active one; a window that takes no input,
 // which no manager makes active, once it is raised and mapped.
 WriteResult activateWindow(Connection* c, xcb_window_t window);
+// Done once the window is on the desktop the user is on (_NET_WM_DESKTOP
+// asked by client message), or when it already was, shows on every desktop
+// or the manager has no desktops at all.
+WriteResult moveToCurrentDesktop(Connection* c, xcb_window_t window);
 
 // Applications: activation raises the main window (all windows with
 // `allWindows`); hiding minimises the application's windows and showing

@@ -681,6 +681,7 @@ void EventMonitor::handleConfigure(const xcb_configure_notify_event_t* e, bool s
             f.clientHeight = e->height;
             out->push_back({DesktopEvent::Kind::Resized, f.id, f.pid, 0, f.isStandard()});
         }
+        if (synthetic) ++c.announcements;
         // A real configure of a reparented client is relative to its frame;
         // window managers send a synthetic one with root coordinates on a move.
         if (synthetic && (e->x != c.movedX || e->y != c.movedY)) {

@@ -98,6 +98,10 @@ struct ClientRecord {
     int offsetX = 0, offsetY = 0;
     int parentX = 0, parentY = 0;  // the client's place in its parent (last real configure)
     int movedX = 0, movedY = 0;    // the place the manager last announced (synthetic configure)
+    // The manager's synthetic configure notices of the client, counted: the
+    // answer ICCCM asks of it to a configure request, also to one it does
+    // not carry out (with the geometry unchanged).
+    uint64_t announcements = 0;
 
     // The client as a snapshot, its place on the root from its frame's.
     WindowSnapshot snapshot() const;

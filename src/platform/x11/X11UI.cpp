@@ -269,8 +269,53 @@ bool X11UIBackend::grabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16
     bool refused = false;
     // BadAccess: another program holds the key.
     for (auto cookie : cookies) refused = check(c_, cookie, kAccess) || refused;
+    // A core grab succeeds beside another client's XInput 2 grab of the
+    // same key, which then takes the presses: refused too.
+    if (!refused) refused = heldByInput2Locked(keycodes, state);
     if (refused) ungrabLocked(keycodes, state);
     return !refused;
+}
+
+const std::vector<uint16_t>& X11UIBackend::masterKeyboardsLocked() {
+    if (masterKeyboards_) return *masterKeyboards_;
+    masterKeyboards_.emplace();
+    if (!extension(c_, Extension::Input)) return *masterKeyboards_;
+    // XInput 2 requests need the version said first.
+    auto version = reply(c_, xcb_input_xi_query_version_reply, xcb_input_xi_query_version(c_, 2, 2));
+    if (!version || version->major_version < 2) return *masterKeyboards_;
+    auto devices =
+        reply(c_, xcb_input_xi_query_device_reply, xcb_input_xi_query_device(c_, XCB_INPUT_DEVICE_ALL_MASTER));
+    if (!devices) return *masterKeyboards_;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem; xcb_input_xi_device_info_next(&it))
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD) masterKeyboards_->push_back(it.data->deviceid);
+    // A grab may also name every master device at once.
+    if (!masterKeyboards_->empty()) masterKeyboards_->push_back(XCB_INPUT_DEVICE_ALL_MASTER);
+    return *masterKeyboards_;
+}
+
+bool X11UIBackend::heldByInput2Locked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state) {
+    const std::vector<uint16_t>& devices = masterKeyboardsLocked();
+    if (devices.empty()) return false;
+    std::vector<uint32_t> modifiers;
+    for (uint16_t extra : kLockExtras) modifiers.push_back(uint32_t(state | extra));
+    const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    bool held = false;
+    for (uint16_t device : devices) {
+        for (xcb_keycode_t k : keycodes) {
+            auto grab = reply(c_, xcb_input_xi_passive_grab_device_reply,
+                              xcb_input_xi_passive_grab_device(
+                                  c_, XCB_CURRENT_TIME, root_, XCB_NONE, k, device, uint16_t(modifiers.size()), 1,
+                                  XCB_INPUT_GRAB_TYPE_KEYCODE, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                  XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask, modifiers.data()));
+            // The reply lists the modifier sets that could not be grabbed;
+            // the probe lets go of the others at once.
+            if (grab && grab->num_modifiers > 0) held = true;
+            xcb_input_xi_passive_ungrab_device(c_, root_, k, device, uint16_t(modifiers.size()),
+                                               XCB_INPUT_GRAB_TYPE_KEYCODE, modifiers.data());
+        }
+    }
+    xcb_flush(c_);
+    return held;
 }
 
 void X11UIBackend::ungrabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state) {

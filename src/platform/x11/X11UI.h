@@ -72,6 +72,13 @@ private:
     // lock combination; false (and nothing held) when another client holds
     // one of them.
     bool grabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state);
+    // Whether another client holds one of the keys (with those modifiers)
+    // by an XInput 2 passive grab, which a core grab does not conflict with
+    // (window managers bind their keys so): a probe grab of the same kind
+    // on each master keyboard, let go at once.
+    bool heldByInput2Locked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state);
+    // The master keyboards, once XInput 2 is there (asked once).
+    const std::vector<uint16_t>& masterKeyboardsLocked();
     void ungrabLocked(const std::vector<xcb_keycode_t>& keycodes, uint16_t state);
     // Every registered hot key at the keycodes its key has now (after a
     // change of the keyboard mapping).
@@ -96,6 +103,7 @@ private:
     xcb_atom_t manager_ = XCB_ATOM_NONE;
     // The XInput extension's major opcode once raw presses are selected.
     std::atomic<uint8_t> xinputOpcode_{0};
+    std::optional<std::vector<uint16_t>> masterKeyboards_;
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex m_;

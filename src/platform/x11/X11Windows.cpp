@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/x11/X11AX.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Events.h"
 
@@ -168,6 +169,17 @@ std::vector<CGWindowID> X11WindowsBackend::frontToBackOf(const std::vector<CGWin
     std::vector<CGWindowID> out = windows;
     std::stable_sort(out.begin(), out.end(), [&](CGWindowID a, CGWindowID b) { return rank(a) < rank(b); });
     return out;
+}
+
+DesktopMove X11WindowsBackend::bringToCurrentDesktop(const ElementRef& window) {
+    auto* e = dynamic_cast<const X11Element*>(window.get());
+    if (!e || e->kind() != X11Element::Kind::Window) return DesktopMove::Gone;
+    switch (moveToCurrentDesktop(c_, e->window())) {
+        case WriteResult::Done: return DesktopMove::Done;
+        case WriteResult::Gone: return DesktopMove::Gone;
+        case WriteResult::Refused: return DesktopMove::Refused;
+    }
+    return DesktopMove::Refused;
 }
 
 ImageRef X11WindowsBackend::createImage(const std::vector<CGWindowID>& windows) {

@@ -17,6 +17,7 @@ public:
     std::vector<Screen> screens() override;
     std::optional<Screen> mainScreen() override;
     ImageRef createImage(const std::vector<CGWindowID>& windows) override;
+    DesktopMove bringToCurrentDesktop(const ElementRef& window) override;
 
     // Monitor rectangles in root coordinates (top-left), in the order the
     // screens are listed.
