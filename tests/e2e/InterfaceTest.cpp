@@ -144,12 +144,22 @@ struct ShownSwitcher {
     std::optional<Rect> box;
     std::vector<uint32_t> before, during;
     int width = 0, height = 0;
+    // The first-run hint's tooltips: they go in their own time, which may be
+    // while the switcher shows, so their place is not compared.
+    std::vector<Rect> tooltips;
 };
 
 ShownSwitcher showGroupSwitcher(e2e::Program& program) {
     ShownSwitcher out;
-    // The running line comes once the program's keys are in place.
+    // The running line comes once the program's keys are in place. Where a
+    // tray runs, the first-run hint comes a moment later: it is waited for,
+    // and its place left out of the comparison.
     if (!program.waitUntilRunning()) return out;
+    const std::string tooltip = "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    if (platform::ui::isSystemTrayRunning())
+        e2e::eventually([&] { return !shownWindowsOfType(program.pid(), tooltip).empty(); }, 10);
+    for (uint32_t shown : shownWindowsOfType(program.pid(), tooltip))
+        if (auto f = e2e::decoratedArea(shown)) out.tooltips.push_back(*f);
     out.before = rootPixels(&out.width, &out.height);
     // A first-run tooltip that is up already is a utility window too: the
     // switcher is the one that comes with the key.
@@ -214,6 +224,8 @@ double changedShare(const ShownSwitcher& s, const std::function<bool(int, int)>&
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             if (!counted(x, y)) continue;
+            if (std::any_of(s.tooltips.begin(), s.tooltips.end(), [&](const Rect& t) { return inside(t, x, y); }))
+                continue;
             ++all;
             const size_t i = size_t(y) * size_t(s.width) + size_t(x);
             if ((s.before[i] & 0xffffff) != (s.during[i] & 0xffffff)) ++changed;
