@@ -335,6 +335,8 @@ public:
         return browser::openInWindow(c_, window, argv, error);
     }
 
+    uint16_t tabDigitState() const override { return 4; }  // Ctrl
+
 private:
     // The entry's command, told the running browser's user-data folder
     // where the command does not name one.

@@ -298,6 +298,8 @@ public:
         return browser::openInWindow(c_, window, argv, error);
     }
 
+    uint16_t tabDigitState() const override { return 8; }  // Alt: Ctrl with a digit is not a tab key here
+
 private:
     std::vector<std::string> command(pid_t pid) {
         std::vector<std::string> argv = browser::execArguments(entry_);

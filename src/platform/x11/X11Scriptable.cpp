@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -460,11 +461,34 @@ public:
         std::lock_guard lock(sessionMutex_);
         session_.reset();
     }
-    void chosen(xcb_window_t window, int64_t index) const {
+    // The tab to choose in a window once the script's commands are over
+    // (`tellEnded`); the session as this script reads it has it chosen now.
+    void chosen(xcb_window_t window, int64_t index, int64_t count) const {
         std::lock_guard lock(sessionMutex_);
         if (session_)
             for (auto& w : *session_)
                 if (w.window == window) w.selected = index;
+        choices_[window] = Choice{index, count};
+    }
+    void dropChoice(xcb_window_t window) const {
+        std::lock_guard lock(sessionMutex_);
+        choices_.erase(window);
+    }
+    // Every window gets the tab chosen last for it, once.
+    void tellEnded() noexcept override {
+        std::map<xcb_window_t, Choice> choices;
+        {
+            std::lock_guard lock(sessionMutex_);
+            choices.swap(choices_);
+        }
+        if (!browser_) return;
+        for (const auto& [window, choice] : choices) {
+            try {
+                browser::chooseTab(shared_->c, window, choice.index, choice.count, browser_->tabDigitState());
+            } catch (...) {
+                // The script is over: a tab that cannot be chosen stays as it is.
+            }
+        }
     }
     pid_t runningPid() const {
         auto windows = windowSnapshots(0);
@@ -480,6 +504,8 @@ public:
         xcb_window_t window = browser_->openWindow(runningPid(), kept, &error);
         if (!window) fail(script::errHandlerFailed, "Can't make a new window of " + specifier() + ": " + error + ".");
         forgetSession();
+        // Each tab a script makes is chosen as it is made: the last one ends chosen.
+        if (kept.size() > 1) chosen(window, int64_t(kept.size()), int64_t(kept.size()));
         // A browser that was not running is one now, before the workspace
         // has seen it.
         WindowSnapshot s = shared_->c->snapshot(window, kPid);
@@ -546,6 +572,11 @@ private:
     std::shared_ptr<Browser> browser_;
     mutable std::mutex sessionMutex_;
     mutable std::optional<std::vector<BrowserWindow>> session_;
+    struct Choice {
+        int64_t index = 1;
+        int64_t count = 0;
+    };
+    mutable std::map<xcb_window_t, Choice> choices_;
     mutable std::mutex openedMutex_;
     mutable std::set<pid_t> opened_;
     mutable std::vector<std::shared_ptr<PendingWindow>> pending_;
@@ -636,6 +667,8 @@ script::ScriptableTabRef WindowObject::makeTab(const NewObjectProperties& p) {
     std::string error;
     const bool opened = app_->browser()->openTab(s.pid, s.id, url, &error);
     app_->forgetSession();
+    // The browser chooses the tab it opens.
+    if (opened) app_->dropChoice(s.id);
     if (!opened) fail(script::errHandlerFailed, "Can't make a new tab in " + specifier() + ": " + error + ".");
     return std::make_shared<TabObject>(self(), 0, url);
 }
@@ -649,10 +682,13 @@ int64_t WindowObject::activeTabIndex() const {
 void WindowObject::setActiveTabIndex(int64_t index) {
     if (!app_->browser()) cannotGet("active tab index");
     const int64_t count = int64_t(tabs().size());
-    if (index < 1 || index > count || !browser::chooseTab(shared_->c, xid(), index)) {
+    if (index < 1 || index > count) {
         fail(script::errCantSet, "Can't set active tab index of " + specifier() + " to " + std::to_string(index) + ".");
     }
-    app_->chosen(xid(), index);
+    // Chosen once the script's commands to the browser are over: a script
+    // that walks a window's tabs asks for many of them, and the last one
+    // asked for is the one that ends chosen.
+    app_->chosen(xid(), index, count);
 }
 
 script::ScriptableTabRef WindowObject::currentTab() const {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Chromium.h"
 #include "platform/x11/X11Firefox.h"
 #include "platform/x11/X11SessionBytes.h"
 #include "platform/x11/SessionFixtures.h"
+#include "support/CaseName.h"
 
 using namespace platform::x11;
 using fixtures::Snss;
@@ -283,6 +286,72 @@ TEST(BrowserCommands, EntriesLoseTheirFieldCodesAndURLsNeverBecomeOptions) {
     for (const char* url : {"file:///home/u/a.html", "https://example.com/-x", "/home/u/page.html"})
         EXPECT_TRUE(browser::isSafeURL(url)) << url;
     for (const char* url : {"--renderer-cmd-prefix=/bin/sh", "-profile", ""}) EXPECT_FALSE(browser::isSafeURL(url)) << url;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the keys that choose a tab
+
+constexpr uint16_t kCtrl = 4, kAlt = 8;
+constexpr uint32_t kPageUp = 0xff55, kPageDown = 0xff56, kTab = 0xff09;
+
+std::string spelled(const std::optional<std::vector<KeyChord>>& keys) {
+    if (!keys) return "none";
+    std::string out;
+    for (const KeyChord& k : *keys) {
+        if (!out.empty()) out += " ";
+        out += k.state == kCtrl ? "C-" : k.state == kAlt ? "A-" : "?-";
+        out += k.keysym == kPageDown ? "Next" : k.keysym == kPageUp ? "Prior" : std::string(1, char(k.keysym));
+    }
+    return out;
+}
+
+struct TabKeysCase {
+    const char* name;
+    int64_t index, count;
+    uint16_t digitState;
+    std::vector<KeyChord> held;
+    std::string keys;
+};
+
+class TabKeys : public ::testing::TestWithParam<TabKeysCase> {};
+
+TEST_P(TabKeys, TheFewestKeysAndNoneTheProgramHolds) {
+    const TabKeysCase& c = GetParam();
+    EXPECT_EQ(spelled(browser::tabKeys(c.index, c.count, c.digitState, c.held)), c.keys);
+}
+
+// The application switcher holds Ctrl+Tab: the keys never use it.
+const std::vector<KeyChord> kSwitcher = {{kTab, kCtrl}, {kTab, kCtrl | 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TabKeys,
+    ::testing::Values(TabKeysCase{"FirstTabs", 3, 50, kCtrl, kSwitcher, "C-3"},
+                      TabKeysCase{"AltDigits", 8, 12, kAlt, kSwitcher, "A-8"},
+                      TabKeysCase{"TheLast", 50, 50, kCtrl, kSwitcher, "C-9"},
+                      TabKeysCase{"PastEightForward", 10, 50, kCtrl, kSwitcher, "C-8 C-Next C-Next"},
+                      TabKeysCase{"NearTheEndBackward", 48, 50, kAlt, kSwitcher, "A-9 C-Prior C-Prior"},
+                      TabKeysCase{"CountUnknownOnlyForward", 11, 0, kCtrl, {}, "C-8 C-Next C-Next C-Next"},
+                      TabKeysCase{"AHeldDigitIsWalkedAround", 2, 5, kCtrl, {{'2', kCtrl}}, "C-1 C-Next"},
+                      TabKeysCase{"HeldNextGoesBackFromTheLast", 10, 12, kCtrl, {{kPageDown, kCtrl}}, "C-9 C-Prior C-Prior"},
+                      TabKeysCase{"EveryWayHeld", 20, 30, kCtrl, {{kPageDown, kCtrl}, {kPageUp, kCtrl}}, "none"},
+                      TabKeysCase{"OutOfRange", 6, 5, kCtrl, {}, "none"},
+                      TabKeysCase{"NotATab", 0, 5, kCtrl, {}, "none"},
+                      TabKeysCase{"TooFarToWalk", 5000, 10000, kCtrl, {}, "none"}),
+    qytest::CaseName());
+
+TEST(TabKeys, TheProgramsOwnHotKeysAreHeldUntilReleased) {
+    const KeyChord appSwitcher{kTab, kCtrl};
+    holdKeyChord(appSwitcher);
+    holdKeyChord(appSwitcher);
+    releaseKeyChord(appSwitcher);
+    auto held = heldKeyChords();
+    EXPECT_NE(std::find(held.begin(), held.end(), appSwitcher), held.end());  // still held once
+    releaseKeyChord(appSwitcher);
+    held = heldKeyChords();
+    EXPECT_EQ(std::find(held.begin(), held.end(), appSwitcher), held.end());
 }
 
 }  // namespace
