@@ -22,6 +22,7 @@
 #include "platform/foundation/Process.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
+#include "scripting/QYAppleScriptManager.h"
 #include "store/QYDataManager.h"
 
 using namespace platform;
@@ -318,6 +319,120 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
     QYApplicationsManager::shared().terminateGroup(group);
     e2e::eventually([&] { return windowsOf("chromium").empty() && windowsOf("firefox-esr").empty(); }, 30);
     fsys::remove_all(folder);
+}
+
+// The URLs a record lists, by the window they were read from, in order.
+std::map<int64_t, std::vector<std::string>> byWindow(const QYApplicationDocumentModelList& documents) {
+    std::map<int64_t, std::vector<std::string>> out;
+    for (const auto& d : documents) out[d->windowId().value_or(0)].push_back("file://" + d->documentPath().value_or(""));
+    return out;
+}
+
+std::vector<std::string> chromiumFlags() {
+    std::vector<std::string> argv{"/usr/bin/chromium"};
+    if (::geteuid() == 0) argv.push_back("--no-sandbox");
+    for (const char* flag : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+                             "--disable-sync", "--password-store=basic"})
+        argv.push_back(flag);
+    return argv;
+}
+
+TEST(BrowserTabs, EachWindowPairsWithTheProfileItsOwnProcessUses) {
+    // A new user's Firefox, which keeps its profile below ~/.config, with a
+    // private window beside an ordinary one; two Chromium profiles, each in a
+    // process of its own. Every ordinary window's tabs are listed, the
+    // private window is left out, and a restore puts the windows back.
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/chromium") || !e2e::installed("/usr/bin/firefox-esr")) GTEST_SKIP() << "no browsers";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    char home[] = "/tmp/quillary-home.XXXXXX";
+    ASSERT_TRUE(mkdtemp(home));
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    const fsys::path folder = fsys::path(home) / "pages";
+    fsys::create_directories(folder);
+
+    std::vector<std::unique_ptr<e2e::Client>> clients;
+    // Firefox as the user starts it: no profile named.
+    const std::string ff1 = page(folder, 1), ffPrivate = page(folder, 2);
+    clients.push_back(std::make_unique<e2e::Client>(std::vector<std::string>{"/usr/bin/firefox-esr", ff1}));
+    const uint32_t firefoxWindow = newWindowOf("firefox-esr", {});
+    ASSERT_NE(firefoxWindow, 0u) << "Firefox showed no window";
+    ASSERT_TRUE(e2e::eventually([&] { return showsPage(firefoxWindow, ff1); }, 30)) << titleOf(firefoxWindow);
+    {
+        const auto before = ids(windowsOf("firefox-esr"));
+        const ProcessResult opened = Process::run("/usr/bin/firefox-esr", {"--private-window", ffPrivate});
+        ASSERT_EQ(opened.exitStatus, 0);
+        ASSERT_NE(newWindowOf("firefox-esr", before), 0u) << "no private window";
+    }
+    EXPECT_TRUE(fsys::exists(fsys::path(home) / ".config/mozilla/firefox/profiles.ini"));
+
+    // Two Chromium profiles.
+    const std::vector<std::vector<std::string>> chromiumTabs = {{page(folder, 3), page(folder, 4)}, {page(folder, 5)}};
+    std::vector<uint32_t> chromiumWindows;
+    for (std::size_t i = 0; i < chromiumTabs.size(); ++i) {
+        std::vector<std::string> argv = chromiumFlags();
+        argv.push_back("--user-data-dir=" + std::string(home) + "/chromium-" + std::to_string(i));
+        argv.push_back("--new-window");
+        argv.insert(argv.end(), chromiumTabs[i].begin(), chromiumTabs[i].end());
+        const auto before = ids(windowsOf("chromium"));
+        clients.push_back(std::make_unique<e2e::Client>(argv));
+        chromiumWindows.push_back(newWindowOf("chromium", before));
+        ASSERT_NE(chromiumWindows.back(), 0u) << "Chromium profile " << i << " showed no window";
+    }
+
+    // Listed as each process's own session has them.
+    const std::map<int64_t, std::vector<std::string>> chromiumExpected = {{chromiumWindows[0], chromiumTabs[0]},
+                                                                          {chromiumWindows[1], chromiumTabs[1]}};
+    QYApplicationModelRef firefox, chromium;
+    std::optional<QYApplicationDocumentModelList> firefoxTabs, chromiumListed;
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            firefox = record("firefox-esr");
+            firefoxTabs = firefox ? firefox->documents() : std::nullopt;
+            if (!firefoxTabs) return false;
+            // A first start may add a notice page of its own to the window.
+            auto listed = byWindow(*firefoxTabs);
+            const auto& urls = listed[firefoxWindow];
+            return listed.size() == 1 && std::find(urls.begin(), urls.end(), ff1) != urls.end() &&
+                   std::find(urls.begin(), urls.end(), "file://" + ffPrivate) == urls.end() &&
+                   std::find(urls.begin(), urls.end(), ffPrivate) == urls.end();
+        },
+        60))
+        << "Firefox: " << dump("firefox-esr", firefoxTabs);
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            chromium = record("chromium");
+            chromiumListed = chromium ? chromium->documents() : std::nullopt;
+            return chromiumListed && byWindow(*chromiumListed) == chromiumExpected;
+        },
+        60))
+        << "Chromium: " << dump("chromium", chromiumListed);
+
+    // Moved away, then restored: each comes back to its frame.
+    if (firefoxTabs && chromiumListed && !HasFailure()) {
+        std::map<uint32_t, Rect> frames;
+        for (uint32_t w : {firefoxWindow, chromiumWindows[1]}) frames[w] = e2e::frameOf(w).value_or(Rect());
+        for (const auto& [w, f] : frames)
+            e2e::tool("xdotool", {"windowmove", std::to_string(w), std::to_string(int(f.origin.x) + 150),
+                                  std::to_string(int(f.origin.y) + 100)});
+        ASSERT_TRUE(e2e::eventually([&] { return e2e::frameOf(firefoxWindow) != frames[firefoxWindow]; }, 10));
+        QYAppleScriptManager::restoreBrowserTabs(firefox, *firefoxTabs);
+        QYApplicationDocumentModelList second;
+        for (const auto& d : *chromiumListed)
+            if (d->windowId() == int64_t(chromiumWindows[1])) second.push_back(d);
+        QYAppleScriptManager::restoreBrowserTabs(chromium, second);
+        for (const auto& [w, f] : frames)
+            EXPECT_TRUE(e2e::eventually([&, w = w, f = f] { return e2e::frameOf(w) == f; }, 60))
+                << e2e::hexId(w) << " is not back at its frame";
+        EXPECT_EQ(windowsOf("firefox-esr").size(), 2u);
+        EXPECT_EQ(windowsOf("chromium").size(), 2u);
+    }
+    for (auto& c : clients) c->kill();
+    fsys::remove_all(home);
 }
 
 }  // namespace

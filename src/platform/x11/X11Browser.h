@@ -36,8 +36,10 @@ struct BrowserWindow {
 class Browser {
 public:
     virtual ~Browser() = default;
-    // The tabs of the process's windows, given front to back; nothing when
-    // the session cannot be read or does not describe every one of them.
+    // The tabs of one process's windows (given front to back) from the
+    // session of the profile that process uses; a window that no session
+    // holds (a private window) is left out. Nothing when the session cannot
+    // be read or does not describe every other one of them.
     virtual std::optional<std::vector<BrowserWindow>> sessionWindows(pid_t pid,
                                                                      const std::vector<WindowSnapshot>& windows) = 0;
     // Opens one new window showing the URLs as tabs, in order, in the

@@ -146,6 +146,13 @@ std::optional<std::vector<SessionWindow>> readSession(std::string_view data) {
     return readSessionText(*text);
 }
 
+bool isPrivateWindow(const std::string& windowTitle) {
+    const std::string dash = " \u2014 ", mark = "Private Browsing";
+    auto at = windowTitle.rfind(dash);
+    const std::string name = at == std::string::npos ? windowTitle : windowTitle.substr(at + dash.size());
+    return name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
+}
+
 int64_t chosenTab(const SessionWindow& window, const std::string& windowTitle) {
     const std::string page = pageTitle(windowTitle);
     const auto& tabs = window.tabs;
@@ -360,7 +367,11 @@ public:
     FirefoxBrowser(Connection* c, DesktopEntry entry) : c_(c), entry_(std::move(entry)) {}
 
     std::optional<std::vector<BrowserWindow>> sessionWindows(pid_t pid,
-                                                             const std::vector<WindowSnapshot>& windows) override {
+                                                             const std::vector<WindowSnapshot>& all) override {
+        // Private windows are never written down.
+        std::vector<WindowSnapshot> windows;
+        for (const auto& w : all)
+            if (!firefox::isPrivateWindow(w.title)) windows.push_back(w);
         if (windows.empty()) return std::vector<BrowserWindow>{};
         auto profile = profileOf(pid);
         if (!profile) return std::nullopt;

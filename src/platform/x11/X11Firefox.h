@@ -61,6 +61,9 @@ std::optional<std::vector<SessionWindow>> readSession(std::string_view bytes);
 // order; nothing when one of them has none.
 std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<SessionWindow>& session,
                                                              const std::vector<WindowSnapshot>& windows);
+// A private window, which the session never holds: its title ends with
+// the browser's name and "Private Browsing" after the last " — ".
+bool isPrivateWindow(const std::string& windowTitle);
 // The chosen tab (1-based) of a window: the tab the X title names, else
 // the session's choice.
 int64_t chosenTab(const SessionWindow& window, const std::string& windowTitle);

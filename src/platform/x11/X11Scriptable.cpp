@@ -445,17 +445,43 @@ public:
         std::unique_lock lock(sessionMutex_);
         if (!session_) {
             lock.unlock();
-            auto windows = windowSnapshots(kGeometry | kState | kTitle | kClass);
-            const pid_t pid = windows.empty() ? 0 : windows.front().pid;
-            auto read = browser_ ? browser_->sessionWindows(pid, windows) : std::nullopt;
+            auto read = readSessions();
             if (!read) fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ": the browser's session can't be read.");
             lock.lock();
             session_ = std::move(read);
         }
         for (const auto& w : *session_)
-            if (w.window == window && !w.tabs.empty()) return w;
+            if (w.window == window) return w;
         session_.reset();
         fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ".");
+    }
+    // Each process's windows from the session of the profile that process
+    // uses (a second profile runs a process of its own); a window that no
+    // session holds (a private one, or one of a process whose session can't
+    // be read) has no tabs. Nothing when no session can be read at all.
+    std::optional<std::vector<BrowserWindow>> readSessions() const {
+        auto windows = windowSnapshots(kGeometry | kState | kTitle | kClass);
+        if (!browser_) return std::nullopt;
+        std::vector<pid_t> pids;
+        for (const auto& w : windows)
+            if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+        std::vector<BrowserWindow> out;
+        bool readable = pids.empty();
+        for (pid_t pid : pids) {
+            std::vector<WindowSnapshot> own;
+            for (const auto& w : windows)
+                if (w.pid == pid) own.push_back(w);
+            auto read = browser_->sessionWindows(pid, own);
+            if (!read) continue;
+            readable = true;
+            out.insert(out.end(), read->begin(), read->end());
+        }
+        if (!readable) return std::nullopt;
+        for (const auto& w : windows) {
+            if (std::none_of(out.begin(), out.end(), [&](const BrowserWindow& b) { return b.window == w.id; }))
+                out.push_back(BrowserWindow{w.id, {}, 1});
+        }
+        return out;
     }
     void forgetSession() const {
         std::lock_guard lock(sessionMutex_);

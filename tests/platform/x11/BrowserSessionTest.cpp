@@ -477,3 +477,18 @@ TEST_F(FirefoxProfile, FilesThatAreNoProfileListGiveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FirefoxSession, PrivateWindowsAreKnownByTheNameAfterTheLastDash) {
+    const std::pair<const char*, bool> titles[] = {
+        {"Page 2 \u2014 Mozilla Firefox Private Browsing", true},
+        {"Mozilla Firefox Private Browsing", true},
+        {"Private Browsing \u2014 Mozilla Firefox", false},  // a page of that name
+        {"Page 1 \u2014 Mozilla Firefox", false},
+        {"", false},
+    };
+    for (const auto& [title, isPrivate] : titles) EXPECT_EQ(firefox::isPrivateWindow(title), isPrivate) << title;
+}
+
+}  // namespace
