@@ -242,6 +242,22 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
             90))
             << b->id << ": not one window a captured window, at its frame";
     }
+    // Each window ends with the last of its tabs chosen, as the restore's
+    // script leaves a window whose tabs it made one by one.
+    auto showsLastTabs = [&](const Browser& b) {
+        auto windows = windowsOf(b.id);
+        std::vector<std::string> last;
+        for (const auto& urls : b.windows) last.push_back(urls.back());
+        for (const auto& w : windows) {
+            auto it = std::find_if(last.begin(), last.end(), [&](const std::string& u) { return showsPage(w.id, u); });
+            if (it == last.end()) return false;
+            last.erase(it);
+        }
+        return last.empty();
+    };
+    for (const Browser* b : {&chromium, &firefox})
+        EXPECT_TRUE(e2e::eventually([&] { return showsLastTabs(*b); }, 30)) << b->id << ": not the last tabs chosen\n"
+                                                                            << dump(b->id, std::nullopt);
     // And the same tabs in them, in order, as the browsers' own sessions say
     // once they have written them since.
     const auto windowsUp = fsys::file_time_type::clock::now();
@@ -275,14 +291,18 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
         [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90));
 
     // Switched to again while the browsers run, with their windows moved
-    // away: the windows that show the tabs are reused and put back, and no
-    // tab or window is opened twice.
+    // away and their first tabs chosen: the windows that show the tabs are
+    // reused and put back with their last tabs chosen again, and no tab or
+    // window is opened twice.
     for (const Browser* b : {&chromium, &firefox}) {
         int shift = 0;
         for (const auto& w : windowsOf(b->id)) {
             shift += 30;
+            e2e::tool("xdotool", {"windowactivate", "--sync", std::to_string(w.id), "key",
+                                  b->id == "chromium" ? "ctrl+1" : "alt+1"});
             e2e::tool("xdotool", {"windowmove", std::to_string(w.id), std::to_string(100 + shift), "200"});
         }
+        EXPECT_TRUE(e2e::eventually([&] { return !showsLastTabs(*b); }, 10)) << b->id << ": the first tabs not chosen";
     }
     const std::size_t before = windowsOf("chromium").size() + windowsOf("firefox-esr").size();
     QYApplicationsManager::shared().showGroup(group);
@@ -302,6 +322,9 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
     EXPECT_TRUE(e2e::eventually(
         [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90));
     EXPECT_EQ(windowsOf("chromium").size() + windowsOf("firefox-esr").size(), before);
+    for (const Browser* b : {&chromium, &firefox})
+        EXPECT_TRUE(e2e::eventually([&] { return showsLastTabs(*b); }, 30)) << b->id << ": not the last tabs chosen\n"
+                                                                            << dump(b->id, std::nullopt);
     const auto reused = fsys::file_time_type::clock::now();
     EXPECT_TRUE(e2e::eventually(
         [&] {
@@ -433,6 +456,83 @@ TEST(BrowserTabs, EachWindowPairsWithTheProfileItsOwnProcessUses) {
     }
     for (auto& c : clients) c->kill();
     fsys::remove_all(home);
+}
+
+TEST(BrowserTabs, TwoMaximisedWindowsComeBackAsTwoWindows) {
+    // Both windows have the one frame of the work area: the tabs go back by
+    // the window they were read from, two to each window.
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/chromium")) GTEST_SKIP() << "no Chromium";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    char folder[] = "/tmp/quillary-tabs.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::vector<std::vector<std::string>> tabs = {{page(folder, 1), page(folder, 2)},
+                                                        {page(folder, 3), page(folder, 4)}};
+    std::vector<std::unique_ptr<e2e::Client>> clients;
+    for (const auto& urls : tabs) {
+        std::vector<std::string> argv = e2e::browserCommand("chromium");
+        argv.push_back("--new-window");
+        argv.insert(argv.end(), urls.begin(), urls.end());
+        const auto before = ids(windowsOf("chromium"));
+        clients.push_back(std::make_unique<e2e::Client>(argv));
+        const uint32_t window = newWindowOf("chromium", before);
+        ASSERT_NE(window, 0u);
+        e2e::tool("wmctrl", {"-i", "-r", std::to_string(window), "-b", "add,maximized_vert,maximized_horz"});
+        ASSERT_TRUE(e2e::eventually(
+            [&] {
+                auto s = x11::Connection::shared()->snapshot(window, x11::kState);
+                return s.maximizedHorz && s.maximizedVert;
+            },
+            10))
+            << "not maximised";
+    }
+    auto grouped = [&](const QYApplicationDocumentModelList& documents) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& [window, urls] : byWindow(documents)) out.push_back(urls);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    QYApplicationModelRef chromium;
+    ASSERT_TRUE(e2e::eventually(
+        [&] {
+            chromium = record("chromium");
+            auto listed = chromium ? chromium->documents() : std::nullopt;
+            return listed && grouped(*listed) == tabs;
+        },
+        60))
+        << dump("chromium", chromium ? chromium->documents() : std::nullopt);
+    chromium->setSelectedDocuments(*chromium->documents());
+    QYGroupModelRef group = QYDataManager::shared().createGroup({chromium});
+    ASSERT_EQ(group->elements().size(), 1u);
+    // As the data file stores them and reads them back: the windows stay apart.
+    QYApplicationDocumentModelList stored;
+    for (const auto& d : group->elements().front()->documents())
+        stored.push_back(std::make_shared<QYApplicationDocumentModel>(d->dictionaryRepresentation()));
+    EXPECT_EQ(grouped(stored), tabs);
+
+    QYApplicationsManager::shared().terminateGroup(group);
+    ASSERT_TRUE(e2e::eventually([&] { return windowsOf("chromium").empty(); }, 30)) << "Chromium did not quit";
+    for (auto& c : clients) {
+        const pid_t pid = c->pid();
+        EXPECT_TRUE(e2e::eventually([&] { return !x11::processAlive(pid); }, 30)) << "Chromium did not end";
+        c->kill();
+    }
+    QYAppleScriptManager::restoreBrowserTabs(group->elements().front()->application(), stored);
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            auto r = record("chromium");
+            auto listed = r ? r->documents() : std::nullopt;
+            return windowsOf("chromium").size() == 2 && listed && grouped(*listed) == tabs;
+        },
+        90))
+        << dump("chromium", record("chromium") ? record("chromium")->documents() : std::nullopt);
+    for (const auto& w : windowsOf("chromium"))
+        e2e::tool("wmctrl", {"-i", "-c", std::to_string(w.id)});
+    e2e::eventually([&] { return windowsOf("chromium").empty(); }, 30);
+    fsys::remove_all(folder);
 }
 
 }  // namespace
