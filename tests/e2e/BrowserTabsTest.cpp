@@ -535,4 +535,79 @@ TEST(BrowserTabs, TwoMaximisedWindowsComeBackAsTwoWindows) {
     fsys::remove_all(folder);
 }
 
+TEST(BrowserTabs, AnInternalPageIsLeftOutWithNothingElseOpened) {
+    // Chromium opens none of its chrome:// pages from its command line (one
+    // named there opens a New Tab window): such a tab stays where it is
+    // shown and is left out where it would have to be opened.
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/chromium")) GTEST_SKIP() << "no Chromium";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    char folder[] = "/tmp/quillary-tabs.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string first = page(folder, 1);
+    std::vector<std::string> argv = e2e::browserCommand("chromium");
+    argv.insert(argv.end(), {"--new-window", first});
+    auto client = std::make_unique<e2e::Client>(argv);
+    const uint32_t window = newWindowOf("chromium", {});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(e2e::eventually([&] { return showsPage(window, first); }, 30)) << titleOf(window);
+    // The user opens the internal page in a new tab.
+    e2e::tool("xdotool", {"windowactivate", "--sync", std::to_string(window), "key", "ctrl+t"});
+    ASSERT_TRUE(e2e::eventually([&] { return titleOf(window).rfind("New Tab", 0) == 0; }, 10)) << titleOf(window);
+    e2e::tool("xdotool", {"key", "ctrl+l"});
+    e2e::tool("xdotool", {"type", "--delay", "30", "chrome://version"});
+    e2e::tool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(e2e::eventually([&] { return titleOf(window).rfind("About Version", 0) == 0; }, 10)) << titleOf(window);
+    const std::vector<std::string> both = {first, "file://chrome://version/"};
+    QYApplicationModelRef chromium;
+    std::optional<QYApplicationDocumentModelList> listed;
+    auto lists = [&](const std::vector<std::string>& urls) {
+        return e2e::eventually(
+            [&] {
+                chromium = record("chromium");
+                listed = chromium ? chromium->documents() : std::nullopt;
+                if (!listed) return false;
+                std::vector<std::string> now;
+                for (const auto& [w, u] : byWindow(*listed)) now.insert(now.end(), u.begin(), u.end());
+                return now == urls;
+            },
+            60);
+    };
+    ASSERT_TRUE(lists(both)) << dump("chromium", listed);
+    const QYApplicationDocumentModelList group = *listed;
+    const Rect frame = e2e::frameOf(window).value_or(Rect());
+
+    // Running, moved away: put back, and no window opened.
+    e2e::tool("xdotool", {"windowmove", std::to_string(window), std::to_string(int(frame.origin.x) + 120),
+                          std::to_string(int(frame.origin.y) + 80)});
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::frameOf(window) != frame; }, 10));
+    QYAppleScriptManager::restoreBrowserTabs(chromium, group);
+    EXPECT_TRUE(e2e::eventually([&] { return e2e::frameOf(window) == frame; }, 60)) << "not back at its frame";
+    EXPECT_TRUE(e2e::eventually([] { return QYAppleScriptManager::tabRestoreQueue().operationCount() == 0; }, 60));
+    EXPECT_EQ(windowsOf("chromium").size(), 1u) << dump("chromium", listed);
+    EXPECT_TRUE(lists(both)) << dump("chromium", listed);
+
+    // Not running: the page it can open comes back alone, in one window.
+    e2e::tool("wmctrl", {"-i", "-c", std::to_string(window)});
+    const pid_t pid = client->pid();
+    ASSERT_TRUE(e2e::eventually([&] { return windowsOf("chromium").empty() && !x11::processAlive(pid); }, 30));
+    client->kill();
+    QYAppleScriptManager::restoreBrowserTabs(chromium, group);
+    EXPECT_TRUE(e2e::eventually([] { return windowsOf("chromium").size() == 1; }, 60)) << "no window came";
+    EXPECT_TRUE(lists({first})) << dump("chromium", listed);
+    EXPECT_TRUE(e2e::eventually([] { return QYAppleScriptManager::tabRestoreQueue().operationCount() == 0; }, 60));
+    EXPECT_EQ(windowsOf("chromium").size(), 1u) << dump("chromium", listed);
+    // And switched to again: the page that is not shown opens nothing.
+    QYAppleScriptManager::restoreBrowserTabs(chromium, group);
+    EXPECT_TRUE(e2e::eventually([] { return QYAppleScriptManager::tabRestoreQueue().operationCount() == 0; }, 60));
+    EXPECT_FALSE(e2e::eventually([] { return windowsOf("chromium").size() != 1; }, 3)) << dump("chromium", listed);
+    EXPECT_TRUE(lists({first})) << dump("chromium", listed);
+    for (const auto& w : windowsOf("chromium")) e2e::tool("wmctrl", {"-i", "-c", std::to_string(w.id)});
+    e2e::eventually([&] { return windowsOf("chromium").empty(); }, 30);
+    fsys::remove_all(folder);
+}
+
 }  // namespace

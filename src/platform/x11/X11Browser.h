@@ -51,6 +51,10 @@ public:
     virtual bool openTab(pid_t pid, xcb_window_t window, const std::string& url, std::string* error) = 0;
     // The X modifier state that goes with a digit key to choose a tab.
     virtual uint16_t tabDigitState() const = 0;
+    // Whether the browser's command line opens the URL: some internal pages
+    // (Chromium's chrome://) are not opened from it, and a command that
+    // names one opens another page in their place.
+    virtual bool opensFromCommandLine(const std::string& url) const = 0;
 };
 
 // The kinds of browser whose sessions can be read: Chromium and Google

@@ -429,6 +429,8 @@ public:
     }
 
     uint16_t tabDigitState() const override { return 8; }  // Alt: Ctrl with a digit is not a tab key here
+    // Its about: pages open from the command line too.
+    bool opensFromCommandLine(const std::string&) const override { return true; }
 
 private:
     std::vector<std::string> command(pid_t pid) {

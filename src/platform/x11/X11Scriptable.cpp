@@ -523,9 +523,11 @@ public:
         return pids.empty() ? 0 : pids.front();
     }
     xcb_window_t openBrowserWindow(const std::vector<std::string>& urls) const {
+        // A page its command line does not open is left out, and nothing
+        // else is opened for it.
         std::vector<std::string> kept;
         for (const auto& u : urls)
-            if (!u.empty()) kept.push_back(u);
+            if (!u.empty() && browser_->opensFromCommandLine(u)) kept.push_back(u);
         std::string error;
         xcb_window_t window = browser_->openWindow(runningPid(), kept, &error);
         if (!window) fail(script::errHandlerFailed, "Can't make a new window of " + specifier() + ": " + error + ".");
@@ -690,6 +692,9 @@ script::ScriptableTabRef WindowObject::makeTab(const NewObjectProperties& p) {
         }
     }
     WindowSnapshot s = live(0);
+    // A page the browser's command line does not open is left out (a
+    // command naming it would open another page in a window of its own).
+    if (!app_->browser()->opensFromCommandLine(url)) return std::make_shared<TabObject>(self(), 0, url);
     std::string error;
     const bool opened = app_->browser()->openTab(s.pid, s.id, url, &error);
     app_->forgetSession();

@@ -492,3 +492,32 @@ TEST(FirefoxSession, PrivateWindowsAreKnownByTheNameAfterTheLastDash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowserCommands, InternalPagesOpenOnlyWhereTheCommandLineTakesThem) {
+    DesktopEntry chromiumEntry, firefoxEntry;
+    chromiumEntry.id = "chromium";
+    chromiumEntry.program = "/usr/bin/chromium";
+    firefoxEntry.id = "firefox-esr";
+    firefoxEntry.program = "/usr/bin/firefox-esr";
+    auto chromium = browserFor(nullptr, chromiumEntry), firefox = browserFor(nullptr, firefoxEntry);
+    ASSERT_TRUE(chromium && firefox);
+    struct Case {
+        const char* url;
+        bool chromium, firefox;
+    };
+    const Case cases[] = {
+        {"https://example.org/", true, true},   {"file:///tmp/a.html", true, true},
+        {"about:blank", true, true},            {"chrome://version/", false, true},
+        {"CHROME://settings", false, true},     {"chrome-untrusted://terminal/", false, true},
+        {"devtools://devtools/", false, true},  {"about:version", false, true},
+        {"about:config", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chromium->opensFromCommandLine(c.url), c.chromium) << c.url;
+        EXPECT_EQ(firefox->opensFromCommandLine(c.url), c.firefox) << c.url;
+    }
+}
+
+}  // namespace
