@@ -204,7 +204,11 @@ void QYSelectApplicationWindowViewController::reloadDocuments() {
                 documents.push_back(std::make_shared<QYApplicationDocumentModelWrapper>(selected, icon, true));
         }
     }
-    std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+    // A browser's tabs keep the order of their windows and of the tabs in
+    // each (as the browser lists them), ahead of files, which go by name.
+    auto isTab = [](const auto& wrapper) { return wrapper->document && wrapper->document->isTab(); };
+    std::stable_sort(documents.begin(), documents.end(), [&](const auto& a, const auto& b) {
+        if (isTab(a) || isTab(b)) return isTab(a) && !isTab(b);
         return QYDataManager::localizedLess(a->name(), b->name());
     });
     tableView->reloadData();

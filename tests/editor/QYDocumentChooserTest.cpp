@@ -112,6 +112,19 @@ TEST_F(DocumentChooserTest, ListsDocumentsTicksSelectedOnesAndSorts) {
     EXPECT_EQ(delegate.changed, 3);
 }
 
+TEST_F(DocumentChooserTest, ABrowsersTabsKeepTheirWindowAndTabOrderAheadOfFiles) {
+    auto app = runningApplication("Browser", "org.browser", {"html"});
+    auto tab = [](const std::string& name, int64_t window) {
+        auto d = document(name, "https://e.org/" + name, window);
+        d->setIsTab(true);
+        return d;
+    };
+    app->setUserDocuments({document("Zeta", "/home/u/zeta.html", std::nullopt), tab("Many 2", 5), tab("Many 10", 5),
+                           tab("Many 1", 9), document("Alpha", "/home/u/alpha.html", std::nullopt)});
+    chooser.setApplication(app);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Many 2", "Many 10", "Many 1", "Alpha", "Zeta"}));
+}
+
 namespace {
 
 struct ReloadCase {
