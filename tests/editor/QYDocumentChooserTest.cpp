@@ -291,6 +291,44 @@ TEST_P(DocumentChooserChosenFile, OpensOnTheSwitchQueueThenWaitsForDone) {
     drainMainQueue();
 }
 
+TEST_F(DocumentChooserTest, CancelClosesTheFolderWindowTheFileManagerOpenedForIt) {
+    auto runner = std::make_shared<PrintingRunner>("");
+    QYApplicationsManager::shared().setCommandRunner(runner);
+    struct RunnerReset {
+        ~RunnerReset() { QYApplicationsManager::shared().setCommandRunner(nullptr); }
+    } reset;
+    auto finder = runningApplication("Files", "COM.apple.FINDER");
+    auto files = desktop().applicationWithBundleId("COM.apple.FINDER");
+    ASSERT_NE(files, nullptr);
+    files->addWindow("Home", {0, 0, 400, 300});
+    chooser.setApplication(finder);
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& w : files->windows()) out.push_back(w->title());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (bool cancelled : {true, false}) {
+        openPanel->answers.push_back({QYOpenPanelPresenter::responseOK, {"file:///home/u/Projects"}});
+        chooser.addFileAction();
+        files->addWindow("Projects", {50, 50, 400, 300});  // the folder the open showed
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return chooser.state() != ChooserState::selecting; }, 10));
+        drainMainQueue();
+        ASSERT_EQ(chooser.state(), ChooserState::confirmation);
+        if (cancelled) {
+            chooser.cancelFileAction();
+            drainMainQueue();
+            // The window the user had stays.
+            EXPECT_EQ(titles(), (std::vector<std::string>{"Home"}));
+        } else {
+            chooser.confirmFileAction();
+            drainMainQueue();
+            EXPECT_EQ(titles(), (std::vector<std::string>{"Home", "Projects"}));
+        }
+    }
+    EXPECT_EQ(chooser.state(), ChooserState::normal);
+}
+
 INSTANTIATE_TEST_SUITE_P(ToolAnswers, DocumentChooserChosenFile,
                          ::testing::Values(ChosenFileCase{"Opened", "", ChooserState::confirmation},
                                            ChosenFileCase{"Refused", "cannot open notes.txt", ChooserState::normal}),
