@@ -263,12 +263,40 @@ std::optional<std::vector<KeyChord>> tabKeys(int64_t index, int64_t count, uint1
     return best;
 }
 
+namespace {
+
+// Whether the keyboard's focus is on the window or one of its children.
+bool hasInputFocus(xcb_connection_t* x, xcb_window_t window) {
+    auto focus = reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
+    xcb_window_t w = focus ? focus->focus : XCB_NONE;
+    for (int depth = 0; w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 64; ++depth) {
+        if (w == window) return true;
+        auto tree = reply(x, xcb_query_tree_reply, xcb_query_tree(x, w));
+        if (!tree || tree->parent == tree->root) return false;
+        w = tree->parent;
+    }
+    return false;
+}
+
+// A browser that takes the focus itself (WM_TAKE_FOCUS) has it a moment
+// after the manager names it the active window: keys sent before then go
+// elsewhere.
+constexpr double kFocusWait = 2.0;
+constexpr double kTitleWait = 0.7;
+
+}  // namespace
+
 bool chooseTab(Connection* c, xcb_window_t window, int64_t index, int64_t count, uint16_t digitState) {
     auto keys = tabKeys(index, count, digitState, heldKeyChords());
     if (!keys) return false;
     xcb_connection_t* x = c->xcb();
     if (!hasExtension(x, Extension::Test)) return false;
     if (c->activeWindow() != window && activateWindow(c, window) != WriteResult::Done) return false;
+    const Seconds focusDeadline = Clock::now() + kFocusWait;
+    while (!hasInputFocus(x, window)) {
+        if (Clock::now() >= focusDeadline) return false;
+        sleepFor(0.01);
+    }
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
     if (!symbols) return false;
     auto code = [&](xcb_keysym_t sym) {
@@ -294,14 +322,23 @@ bool chooseTab(Connection* c, xcb_window_t window, int64_t index, int64_t count,
     auto press = [&](xcb_keycode_t k, bool down) {
         xcb_test_fake_input(x, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
-    for (const auto& [modifiers, key] : presses) {
-        for (xcb_keycode_t m : modifiers) press(m, true);
-        press(key, true);
-        press(key, false);
-        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) press(*m, false);
-    }
-    // A round trip: the server has sent every key to the window once it answers.
-    reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
+    auto send = [&] {
+        for (const auto& [modifiers, key] : presses) {
+            for (xcb_keycode_t m : modifiers) press(m, true);
+            press(key, true);
+            press(key, false);
+            for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) press(*m, false);
+        }
+        // A round trip: the server has sent every key to the window once it answers.
+        reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
+    };
+    const std::string title = c->snapshot(window, kTitle).title;
+    send();
+    // A window that has only just taken the focus may pass over keys that
+    // come at once: where its title shows no other tab after a moment, the
+    // keys go again (the same keys choose the same tab).
+    const auto changed = [&](const WindowSnapshot& s) { return s.title != title; };
+    if (!changed(waitForWindow(c, window, kTitle, changed, kTitleWait)) && hasInputFocus(x, window)) send();
     return true;
 }
 
