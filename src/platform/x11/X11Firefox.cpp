@@ -436,11 +436,17 @@ private:
     std::vector<std::string> command(pid_t pid) {
         std::vector<std::string> argv = browser::execArguments(entry_);
         if (argv.empty() || pid <= 0) return argv;
-        // Handed to the process of that profile, whichever it is.
-        auto profile = profileOf(pid);
-        if (profile && !browser::optionValue(argv, "profile") && !browser::optionValue(argv, "P")) {
+        // Handed to the process of that profile: named as the running
+        // process was told it (a default profile goes to the default one).
+        if (browser::optionValue(argv, "profile") || browser::optionValue(argv, "P")) return argv;
+        auto running = browser::processArguments(pid);
+        if (auto profile = browser::optionValue(running, "profile")) {
             argv.push_back("--profile");
-            argv.push_back(*profile);
+            argv.push_back(browser::absoluteFor(pid, *profile));
+        } else if (auto name = browser::optionValue(running, "P"); name && !name->empty() && (*name)[0] != '-') {
+            // A name, not the option after a bare -P (the profile manager).
+            argv.push_back("-P");
+            argv.push_back(*name);
         }
         return argv;
     }
