@@ -16,6 +16,7 @@
 #include "platform/foundation/UsageEvents.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UI.h"
+#include "platform/workspace/Instance.h"
 #include "platform/workspace/Workspace.h"
 #include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcut.h"
@@ -64,13 +65,19 @@ std::optional<QYShortcut> applicationShortcut() {
 
 // ---------------------------------------------------------------------------
 
-QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent)
+QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent, const QString& note)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName("QYStatusItemTooltipView");
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QYLocalized("Quillary lives here: open this menu to switch groups."), this);
     text->setWordWrap(true);
     layout->addWidget(text);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, this);
+        noteLabel->setObjectName("noteLabel");
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
     setFixedWidth(240);
     // Ready for its place: the height its wrapped text needs.
     setFixedHeight(heightForWidth(240) > 0 ? heightForWidth(240) : sizeHint().height());
@@ -149,7 +156,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
     if (!selfListed) ++copies;
-    if (copies >= 2) {
+    // A copy whose claim of the lock or the desktop was refused ends too,
+    // though the holder is not listed (yet, or ever: a lock whose pid is
+    // stale or not written yet): it would run without saving.
+    if (copies >= 2 || !platform::instance::claim()) {
         terminatedAtStart_ = true;
         QYApplicationControl::shared().terminate(this);
         return;
@@ -185,6 +195,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (QYWindow* w = switchApplicationsController->window()) w->orderOut();
 }
 
+// Window control went away after the start (the window manager quit): a
+// hot key shows why, in the authorization pane as at a start without it,
+// rather than doing nothing. What was edited is saved first: a re-check that
+// succeeds reads the data file again.
+void AppDelegate::showAuthorizationRequired() {
+    QYDataManager::shared().saveData();
+    windowController->setAuthorizationRequired(true);
+    windowController->showWindow();
+    windowController->showAuthorization();
+}
+
 void AppDelegate::authorizationCompleted() {
     setUpHotKeys();
     setUpStatusItem();
@@ -197,6 +218,13 @@ void AppDelegate::firstRunSetUp() {
     defaults.setBool(firstLaunchSetupCompletedKey, true);
     defaults.synchronize();
     QYAppleScriptManager::runScript(QYPreferencesGeneralViewController::addLoginItemScript());
+    // The hint says so only when the item is there indeed.
+    loginItemNotePending_ = QYPreferencesGeneralViewController::isLoginItem();
+}
+
+QString AppDelegate::loginItemAddedNote() {
+    return QYLocalized("Quillary now starts when you log in. To turn that off, switch off Start at login in "
+                       "Preferences \u2192 General.");
 }
 
 void AppDelegate::applicationWillTerminate() { QYDataManager::shared().saveData(); }
@@ -304,7 +332,10 @@ void AppDelegate::observeWindowClose(QYSwitcherWindowController* controller, boo
 }
 
 void AppDelegate::showSwitchWindow(bool advance) {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     prepareToShowPanel();
     if (switchController) {
         if (switchShown) {
@@ -323,7 +354,10 @@ void AppDelegate::showSwitchWindow(bool advance) {
 }
 
 void AppDelegate::showSwitchApplicationWindow() {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     prepareToShowPanel();
     if (switchApplicationsController) {
         if (switchApplicationsShown) {
@@ -424,7 +458,10 @@ void AppDelegate::switchWindowClosed() { switchShown = false; }
 void AppDelegate::switchApplicationWindowClosed() { switchApplicationsShown = false; }
 
 void AppDelegate::showCreateGroupWindow() {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     if (createGroupController) {
         createGroupController->showWindow();
         return;
@@ -465,7 +502,9 @@ void AppDelegate::showStatusItemPopover() {
         return;
     }
     if (statusItemNativePopover) delete statusItemNativePopover.data();
-    statusItemNativePopover = new QYStatusItemTooltipView();
+    statusItemNativePopover =
+        new QYStatusItemTooltipView(nullptr, loginItemNotePending_ ? loginItemAddedNote() : QString());
+    loginItemNotePending_ = false;
     statusItemNativePopover->adjustSize();
     // Pointing at the status item from above it, or below where the item
     // sits at the top of the screen; always inside the screen. Without the
@@ -540,6 +579,11 @@ void AppDelegate::showPendingRefusals() {
     StatusItemMessage message{QYLocalized("Hot key not active"),
                               QStringLiteral("Another program holds %1. Choose another key in Preferences \u2192 General.")
                                   .arg(keys.join(QStringLiteral(" and ")))};
+    // The first run's hint, which this message shows in the tooltip's stead.
+    if (loginItemNotePending_) {
+        message.body += QStringLiteral("\n\n") + loginItemAddedNote();
+        loginItemNotePending_ = false;
+    }
     statusItemMessages.push_back(message);
     statusItem->showMessage(message.title, message.body, QSystemTrayIcon::Warning, 15000);
 }
