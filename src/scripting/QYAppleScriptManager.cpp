@@ -214,7 +214,10 @@ void QYAppleScriptManager::restoreBrowserTabs(const QYApplicationModelRef& appli
         if (!document) continue;
         std::optional<Frame> frame = restoreFrame(*document);
         if (!frame) continue;
+        // The window a tab was read from, where it is known: two windows
+        // with one frame (both maximised) stay two.
         std::string key = frameKey(*frame);
+        if (std::optional<int64_t> window = document->windowId()) key += " window " + std::to_string(*window);
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (it == groups.end()) {
             groups.emplace_back(key, QYApplicationDocumentModelList{document});
@@ -222,8 +225,18 @@ void QYAppleScriptManager::restoreBrowserTabs(const QYApplicationModelRef& appli
             it->second.push_back(document);
         }
     }
-    platform::OperationQueue::main().addOperation(
+    tabRestoreQueue().addOperation(
         [groups = std::move(groups), bundleId = *bundleId] { reopenTabGroups(groups, bundleId); });
+}
+
+platform::OperationQueue& QYAppleScriptManager::tabRestoreQueue() {
+    static platform::OperationQueue* queue = [] {
+        // Never destroyed: a work item may still wait for a browser at exit.
+        auto* q = new platform::OperationQueue("tab restore");
+        q->setMaxConcurrentOperationCount(1);
+        return q;
+    }();
+    return *queue;
 }
 
 std::string QYAppleScriptManager::tabURL(const std::string& documentPath) {
