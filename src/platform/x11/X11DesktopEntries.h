@@ -3,6 +3,7 @@
 // running process, launching them with the launched pid, opening URLs and
 // files, and the document types they declare.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -23,15 +24,56 @@ struct DesktopEntry {
     std::string startupWMClass;
 };
 
+// What the look-ups and the opening of documents read of an entry.
+struct EntryFacts {
+    DesktopEntry entry;
+    std::string execTarget, tryExecTarget;  // real paths of its programs ("" when not found)
+    std::vector<std::string> options;       // Exec's arguments beyond its field codes
+    bool shown = true;                      // menus show it (NoDisplay, Hidden, OnlyShowIn, NotShowIn)
+    bool settings = false;                  // Categories names Settings or a settings dialog
+    bool terminal = false;                  // Categories names TerminalEmulator
+    bool takesFiles = false;                // Exec takes files or URLs (%f %F %u %U)
+};
+
 namespace entries {
+
+// Finds a program as Exec or TryExec names it (an absolute path, or a name
+// in PATH): its path, and that path with every link followed; "" when none.
+struct FoundProgram {
+    std::string path, target;
+};
+using ProgramFinder = std::function<FoundProgram(const std::string& program)>;
+
+// The facts of an entry read from its text (the installed entries are read
+// through the same code); nothing when it is no application entry.
+std::optional<EntryFacts> factsFromText(const std::string& id, const std::string& text, const ProgramFinder& find);
+
+// Of several entries, the application's own. When more than one entry runs
+// a program (an editor and its settings dialog, a file manager and its bulk
+// renamer), the one that matches the window (StartupWMClass, then the id,
+// against WM_CLASS without regard to case) is it; else the one whose Exec
+// names the program as asked, takes no arguments beyond field codes and is
+// shown in menus. A settings entry is never chosen while another exists.
+// `program` is the file asked for ("" when a process is matched), `target`
+// the real path of the program that runs.
+const EntryFacts* entryRunning(const std::vector<EntryFacts>& all, const std::string& program,
+                               const std::string& target, const std::string& wmInstance,
+                               const std::string& wmClass);
+// The entry of a window's process, by its WM_CLASS among all entries, else
+// by the program the process runs (`target`, a real path).
+const EntryFacts* entryForWindow(const std::vector<EntryFacts>& all, const std::string& target,
+                                 const std::string& wmInstance, const std::string& wmClass);
 
 std::optional<DesktopEntry> byId(const std::string& id);
 std::optional<DesktopEntry> byPath(const std::string& desktopFile);
-// An entry whose Exec or TryExec program is that file.
+// The application's own entry among those whose Exec or TryExec program is
+// that file (entryRunning).
 std::optional<DesktopEntry> byProgram(const std::string& file);
+// The installed entry of an id with its facts.
+std::optional<EntryFacts> factsById(const std::string& id);
 // The entry of a running process: GIO_LAUNCHED_DESKTOP_FILE in its
-// environment, then _GTK_APPLICATION_ID, WM_CLASS against StartupWMClass,
-// then an entry whose id is the WM_CLASS.
+// environment, then _GTK_APPLICATION_ID, then its window's WM_CLASS and the
+// program it runs (entryForWindow).
 std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicationId, const std::string& wmInstance,
                                        const std::string& wmClass);
 
