@@ -186,16 +186,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         // still takes part in the reveal step by its name.
         if (!bundleId || !path) continue;
 
-        std::string failure;
-        if (QYIsFileManager(*bundleId)) {
-            failure = openWithOpenTool(*bundleId, *path);
-        } else if (QYIsTerminal(*bundleId)) {
-            if (!QYAppleScriptManager::focusDocumentWindow(*bundleId, document->name(), *path))
-                failure = openWithOpenTool(*bundleId, *path);
-        } else if (!QYAppleScriptManager::openDocument(*bundleId, *path)) {
-            failure = openWithOpenTool(*bundleId, *path);
-        }
-        if (!failure.empty()) continue;
+        if (!openDocumentOnce(*bundleId, document).empty()) continue;
 
         if (UIElementRef known = document->axWindow()) {
             try {

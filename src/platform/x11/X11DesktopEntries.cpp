@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/script/Script.h"
@@ -448,12 +450,74 @@ std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicat
     return std::nullopt;
 }
 
+namespace {
+
+// The content type of a file as the desktop reads it: by its name where
+// that tells, else by its first bytes.
+std::string contentTypeOf(const std::string& path) {
+    char head[4096];
+    std::size_t got = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(head), got, &uncertain);
+    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    std::string out = mime ? mime : (type ? type : "");
+    g_free(mime);
+    g_free(type);
+    return out;
+}
+
+bool declares(const std::vector<std::string>& declared, const std::string& type) {
+    for (const std::string& d : declared) {
+        if (d == type) return true;
+        if (d.size() > 2 && d.compare(d.size() - 2, 2, "/*") == 0 && type.rfind(d.substr(0, d.size() - 1), 0) == 0)
+            return true;
+        if (g_content_type_is_mime_type(type.c_str(), d.c_str())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string refusalToOpen(const EntryFacts& facts, const std::string& pathOrURL) {
+    const std::string& name = facts.entry.id;
+    if (facts.terminal) return name + " is a terminal emulator: it would run the document as a command";
+    if (!facts.takesFiles) return name + " takes no files or URLs";
+    const std::string path = pathFromPathOrURL(pathOrURL);
+    if (path.empty()) return "";  // another URL
+    struct stat st {};
+    if (path[0] != '/' || ::stat(path.c_str(), &st) != 0) return "there is no file " + path;
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!folder && !S_ISREG(st.st_mode)) return path + " is not a regular file";
+    const std::string type = folder ? std::string("inode/directory") : contentTypeOf(path);
+    if (!declares(facts.entry.mimeTypes, type))
+        return name + " does not declare the type " + (type.empty() ? std::string("of ") + path : type);
+    return "";
+}
+
+std::string refusalToOpen(const std::string& entryId, const std::string& pathOrURL) {
+    auto facts = factsById(entryId);
+    if (!facts) return "there is no application " + entryId;
+    return refusalToOpen(*facts, pathOrURL);
+}
+
 bool launch(const std::string& desktopFile, const std::vector<std::string>& arguments, pid_t* pid,
             std::string* error) {
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
     if (!info) {
         if (error) *error = "cannot read the desktop entry " + desktopFile;
         return false;
+    }
+    if (!arguments.empty()) {
+        EntryFacts facts = factsOfInfo(info.p);
+        for (const auto& a : arguments)
+            if (std::string why = refusalToOpen(facts, a); !why.empty()) {
+                if (error) *error = why;
+                return false;
+            }
     }
     std::vector<std::string> uris;
     for (const auto& a : arguments) uris.push_back(asURI(a));
@@ -492,9 +556,12 @@ bool openURL(const std::string& url) {
     }
     GObjectPtr<GAppInfo> owned(handler);
     if (handler && G_IS_DESKTOP_APP_INFO(handler)) {
+        if (!refusalToOpen(factsOfInfo(G_DESKTOP_APP_INFO(handler)), uri).empty()) return false;
         pid_t pid = 0;
         return launchInfo(G_DESKTOP_APP_INFO(handler), {uri}, &pid, nullptr);
     }
+    // A file goes only to a handler whose entry says what it takes.
+    if (uri.rfind("file://", 0) == 0) return false;
     GError* error = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
     if (error) g_error_free(error);
@@ -506,6 +573,7 @@ bool openFile(const std::string& path, const std::optional<std::string>& entryId
     if (entryId->find('/') != std::string::npos) return false;
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((*entryId + ".desktop").c_str()));
     if (!info) return false;
+    if (!refusalToOpen(factsOfInfo(info.p), path).empty()) return false;
     pid_t pid = 0;
     return launchInfo(info.p, {asURI(path)}, &pid, nullptr);
 }

@@ -77,13 +77,26 @@ std::optional<EntryFacts> factsById(const std::string& id);
 std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicationId, const std::string& wmInstance,
                                        const std::string& wmClass);
 
+// Why a document may not be handed to an entry, "" when it may: the entry
+// must take files or URLs (%f %F %u %U) and be no terminal emulator (for
+// which a file is a command); a path must be a regular file, or a folder,
+// of a type the entry declares. A URL that is not a file's needs only the
+// first two.
+std::string refusalToOpen(const EntryFacts& facts, const std::string& pathOrURL);
+// The same for the installed entry of an id ("" when it may).
+std::string refusalToOpen(const std::string& entryId, const std::string& pathOrURL);
+
 // Launches the entry with the given file arguments (paths or URIs); the
 // launched pid in *pid (0 when GIO reports none).
 bool launch(const std::string& desktopFile, const std::vector<std::string>& arguments, pid_t* pid,
             std::string* error);
 // Runs a program directly (no entry matches it).
 bool spawn(const std::string& program, const std::vector<std::string>& arguments, pid_t* pid, std::string* error);
+// Opens the URL (or a path) with its default handler, which must take it
+// (refusalToOpen).
 bool openURL(const std::string& url);
+// Opens the file with the entry of the id (the default handler without
+// one); refused as refusalToOpen says.
 bool openFile(const std::string& path, const std::optional<std::string>& entryId);
 
 // The file extensions registered for the MIME types ("txt" for text/plain).

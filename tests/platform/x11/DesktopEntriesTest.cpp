@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/x11/X11DesktopEntries.h"
@@ -224,6 +230,61 @@ TEST(DesktopEntries, FactsReadFromTheEntry) {
     EXPECT_EQ(of("atril").entry.mimeTypes, (std::vector<std::string>{"application/pdf", "application/postscript", "image/*"}));
     EXPECT_FALSE(entries::factsFromText("x", "[Desktop Entry]\nType=Link\nURL=http://a\n", {}));
     EXPECT_FALSE(entries::factsFromText("x", "not a key file \x01", {}));
+}
+
+// A document goes only to an entry that takes it as a document: a terminal
+// would run it, an entry without file field codes would get it appended to
+// its command, and an entry gets only files of the types it declares.
+TEST(DesktopEntries, ADocumentGoesOnlyToAnEntryThatTakesItsType) {
+    const std::vector<EntryFacts> all = installed();
+    auto of = [&](const std::string& id) {
+        for (const auto& f : all)
+            if (f.entry.id == id) return f;
+        ADD_FAILURE() << id;
+        return EntryFacts{};
+    };
+    namespace fsys = std::filesystem;
+    const fsys::path folder = fsys::path(std::getenv("HOME")) / ("entries-" + std::to_string(::getpid()));
+    fsys::create_directories(folder / "Shelf");
+    const std::string text = (folder / "notes.txt").string(), pdf = (folder / "paper.pdf").string(),
+                      script = (folder / "run.sh").string(), fifo = (folder / "pipe.txt").string(),
+                      shelf = (folder / "Shelf").string(), picture = (folder / "photo.png").string();
+    std::ofstream(text) << "notes\n";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+    std::ofstream(script) << "#!/bin/sh\necho hi\n";
+    std::ofstream(picture) << "\x89PNG\r\n\x1a\n";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct OpenCase {
+        const char* name;
+        const char* id;
+        std::string path;
+        const char* refusal;  // part of the reason; "" when it opens
+    } cases[] = {
+        {"a text to the editor", "org.xfce.mousepad", text, ""},
+        {"a file URL to the editor", "org.xfce.mousepad", "file://" + text, ""},
+        {"a PDF to the editor", "org.xfce.mousepad", pdf, "does not declare the type application/pdf"},
+        {"a PDF to the viewer", "atril", pdf, ""},
+        {"a picture to the viewer's image/*", "atril", picture, ""},
+        {"a folder to the file manager", "thunar", shelf, ""},
+        {"a folder to the editor", "org.xfce.mousepad", shelf, "does not declare the type inode/directory"},
+        {"a FIFO named as a text", "org.xfce.mousepad", fifo, "is not a regular file"},
+        {"a file that is not there", "org.xfce.mousepad", (folder / "gone.txt").string(), "there is no file"},
+        {"a relative path", "org.xfce.mousepad", "notes.txt", "there is no file"},
+        {"a script to the terminal", "debian-xterm", script, "is a terminal emulator"},
+        {"a URL to the terminal", "debian-xterm", "https://example.org/", "is a terminal emulator"},
+        {"a file to an entry without file field codes", "thunar-settings", shelf, "takes no files or URLs"},
+        {"a web page to the browser", "firefox-esr", "https://example.org/", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = entries::refusalToOpen(of(c.id), c.path);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        }
+    }
+    fsys::remove_all(folder);
 }
 
 }  // namespace
