@@ -232,6 +232,64 @@ TEST(DocumentWindows, OpenDocumentsAndFoldersAreOfferedAtTheirWindowsFrames) {
     fsys::remove_all(folder);
 }
 
+// An editor that opens a second file as a tab of its first window (Mousepad
+// through its session-bus instance): two files captured in two windows come
+// back, with the editor not running, each in a window of its own at its
+// frame, and the switch ends without waiting for windows that never come.
+TEST(DocumentWindows, TwoFilesOfATabbedEditorComeBackInWindowsOfTheirOwn) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/mousepad")) GTEST_SKIP() << "no mousepad";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    char folder[] = "/tmp/quillary-tabs.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    struct Document {
+        std::string path;
+        Rect frame;
+        uint32_t window = 0;
+    } documents[] = {{std::string(folder) + "/left.txt", Rect(40, 60, 560, 420)},
+                     {std::string(folder) + "/right.txt", Rect(700, 80, 600, 380)}};
+    for (const auto& d : documents) std::ofstream(d.path) << fsys::path(d.path).filename().string() << "\n";
+    auto editor = std::make_unique<e2e::Client>(
+        std::vector<std::string>{"mousepad", "--opening-mode=window", documents[0].path, documents[1].path});
+    for (auto& d : documents) {
+        d.window = windowNaming(fsys::path(d.path).filename().string());
+        ASSERT_NE(d.window, 0u) << d.path << " showed no window";
+        e2e::placeFrame(d.window, d.frame);
+        if (auto placed = e2e::frameOf(d.window)) d.frame = *placed;
+    }
+    QYApplicationModelRef app = record("org.xfce.mousepad");
+    ASSERT_TRUE(app);
+    app->setSelectedDocuments(
+        {QYApplicationDocumentModel::withPath(documents[0].path), QYApplicationDocumentModel::withPath(documents[1].path)});
+    QYGroupModelRef group = QYDataManager::shared().createGroup({app});
+    editor->kill();
+    for (const auto& d : documents)
+        ASSERT_TRUE(e2e::eventually([&] { return !e2e::frameOf(d.window); }, 20)) << "the editor did not end";
+    QYDataManager::shared().refreshRunningApplications(std::nullopt);
+
+    QYApplicationsManager::shared().showGroup(group);
+    for (auto& d : documents) {
+        const std::string name = fsys::path(d.path).filename().string();
+        EXPECT_TRUE(e2e::eventually(
+            [&] {
+                auto windows = windowsNaming(name);
+                return windows.size() == 1 && e2e::frameOf(windows.front().id) == std::optional<Rect>(d.frame);
+            },
+            30))
+            << name << " is not back in a window of its own at its frame";
+    }
+    // Bounded well below the engine's waits for windows that never come.
+    EXPECT_TRUE(e2e::eventually(
+        [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 8))
+        << "the switch waited on";
+    for (const auto& d : documents)
+        for (const auto& w : windowsNaming(fsys::path(d.path).filename().string())) ::kill(w.pid, SIGTERM);
+    fsys::remove_all(folder);
+}
+
 TEST(DocumentWindows, AFolderOfAGroupOpensInTheFileManagerOnce) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();

@@ -482,6 +482,36 @@ bool declares(const std::vector<std::string>& declared, const std::string& type)
 
 }  // namespace
 
+std::string newWindowExec(const std::string& exec, const std::string& newWindowActionExec) {
+    auto takesFiles = [](const std::string& line) {
+        for (const char* code : {"%f", "%F", "%u", "%U"})
+            if (line.find(code) != std::string::npos) return true;
+        return false;
+    };
+    if (!newWindowActionExec.empty() && takesFiles(newWindowActionExec)) return newWindowActionExec;
+    // Programs whose own option opens each document in a new window.
+    static const std::pair<const char*, const char*> kOptions[] = {{"mousepad", "--opening-mode=window"}};
+    gchar** argv = nullptr;
+    gint argc = 0;
+    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &argc, &argv, nullptr) || argc < 1) return "";
+    const std::string program = takeString(g_path_get_basename(argv[0]));
+    g_strfreev(argv);
+    for (const auto& [name, option] : kOptions) {
+        if (program != name || exec.find(option) != std::string::npos) continue;
+        // After the program as the line spells it (its first word).
+        std::size_t end = 0;
+        if (exec[0] == '"') {
+            end = exec.find('"', 1);
+            end = end == std::string::npos ? exec.size() : end + 1;
+        } else {
+            end = exec.find(' ');
+            if (end == std::string::npos) end = exec.size();
+        }
+        return exec.substr(0, end) + " " + option + exec.substr(end);
+    }
+    return "";
+}
+
 std::string refusalToOpen(const EntryFacts& facts, const std::string& pathOrURL) {
     const std::string& name = facts.entry.id;
     if (facts.terminal) return name + " is a terminal emulator: it would run the document as a command";
@@ -568,6 +598,31 @@ bool openURL(const std::string& url) {
     return ok;
 }
 
+namespace {
+
+// The entry again with the Exec line that opens a document in a window of
+// its own; null when the application offers none.
+GDesktopAppInfo* withNewWindow(GDesktopAppInfo* info) {
+    const char* file = g_desktop_app_info_get_filename(info);
+    if (!file) return nullptr;
+    GKeyFile* keys = g_key_file_new();
+    GDesktopAppInfo* out = nullptr;
+    if (g_key_file_load_from_file(keys, file, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+        const std::string exec = takeString(g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, "Exec", nullptr));
+        const std::string action =
+            takeString(g_key_file_get_string(keys, "Desktop Action new-window", "Exec", nullptr));
+        const std::string line = newWindowExec(exec, action);
+        if (!line.empty()) {
+            g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, "Exec", line.c_str());
+            out = g_desktop_app_info_new_from_keyfile(keys);
+        }
+    }
+    g_key_file_free(keys);
+    return out;
+}
+
+}  // namespace
+
 bool openFile(const std::string& path, const std::optional<std::string>& entryId) {
     if (!entryId) return openURL(path);
     if (entryId->find('/') != std::string::npos) return false;
@@ -575,6 +630,10 @@ bool openFile(const std::string& path, const std::optional<std::string>& entryId
     if (!info) return false;
     if (!refusalToOpen(factsOfInfo(info.p), path).empty()) return false;
     pid_t pid = 0;
+    if (GDesktopAppInfo* own = withNewWindow(info.p)) {
+        GObjectPtr<GDesktopAppInfo> owned(own);
+        return launchInfo(own, {asURI(path)}, &pid, nullptr);
+    }
     return launchInfo(info.p, {asURI(path)}, &pid, nullptr);
 }
 

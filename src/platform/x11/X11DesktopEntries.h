@@ -86,6 +86,12 @@ std::string refusalToOpen(const EntryFacts& facts, const std::string& pathOrURL)
 // The same for the installed entry of an id ("" when it may).
 std::string refusalToOpen(const std::string& entryId, const std::string& pathOrURL);
 
+// The Exec line that opens a document in a window of its own rather than
+// as a tab of a window already open: the entry's "new-window" action where
+// it takes files, else the program's own option for that (mousepad's
+// --opening-mode=window) put after the program; "" when there is neither.
+std::string newWindowExec(const std::string& exec, const std::string& newWindowActionExec);
+
 // Launches the entry with the given file arguments (paths or URIs); the
 // launched pid in *pid (0 when GIO reports none).
 bool launch(const std::string& desktopFile, const std::vector<std::string>& arguments, pid_t* pid,
@@ -96,7 +102,8 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
 // (refusalToOpen).
 bool openURL(const std::string& url);
 // Opens the file with the entry of the id (the default handler without
-// one); refused as refusalToOpen says.
+// one), in a window of its own where the application offers one
+// (newWindowExec); refused as refusalToOpen says.
 bool openFile(const std::string& path, const std::optional<std::string>& entryId);
 
 // The file extensions registered for the MIME types ("txt" for text/plain).

@@ -232,6 +232,30 @@ TEST(DesktopEntries, FactsReadFromTheEntry) {
     EXPECT_FALSE(entries::factsFromText("x", "not a key file \x01", {}));
 }
 
+// Each document in a window of its own: the entry's "new-window" action
+// where it takes files, else the program's own option, else as it is.
+TEST(DesktopEntries, ADocumentOpensInAWindowOfItsOwnWhereTheApplicationOffersOne) {
+    struct WindowCase {
+        const char* name;
+        const char* exec;
+        const char* action;
+        const char* expected;
+    } cases[] = {
+        {"the editor's own option", "mousepad %U", "", "mousepad --opening-mode=window %U"},
+        {"by its path", "/usr/bin/mousepad %U", "", "/usr/bin/mousepad --opening-mode=window %U"},
+        {"a quoted path", "\"/opt/my apps/mousepad\" %F", "", "\"/opt/my apps/mousepad\" --opening-mode=window %F"},
+        {"the option given already", "mousepad --opening-mode=window %U", "", ""},
+        {"a new-window action that takes files", "firefox-esr %u", "firefox-esr --new-window %u",
+         "firefox-esr --new-window %u"},
+        {"a new-window action without files", "mousepad %U", "mousepad --new-window", "mousepad --opening-mode=window %U"},
+        {"an application that offers neither", "atril %U", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entries::newWindowExec(c.exec, c.action), c.expected);
+    }
+}
+
 // A document goes only to an entry that takes it as a document: a terminal
 // would run it, an entry without file field codes would get it appended to
 // its command, and an entry gets only files of the types it declares.
