@@ -3,10 +3,10 @@
 // alternately in the same run (medians of the pairs):
 //  - start to the tray item with 0, 100 and 1,000 groups (goal with 100
 //    groups: at most 100 ms);
-//  - start to the "running" line with 1,000 groups of 5 elements with 2
-//    documents each, beside plistutil converting the same data file to XML
-//    plus the tray program's own start to its line (goal: at most 500 ms,
-//    and at most 1.5 times that baseline);
+//  - start to the "running" line with 1,000 and 10,000 groups of 5
+//    elements with 2 documents each, beside the same work at its least: a
+//    parse-only libplist read of the same data file plus the tray
+//    program's own start to its line (goal: at most 1.0 times that);
 //  - resident memory once started and idle, with 0 and 1,000 groups (goal
 //    with 1,000 groups: at most 60 MB).
 // Each start has its own data and settings folders; the first start of
@@ -22,7 +22,7 @@
 
 #include "support/Desktop.h"
 
-#if defined(QY_PROGRAM) && defined(QY_TRAY_BASELINE)
+#if defined(QY_PROGRAM) && defined(QY_TRAY_BASELINE) && defined(QY_PARSE_BASELINE)
 
 namespace {
 
@@ -92,32 +92,33 @@ void BM_StartToRunningLine(benchmark::State& state) {
     const int groups = static_cast<int>(state.range(0));
     const Home& home = homeWith(groups);
     const std::string data = qybench::dataFilePath(home.data);
-    const std::string xml = qybench::temporaryFolder("xml") + "/data.xml";
-    std::vector<double> program, baseline, plist, tray;
-    auto plistutilAndTrayProgram = [&]() -> std::optional<double> {
-        std::optional<double> parse = qybench::timedRun({"plistutil", "-i", data, "-o", xml});
+    std::vector<double> program, baseline, parses, tray;
+    // The same work at its least: the data file parsed once by libplist,
+    // and the smallest tray program started to its line.
+    auto parseAndTrayProgram = [&]() -> std::optional<double> {
+        std::optional<double> parse = qybench::timedRun({QY_PARSE_BASELINE, data});
         std::optional<double> start = startToLine(QY_TRAY_BASELINE, {}, kBaselineLine);
         if (!parse || !start) return std::nullopt;
-        plist.push_back(*parse);
+        parses.push_back(*parse);
         tray.push_back(*start);
         return *parse + *start;
     };
     if (!qybench::alternate(
-            state, plistutilAndTrayProgram, "plistutil or the tray program failed",
+            state, parseAndTrayProgram, "the parse or the tray program failed",
             [&] { return startToLine(QY_PROGRAM, home.environment(), kRunningLine); }, "the program did not start",
             &baseline, &program))
         return;
-    const qybench::Medians m = qybench::recordPair(state, "program", program, "plistutil_and_tray_program", baseline);
-    const double parse = qybench::median(plist), start = qybench::median(tray);
-    state.counters["plistutil_ms"] = parse * 1000;
+    const qybench::Medians m = qybench::recordPair(state, "program", program, "parse_and_tray_program", baseline);
+    const double parse = qybench::median(parses), start = qybench::median(tray);
+    state.counters["parse_ms"] = parse * 1000;
     state.counters["tray_program_ms"] = start * 1000;
-    qybench::goalLine(qybench::format("start to running line, %d groups x 5 elements x 2 documents: %.0f ms; plistutil "
-                                      "to XML %.0f ms + the tray program %.0f ms = %.0f ms; ratio %.2f (goal: at most "
-                                      "500 ms and at most 1.5)",
+    qybench::goalLine(qybench::format("start to running line, %d groups x 5 elements x 2 documents: %.0f ms; a "
+                                      "parse-only read %.0f ms + the tray program %.0f ms = %.0f ms; ratio %.2f (goal: "
+                                      "at most 1.0)",
                                       groups, m.ours * 1000, parse * 1000, start * 1000, m.theirs * 1000, m.ratio()),
-                      m.ours <= 0.5 && m.theirs > 0 && m.ratio() <= 1.5);
+                      m.theirs > 0 && m.ratio() <= 1.0);
 }
-BENCHMARK(BM_StartToRunningLine)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToRunningLine)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resident memory of the program started and left alone: after the running
 // line and the tray item's tooltip (shown 1 s after start, for 7 s).

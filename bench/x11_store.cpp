@@ -11,7 +11,12 @@
 //  - a registry scan with 50 windows of 50 running applications (copies of
 //    xterm, xclock and xcalc, each with a desktop entry of its own), beside
 //    reading the same windows' facts (client list, owners, state, frames)
-//    straight from the server with xcb (goal: under 3 ms).
+//    straight from the server with xcb (goal: under 3 ms). The two do not
+//    do the same work: the scan reads the backend's copy of those facts,
+//    which its event monitor keeps from the server's notices, and sends no
+//    request; the baseline asks the server for all of them (7 requests per
+//    window, all in flight at once). Its line says so: the ratio is what a
+//    scan costs beside asking the server once.
 
 #include <benchmark/benchmark.h>
 
@@ -172,13 +177,16 @@ public:
             std::free(error);
         }
         std::free(list);
+        requests_ = cookies.size() + 1;
         return replies;
     }
+    std::size_t requests() const { return requests_; }
 
 private:
     xcb_connection_t* c_;
     xcb_window_t root_;
     std::vector<xcb_atom_t> atoms_;
+    std::size_t requests_ = 0;
 };
 
 void BM_RegistryScanOnX11(benchmark::State& state) {
@@ -202,9 +210,11 @@ void BM_RegistryScanOnX11(benchmark::State& state) {
     if (!qybench::alternate(state, direct, "", scan, "", &theirs, &ours)) return;
     const qybench::Medians m = qybench::recordPair(state, "scan", ours, "xcb", theirs);
     state.counters["records"] = double(scanner.applications().size());
-    qybench::goalLine(qybench::format("registry scan on X11, %d windows of %zu applications: %.2f ms; the same facts by "
-                                      "xcb %.2f ms; ratio %.1f (goal: under 3 ms)",
-                                      kWindows, scanner.applications().size(), m.ours * 1000, m.theirs * 1000, m.ratio()),
+    qybench::goalLine(qybench::format("registry scan on X11, %d windows of %zu applications: %.2f ms from the event "
+                                      "monitor's copy of the server's state, no request sent; the same facts asked of "
+                                      "the server by xcb (%zu requests) %.2f ms; ratio %.1f (goal: under 3 ms)",
+                                      kWindows, scanner.applications().size(), m.ours * 1000, raw.requests(),
+                                      m.theirs * 1000, m.ratio()),
                       m.ours < 0.003);
 }
 BENCHMARK(BM_RegistryScanOnX11)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -129,12 +129,14 @@ bool onPrivateDisplay(int argc, char** argv, const char* name) {
     }
     setenv("QY_BENCH_UNDER_XVFB", "1", 1);
     // The wrapper gives the run a session bus of its own, stopped with it.
-    // openbox, as the figures of the goals were taken.
-    std::vector<char*> args{const_cast<char*>(wrapper.c_str()), const_cast<char*>("--wm"),
-                            const_cast<char*>("openbox")};
+    // openbox, as the figures of the goals were taken, unless QY_BENCH_WM
+    // names another manager of the test matrix.
+    const char* named = std::getenv("QY_BENCH_WM");
+    std::string wm = named && *named ? named : "openbox";
+    std::vector<char*> args{const_cast<char*>(wrapper.c_str()), const_cast<char*>("--wm"), wm.data()};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
-    std::printf("%s: running on a private Xvfb with openbox\n", name);
+    std::printf("%s: running on a private Xvfb with %s\n", name, wm.c_str());
     std::fflush(stdout);
     execv(wrapper.c_str(), args.data());
     std::printf("%s: skipped: cannot run %s\n", name, wrapper.c_str());

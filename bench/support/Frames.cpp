@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/res.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -75,6 +77,7 @@ Windows::Windows() {
     extents_ = intern(c_, "_NET_FRAME_EXTENTS");
     moveResize_ = intern(c_, "_NET_MOVERESIZE_WINDOW");
     changeState_ = intern(c_, "WM_CHANGE_STATE");
+    active_ = intern(c_, "_NET_ACTIVE_WINDOW");
 }
 
 Windows::~Windows() {
@@ -154,6 +157,38 @@ void Windows::minimise(xcb_window_t window) {
     ev.data.data32[0] = 3;  // IconicState
     xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
+}
+
+void Windows::activate(xcb_window_t window) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = active_;
+    ev.data.data32[0] = 2;  // from a pager-like tool
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+xcb_window_t Windows::activeWindow() {
+    if (!connected()) return 0;
+    Reply reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, active_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.p) < 4) return 0;
+    return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.p));
+}
+
+bool Windows::key(uint32_t keysym, bool press) {
+    if (!connected()) return false;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+    if (!symbols) return false;
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    if (!code) return false;
+    xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return true;
 }
 
 void Windows::flush() {

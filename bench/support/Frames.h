@@ -40,6 +40,12 @@ public:
     // What another client (wmctrl, xdotool) asks the window manager for.
     void move(xcb_window_t window, int x, int y);
     void minimise(xcb_window_t window);
+    // _NET_ACTIVE_WINDOW from a pager-like tool (which also un-minimises).
+    void activate(xcb_window_t window);
+    // The window that _NET_ACTIVE_WINDOW names (0 for none).
+    xcb_window_t activeWindow();
+    // A key pressed or released as the keyboard would (XTest), by its keysym.
+    bool key(uint32_t keysym, bool press);
     void flush();
 
     // For notices of one's own (select them on the root, wait for them here).
@@ -50,7 +56,7 @@ private:
     friend class FrameWatch;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
-    xcb_atom_t clientList_ = 0, extents_ = 0, moveResize_ = 0, changeState_ = 0;
+    xcb_atom_t clientList_ = 0, extents_ = 0, moveResize_ = 0, changeState_ = 0, active_ = 0;
 };
 
 // Notes when each window of a list shows as it should: viewable at its

@@ -184,7 +184,14 @@ void QYDataManager::saveData() {
 void QYDataManager::loadData() {
     // The finding of this load when it leaves an unreadable file in place.
     std::optional<std::string> leftInPlace;
-    if (std::optional<std::string> path = dataFilePath()) {
+    std::optional<std::string> path = dataFilePath();
+    std::optional<platform::fs::FileIdentity> identity = path ? platform::fs::fileIdentity(*path) : std::nullopt;
+    const bool unchanged = identity && identity == loadedFileIdentity_ && groups() == loadedGroups_;
+    if (!unchanged) {
+        loadedFileIdentity_.reset();
+        loadedGroups_.clear();
+    }
+    if (path && !unchanged) {
         qystore::DataFileContents contents = qystore::readDataFile(*path);
         if (contents.outcome == qystore::DataFileContents::Outcome::Unreadable) {
             const bool held = !platform::instance::mayWriteDataFile();
@@ -209,6 +216,11 @@ void QYDataManager::loadData() {
         } else if (contents.outcome == qystore::DataFileContents::Outcome::Read) {
             auto stored = contents.root.find(groupsKey);
             if (stored != contents.root.end()) setGroups(groupsFrom(*stored->second.array()));
+            // Only a file that held still while it was read may be kept.
+            if (identity && identity == platform::fs::fileIdentity(*path)) {
+                loadedFileIdentity_ = identity;
+                loadedGroups_ = groups();
+            }
         }
     }
     // The file's object tree is gone (and with a new list, the groups read

@@ -21,6 +21,7 @@
 #include "model/QYApplicationModel.h"
 #include "model/QYGroupElementModel.h"
 #include "model/QYGroupModel.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Value.h"
 #include "platform/workspace/Workspace.h"
 #include "store/QYNotificationNames.h"
@@ -160,4 +161,9 @@ private:
     // Handlers and queued work hold it weakly, to refer to the store without owning it.
     std::shared_ptr<QYDataManager*> life_;
     bool memoryReleaseQueued_ = false;  // main thread only
+    // The state of the data file that the groups were last read from, and
+    // the groups read then: a load that finds both unchanged (the second
+    // load at start) keeps them instead of reading the file again.
+    std::optional<platform::fs::FileIdentity> loadedFileIdentity_;  // main thread only
+    std::vector<QYGroupModelRef> loadedGroups_;                     // main thread only
 };

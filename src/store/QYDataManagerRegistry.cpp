@@ -326,8 +326,14 @@ void QYDataManager::sortApplications() {
 
 void QYDataManager::applicationDidGoAway(const RunningApplicationRef& application, bool stillRunning) {
     if (QYApplicationModelRef record = applicationRecord(application->bundleIdentifier())) {
-        record->setRunningApplication(nullptr);
-        record->setPid(std::nullopt);
+        // An application that runs on with no window on screen (hidden, or
+        // its last window minimised) keeps its running application and
+        // process id: a switch reaches it as a running one. They go with the
+        // termination pass once it has quit.
+        if (!stillRunning || application->isTerminated()) {
+            record->setRunningApplication(nullptr);
+            record->setPid(std::nullopt);
+        }
         propagateApplication(record);
         {
             std::lock_guard lock(mutex_);
@@ -351,6 +357,20 @@ void QYDataManager::removeTerminatedApplications() {
         bool stillRuns = std::any_of(running.begin(), running.end(),
                                      [&](const RunningApplicationRef& r) { return r->bundleIdentifier() == bundleId; });
         if (!stillRuns) applicationDidGoAway(application);
+    }
+    // Records that left the list while their application ran on (no window
+    // on screen) still name it: once it has quit they name no process.
+    auto quitSince = [&](const RunningApplicationRef& application) {
+        return application->isTerminated() || std::find(running.begin(), running.end(), application) == running.end();
+    };
+    for (const QYGroupModelRef& group : groups()) {
+        for (const QYGroupElementModelRef& element : group->elements()) {
+            QYApplicationModelRef held = element->application();
+            RunningApplicationRef application = held ? held->runningApplication() : nullptr;
+            if (!application || !quitSince(application)) continue;
+            held->setRunningApplication(nullptr);
+            held->setPid(std::nullopt);
+        }
     }
     // A window observer of an application that quit without ever getting a
     // record is dropped too.

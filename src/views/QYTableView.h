@@ -2,10 +2,12 @@
 // A simple table of row views, made by identifier from the table's cell
 // factories and asked of a data source, as the program's lists need: one
 // column of cells, row selection decided by the delegate, and the background
-// style of each cell following the selection.
+// style of each cell following the selection. A row's view is asked for when
+// the row comes into sight (or is asked for by viewAtRow), so that a list of
+// thousands opens as fast as one of ten; rows not yet made are taken to be as
+// tall as the last row made.
 
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -66,13 +68,16 @@ public:
     // takes it over once it is returned for a row.
     QYTableCellView* makeView(const std::string& identifier);
 
-    // Drops every row view and asks the data source again.
+    // Drops every row view; the data source is asked again for the rows in
+    // sight.
     void reloadData();
     int numberOfRowsShown() const { return static_cast<int>(rows_.size()); }
-    // The view of a row as the last reload made it; nullptr when it has none
-    // (no view is made here).
+    // The view of a row since the last reload, asked of the data source now
+    // when it has not been yet; nullptr when the row has none.
     QWidget* viewAtRow(int row) const;
     int rowForView(const QWidget* view) const;
+    // How many rows have had their view asked for since the last reload.
+    int numberOfRowsMade() const;
 
     int selectedRow() const { return selectedRow_; }
     // -1 clears the selection; the delegate is not asked.
@@ -81,15 +86,37 @@ public:
     // What a click on the row does: asks shouldSelectRow, then selects.
     void clickRow(int row);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyBackgroundStyles();
+    void applyBackgroundStyle(int row) const;
+    // Asks the data source for the row's view once after a reload.
+    QWidget* makeRow(int row) const;
+    // Rows placed one under the other at the table's width; the table as
+    // tall as all of them.
+    void placeRows() const;
+    // Makes the rows that the enclosing scroll view shows.
+    void makeRowsInSight();
+    int rowHeight(int row) const;
 
-    QVBoxLayout* layout_;
     std::map<std::string, std::function<QYTableCellView*()>> factories_;
-    std::vector<QPointer<QWidget>> rows_;
+    // Row views and heights, made as they are needed (hence mutable: asking
+    // for a row's view makes it).
+    mutable std::vector<QPointer<QWidget>> rows_;
+    mutable std::vector<char> made_;
+    mutable std::vector<int> heights_;  // of made rows; 0 without a view
+    mutable int estimate_ = 0;          // the height of rows not yet made
+    mutable int madeCount_ = 0;
+    mutable int totalHeight_ = 0;
+    mutable bool placing_ = false;
     int selectedRow_ = -1;
 };
 

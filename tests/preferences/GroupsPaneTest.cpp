@@ -4,6 +4,8 @@
 // reload keeps the selected row.
 
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "editor/QYCreateGroupWindowController.h"
 #include "platform/foundation/RunLoop.h"
@@ -142,6 +144,51 @@ TEST_F(GroupsPaneTest, CreateButtonOpensTheCreateWindowAndItsCloseClosesThePrefe
         EXPECT_FALSE(preferences.isVisible());
         platform::RunLoop::main().runFor(0.01);
     }
+}
+
+// With thousands of groups only the rows in sight (and a screenful around
+// them) are made; the others come as the list scrolls to them, each at the
+// place it would have had among all of them.
+TEST_F(GroupsPaneTest, ALongListMakesOnlyTheRowsInSight) {
+    std::vector<QYGroupModelRef> many;
+    for (int i = 0; i < 10000; ++i) {
+        auto g = std::make_shared<QYGroupModel>();
+        g->setName("Group " + std::to_string(i + 1));
+        many.push_back(g);
+    }
+    store->setGroups(many);
+    QYPreferencesGroupViewController pane(store.get());
+    QWidget* view = pane.view();
+    view->resize(700, 460);
+    view->show();
+    QApplication::processEvents();
+    QYTableView* table = pane.groupTableView;
+    ASSERT_EQ(table->numberOfRowsShown(), 10000);
+    EXPECT_GT(table->numberOfRowsMade(), 1);
+    EXPECT_LT(table->numberOfRowsMade(), 200) << "rows out of sight were made";
+    QWidget* first = table->viewAtRow(0);
+    ASSERT_NE(first, nullptr);
+    const int height = first->height();
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(table->height(), 10000 * height) << "the list is as tall as all its rows";
+
+    // Scrolled to the end: the last rows are made, where they belong.
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = table->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(scroll, nullptr);
+    const int madeBefore = table->numberOfRowsMade();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(table->numberOfRowsMade(), madeBefore);
+    EXPECT_LT(table->numberOfRowsMade(), 400);
+    QWidget* last = table->viewAtRow(9999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry(), QRect(0, 9999 * height, table->width(), height));
+    EXPECT_TRUE(last->isVisible());
+
+    // A click on a row far down selects that row's group.
+    table->clickRow(9998);
+    EXPECT_EQ(pane.selectedGroup(), many[9998]);
 }
 
 TEST_F(GroupsPaneTest, ADoubleClickSwitchesToTheSelectedGroup) {

@@ -213,8 +213,9 @@ TEST_F(RegistryTest, WindowsReportsAddAndDropRecords) {
     live->setPid(app->processIdentifier());
 
     // The last window closes: the record goes and the post has no user
-    // information; the element keeps the record without a process. The
-    // application runs on, so its observer stays.
+    // information. The application runs on, so its observer stays and the
+    // element's record still names its process: a switch reaches it as a
+    // running application.
     window->close();
     runMainLoop(3);
     EXPECT_TRUE(store.applications().empty());
@@ -222,8 +223,16 @@ TEST_F(RegistryTest, WindowsReportsAddAndDropRecords) {
     EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 1);
     EXPECT_EQ(log.bundleIds(), (std::vector<std::string>{"org.late", "org.late", "-"}));
     EXPECT_EQ(element->application(), live);
+    EXPECT_EQ(live->runningApplication(), app);
+    EXPECT_EQ(live->pid(), app->processIdentifier());
+
+    // Once it quits, the record no longer names a process.
+    desktop().terminate(app);
+    drainMainQueue();
+    EXPECT_EQ(element->application(), live);
     EXPECT_EQ(live->runningApplication(), nullptr);
     EXPECT_EQ(live->pid(), std::nullopt);
+    EXPECT_EQ(observersOf(store, app), 0);
 }
 
 // An application that shows no window on screen for a while (hidden, its
@@ -250,6 +259,12 @@ TEST_P(RegistryOffScreenTest, ComesBackWithItsWindow) {
     main.minimized = c.startsMinimised;
     auto window = app->addWindow(main);
     TestStore store;
+    auto element = std::make_shared<QYGroupElementModel>();
+    element->setApplication(std::make_shared<QYApplicationModel>(
+        Value::Dictionary{{"name", Value("Away")}, {"bundleId", Value("org.away")}}));
+    auto group = std::make_shared<QYGroupModel>();
+    group->setElements({element});
+    store.setGroups({group});
     store.loadData();
     runMainLoop(1.5);
     EXPECT_EQ(observersOf(store, app), 1);
@@ -260,6 +275,13 @@ TEST_P(RegistryOffScreenTest, ComesBackWithItsWindow) {
     }
     EXPECT_TRUE(store.applications().empty());
     EXPECT_EQ(observersOf(store, app), 1) << "it runs on, still observed";
+    if (c.away) {
+        // The group element's record keeps the process while it runs on.
+        QYApplicationModelRef held = element->application();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->runningApplication(), app);
+        EXPECT_EQ(held->pid(), app->processIdentifier());
+    }
 
     NotificationLog log(QYDataManager::Notifications::dataRefreshed);
     c.back(app, window);
@@ -275,6 +297,7 @@ TEST_P(RegistryOffScreenTest, ComesBackWithItsWindow) {
     desktop().terminate(app);
     drainMainQueue();
     EXPECT_TRUE(store.applications().empty());
+    EXPECT_EQ(element->application()->pid(), std::nullopt);
     EXPECT_EQ(observersOf(store, app), 0);
     EXPECT_EQ(desktop().observerCount(app->processIdentifier()), 0);
 }

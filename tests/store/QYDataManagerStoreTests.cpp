@@ -361,6 +361,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
+// The second load at start finds the file as the first left it and keeps the
+// groups read then; a changed file, or groups set since, are read again.
+TEST_F(StoreTest, AnUnchangedFileIsReadOnce) {
+    desktop().setTrusted(false);
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("A"))})}}));
+    TestStore store;
+    store.loadData();
+    const std::vector<QYGroupModelRef> first = store.groups();
+    ASSERT_EQ(names(first), std::vector<std::string>{"A"});
+    // A rename not yet saved survives a load that finds the file unchanged.
+    first[0]->setName("Renamed");
+    store.loadData();
+    EXPECT_EQ(store.groups(), first) << "the same records: the file was not read again";
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Renamed"});
+
+    // Another file (here written in place over the first) is read.
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Bravo"))})}}));
+    store.loadData();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Bravo"});
+
+    // Groups set in between are replaced by the file's, as before.
+    const std::vector<QYGroupModelRef> fromFile = store.groups();
+    store.setGroups({makeGroup("Set", 0)});
+    store.loadData();
+    EXPECT_EQ(names(store.groups()), std::vector<std::string>{"Bravo"});
+    EXPECT_NE(store.groups(), fromFile);
+}
+
 TEST_F(StoreTest, RootWithoutGroupsKeepsTheGroupsAndTheFile) {
     writeArchive(dataFile(), Value(Value::Dictionary{{"applications", Value(Value::Array{})}}));
     TestStore store;

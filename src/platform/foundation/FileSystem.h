@@ -1,6 +1,7 @@
 #pragma once
 // Files and folders on Linux, in the platform's terms.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ enum class Access { Usual, OwnerOnly };
 
 bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 bool isRegularFile(const std::string& path);  // not following a final link
+// What tells one state of a file from another without reading it: device,
+// inode, size and modification time. Nothing when there is nothing to stat.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
 // Makes the folder and its parents; true when it exists afterwards. With
 // OwnerOnly the folders it makes are 0700 and the folder itself, when it
 // already exists and belongs to the user, is narrowed to 0700 as well.
