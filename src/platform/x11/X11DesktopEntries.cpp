@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,9 +458,15 @@ namespace {
 std::string contentTypeOf(const std::string& path) {
     char head[4096];
     std::size_t got = 0;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
+    // Read only what is still a regular file, and never wait on it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const ssize_t n = ::read(fd, head, sizeof head);
+            if (n > 0) got = static_cast<std::size_t>(n);
+        }
+        ::close(fd);
     }
     gboolean uncertain = FALSE;
     gchar* type = g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(head), got, &uncertain);
