@@ -162,6 +162,8 @@ TEST(DesktopEntries, TheApplicationsOwnEntryAmongThoseThatRunItsProgram) {
         {"the terminal", "/usr/bin/xterm", "/usr/bin/xterm", "", "", "debian-xterm"},
         {"the browser by the link in PATH", "/usr/bin/firefox-esr", "/usr/lib/firefox-esr/firefox-esr", "", "",
          "firefox-esr"},
+        // The diverted name is a wrapper script that no entry runs: it is run itself.
+        {"the browser's diverted name", "/usr/bin/firefox", "/usr/bin/firefox", "", "", ""},
         {"the editor named as asked, of two that run one program", "/usr/bin/vim", "/usr/bin/vim.gtk3", "", "",
          "vim"},
         {"the other one named as asked", "/usr/bin/gvim", "/usr/bin/vim.gtk3", "", "", "gvim"},
