@@ -179,6 +179,18 @@ TEST(GroupSwitch, ApplicationsStartedFromNothingShowTheirMainWindowAtItsFrame) {
     ASSERT_TRUE(listAll(members)) << "the store does not list both applications";
     std::vector<QYApplicationModelRef> records;
     for (std::size_t i = 0; i < members.size(); ++i) {
+        // The window as the program settles it first (a size or a maximised
+        // state it keeps from an earlier run), then where the test wants it.
+        std::optional<Rect> last;
+        e2e::eventually(
+            [&, stable = 0]() mutable {
+                auto now = e2e::frameOf(members[i].window);
+                stable = now && now == last ? stable + 1 : 0;
+                last = now;
+                return stable >= 20;
+            },
+            10);
+        e2e::tool("wmctrl", {"-i", "-r", e2e::hexId(members[i].window), "-b", "remove,maximized_vert,maximized_horz"});
         e2e::placeFrame(members[i].window, programs[i].frame);
         if (auto placed = e2e::frameOf(members[i].window)) programs[i].frame = *placed;
         records.push_back(members[i].record);
