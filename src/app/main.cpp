@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/QtMainLoop.h"
+#include "platform/workspace/Instance.h"
 #include "platform/x11/X11Backend.h"
 #include "shell/AppDelegate.h"
 #include "shell/QYPreferencesWindowAdapter.h"
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
     // This copy takes the program's lock and the display; when another copy
     // holds them, the workspace lists it and the start-up below ends this one.
     platform::instance::claim();
+    if (std::optional<std::string> refusal = platform::instance::startRefusal()) {
+        std::fprintf(stderr, "Quillary: cannot start: %s\n", refusal->c_str());
+        return 1;
+    }
     // Without an EWMH window manager windows cannot be arranged; the check
     // says why on standard error.
     bool trusted = platform::ax::isProcessTrusted();
@@ -54,7 +60,9 @@ int main(int argc, char** argv) {
     // Said once the start-up is done: the hot keys are in place from here.
     std::printf("Quillary is running on display %s%s\n", display, trusted ? "" : " (window control unavailable)");
     std::fflush(stdout);
-    // SIGTERM and Ctrl-C quit through the loop, so the shutdown saves the data.
+    // SIGTERM, SIGHUP and Ctrl-C quit through the loop, so the shutdown saves
+    // the data; so does the toolkit's exit when the X server goes away.
     QYTerminationSignals::install([](int) { QCoreApplication::quit(); });
+    QYTerminationSignals::ExitSave exitSave([&delegate] { delegate.applicationWillTerminate(); });
     return application.exec();
 }

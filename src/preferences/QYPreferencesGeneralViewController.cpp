@@ -3,7 +3,11 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <algorithm>
+
+#include "platform/foundation/Installation.h"
 #include "scripting/QYAppleScriptManager.h"
+#include "views/QYViewSupport.h"
 
 namespace {
 
@@ -61,7 +65,6 @@ const std::string& QYPreferencesGeneralViewController::loginItemQueryScript() {
 QWidget* QYPreferencesGeneralViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("QYPreferencesGeneralViewController"));
-    view->resize(600, 220);
     auto* grid = new QGridLayout(view);
     grid->setContentsMargins(40, 30, 40, 30);
     grid->setHorizontalSpacing(16);
@@ -79,8 +82,18 @@ QWidget* QYPreferencesGeneralViewController::loadView() {
     loginSwitchView->setObjectName(QStringLiteral("loginSwitchView"));
     loginSwitchView->setAction([this](QYToggleSwitch*) { loginSwitchAction(); });
     grid->addWidget(loginSwitchView, 2, 1, Qt::AlignLeft);
+    std::optional<platform::installation::Installation> installed = platform::installation::current();
+    loginItemNoteLabel = new QLabel(
+        loginItemNote(installed.has_value(), installed ? installed->program : platform::installation::currentExecutable()),
+        view);
+    loginItemNoteLabel->setObjectName(QStringLiteral("loginItemNoteLabel"));
+    loginItemNoteLabel->setWordWrap(true);
+    loginItemNoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(loginItemNoteLabel, 3, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
+    // Tall enough for the note's wrapped lines.
+    view->resize(600, std::max(220, grid->totalHeightForWidth(600)));
     return view;
 }
 
@@ -98,6 +111,15 @@ bool QYPreferencesGeneralViewController::isLoginItem() {
     std::optional<std::string> text = result->stringValue();
     if (!text) return true;
     return *text != "null";
+}
+
+QString QYPreferencesGeneralViewController::loginItemNote(bool installed, const std::string& program) {
+    const QString path = QString::fromStdString(program);
+    if (installed) return QYLocalized("At login the desktop starts the installed Quillary (%1).").arg(path);
+    return QYLocalized("Quillary runs from its build folder, so at login the desktop starts %1: moving or deleting "
+                       "that folder stops it. Install Quillary (make install, or the package) and turn this on "
+                       "again to start the installed program instead.")
+        .arg(path);
 }
 
 void QYPreferencesGeneralViewController::loginSwitchAction() {

@@ -1,7 +1,12 @@
 #pragma once
 // The General pane: the recorders of the two hot keys, bound to their
 // user-defaults keys, and the switch of the login item. The login item is
-// driven by three scripts sent to the login-items service.
+// driven by three scripts sent to the login-items service; the line under
+// its switch says what it starts (the installed program, or the program in
+// its build folder, which lasts only as long as that folder).
+
+#include <QLabel>
+#include <QString>
 
 #include <string>
 
@@ -22,12 +27,17 @@ public:
 
     // Whether the login item exists (the query script's answer).
     static bool isLoginItem();
+    // The line under the switch: what the login item starts, for a program
+    // at `program` that is installed (`installed`) or runs from a build
+    // folder, where the item keeps the folder's path.
+    static QString loginItemNote(bool installed, const std::string& program);
     // The switch's action (sender ignored).
     void loginSwitchAction();
 
     QYShortcutRecorderView* shortcutView = nullptr;
     QYShortcutRecorderView* applicationSwitchShortcutView = nullptr;
     QYToggleSwitch* loginSwitchView = nullptr;
+    QLabel* loginItemNoteLabel = nullptr;
 
 protected:
     QWidget* loadView() override;

@@ -16,6 +16,7 @@
 #include "platform/foundation/UsageEvents.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UI.h"
+#include "platform/workspace/Instance.h"
 #include "platform/workspace/Workspace.h"
 #include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcut.h"
@@ -64,13 +65,19 @@ std::optional<QYShortcut> applicationShortcut() {
 
 // ---------------------------------------------------------------------------
 
-QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent)
+QYStatusItemTooltipView::QYStatusItemTooltipView(QWidget* parent, const QString& note)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName("QYStatusItemTooltipView");
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QYLocalized("Quillary lives here: open this menu to switch groups."), this);
     text->setWordWrap(true);
     layout->addWidget(text);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, this);
+        noteLabel->setObjectName("noteLabel");
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
     setFixedWidth(240);
     // Ready for its place: the height its wrapped text needs.
     setFixedHeight(heightForWidth(240) > 0 ? heightForWidth(240) : sizeHint().height());
@@ -149,7 +156,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
     if (!selfListed) ++copies;
-    if (copies >= 2) {
+    // A copy whose claim of the lock or the desktop was refused ends too,
+    // though the holder is not listed (yet, or ever: a lock whose pid is
+    // stale or not written yet): it would run without saving.
+    if (copies >= 2 || !platform::instance::claim()) {
         terminatedAtStart_ = true;
         QYApplicationControl::shared().terminate(this);
         return;
@@ -197,6 +207,13 @@ void AppDelegate::firstRunSetUp() {
     defaults.setBool(firstLaunchSetupCompletedKey, true);
     defaults.synchronize();
     QYAppleScriptManager::runScript(QYPreferencesGeneralViewController::addLoginItemScript());
+    // The hint says so only when the item is there indeed.
+    loginItemNotePending_ = QYPreferencesGeneralViewController::isLoginItem();
+}
+
+QString AppDelegate::loginItemAddedNote() {
+    return QYLocalized("Quillary now starts when you log in. To turn that off, switch off Start at login in "
+                       "Preferences \u2192 General.");
 }
 
 void AppDelegate::applicationWillTerminate() { QYDataManager::shared().saveData(); }
@@ -465,7 +482,9 @@ void AppDelegate::showStatusItemPopover() {
         return;
     }
     if (statusItemNativePopover) delete statusItemNativePopover.data();
-    statusItemNativePopover = new QYStatusItemTooltipView();
+    statusItemNativePopover =
+        new QYStatusItemTooltipView(nullptr, loginItemNotePending_ ? loginItemAddedNote() : QString());
+    loginItemNotePending_ = false;
     statusItemNativePopover->adjustSize();
     // Pointing at the status item from above it, or below where the item
     // sits at the top of the screen; always inside the screen. Without the
@@ -540,6 +559,11 @@ void AppDelegate::showPendingRefusals() {
     StatusItemMessage message{QYLocalized("Hot key not active"),
                               QStringLiteral("Another program holds %1. Choose another key in Preferences \u2192 General.")
                                   .arg(keys.join(QStringLiteral(" and ")))};
+    // The first run's hint, which this message shows in the tooltip's stead.
+    if (loginItemNotePending_) {
+        message.body += QStringLiteral("\n\n") + loginItemAddedNote();
+        loginItemNotePending_ = false;
+    }
     statusItemMessages.push_back(message);
     statusItem->showMessage(message.title, message.body, QSystemTrayIcon::Warning, 15000);
 }

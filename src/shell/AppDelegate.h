@@ -37,10 +37,11 @@ public:
     virtual void showGroups() = 0;
 };
 
-// The root view of the status item's tooltip: a click inside closes it.
+// The root view of the status item's tooltip: a click inside closes it. A
+// note, when given, follows the tooltip's text.
 class QYStatusItemTooltipView : public QWidget {
 public:
-    explicit QYStatusItemTooltipView(QWidget* parent = nullptr);
+    explicit QYStatusItemTooltipView(QWidget* parent = nullptr, const QString& note = {});
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,6 +83,8 @@ public:
     void applicationDidFinishLaunching();
     void authorizationCompleted();
     void firstRunSetUp();
+    // What the first run's hint adds once it has added the login item.
+    static QString loginItemAddedNote();
     void applicationWillTerminate();
     // Whether the start-up ended the program (another copy runs).
     bool terminatedAtStart() const { return terminatedAtStart_; }
@@ -135,6 +138,8 @@ public:
     std::vector<StatusItemMessage> statusItemMessages;
 
 private:
+    // The first run added the login item and the hint has not said so yet.
+    bool loginItemNotePending_ = false;
     void prepareToShowPanel();
     void observeWindowClose(QYSwitcherWindowController* controller, bool groups);
     // Clears the panel's selection, closes it and lowers its flag (the

@@ -4,9 +4,12 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/foundation/Clock.h"
 
 namespace {
 
@@ -49,5 +52,33 @@ bool QYTerminationSignals::install(std::function<void(int)> handler) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGHUP, &action, nullptr) == 0 &&
+           ::sigaction(SIGINT, &action, nullptr) == 0;
 }
+
+namespace {
+
+std::function<void()>& exitSave() {
+    static std::function<void()> save;
+    return save;
+}
+
+void runExitSave() {
+    if (!exitSave() || !platform::Thread::isMainThread()) return;
+    std::function<void()> save = std::move(exitSave());
+    exitSave() = nullptr;
+    save();
+}
+
+}  // namespace
+
+QYTerminationSignals::ExitSave::ExitSave(std::function<void()> save) {
+    // The holder first, so that it outlives the handler at exit (which ends
+    // the two in the reverse order of their making).
+    exitSave();
+    static const bool registered = std::atexit(runExitSave) == 0;
+    (void)registered;
+    exitSave() = std::move(save);
+}
+
+QYTerminationSignals::ExitSave::~ExitSave() { exitSave() = nullptr; }

@@ -38,7 +38,7 @@ DataFileContents readDataFile(const std::string& path) {
     if (!platform::fs::fileExists(path)) return contents;
     contents.outcome = DataFileContents::Outcome::Unreadable;
     std::string error;
-    std::optional<std::vector<uint8_t>> bytes = platform::fs::readFile(path, &error);
+    std::optional<std::vector<uint8_t>> bytes = platform::fs::readFile(path, &error, maxDataFileBytes);
     if (!bytes) {
         contents.error = error;
         return contents;

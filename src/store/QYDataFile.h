@@ -4,6 +4,7 @@
 // of the way, and writing a new one so that a reader only ever sees the old
 // file or the new one.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct DataFileContents {
     platform::Value::Dictionary root;  // Read only
     std::string error;                 // Unreadable only
 };
+
+// The largest data file read: far beyond what thousands of groups take. A
+// larger one is unreadable (and so moved aside) rather than read whole.
+inline constexpr std::size_t maxDataFileBytes = 64u << 20;
 
 // Reads the file at the path and unarchives its root.
 DataFileContents readDataFile(const std::string& path);

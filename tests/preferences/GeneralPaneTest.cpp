@@ -3,7 +3,9 @@
 // two recorders each writing only their own user-defaults key.
 
 #include <QKeyEvent>
+#include <QLayout>
 
+#include "platform/foundation/Installation.h"
 #include "platform/sim/SimScriptable.h"
 #include "preferences/PreferencesTestSupport.h"
 #include "preferences/QYPreferencesGeneralViewController.h"
@@ -119,6 +121,32 @@ TEST_F(GeneralPaneTest, FlippingTheSwitchAddsAndDeletesTheLoginItem) {
     auto scripts = desktop().scriptsRun();
     ASSERT_FALSE(scripts.empty());
     EXPECT_EQ(scripts.back(), QYPreferencesGeneralViewController::deleteLoginItemScript());
+}
+
+TEST_F(GeneralPaneTest, TheNoteSaysWhatTheLoginItemStarts) {
+    using G = QYPreferencesGeneralViewController;
+    EXPECT_EQ(G::loginItemNote(true, "/usr/bin/quillary").toStdString(),
+              "At login the desktop starts the installed Quillary (/usr/bin/quillary).");
+    EXPECT_EQ(G::loginItemNote(false, "/home/u/src/quillary/build/bin/quillary").toStdString(),
+              "Quillary runs from its build folder, so at login the desktop starts "
+              "/home/u/src/quillary/build/bin/quillary: moving or deleting that folder stops it. Install Quillary "
+              "(make install, or the package) and turn this on again to start the installed program instead.");
+    // A path with a place marker of its own is shown as it is.
+    EXPECT_EQ(G::loginItemNote(true, "/opt/%1 %2/bin/quillary").toStdString(),
+              "At login the desktop starts the installed Quillary (/opt/%1 %2/bin/quillary).");
+
+    // The tests run from the build folder: the pane says so, naming this program.
+    QYPreferencesGeneralViewController pane;
+    pane.view();
+    ASSERT_NE(pane.loginItemNoteLabel, nullptr);
+    EXPECT_EQ(pane.loginItemNoteLabel->text(),
+              G::loginItemNote(false, platform::installation::currentExecutable()));
+    EXPECT_FALSE(platform::installation::currentExecutable().empty());
+    // Every line of it inside the pane.
+    pane.view()->layout()->activate();
+    QLabel* note = pane.loginItemNoteLabel;
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_LE(note->geometry().bottom(), pane.view()->height());
 }
 
 TEST_F(GeneralPaneTest, EachRecorderWritesOnlyItsOwnKey) {

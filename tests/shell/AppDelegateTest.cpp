@@ -7,16 +7,19 @@
 #include <fstream>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 #include "editor/QYCreateGroupWindowController.h"
 #include "preferences/QYHotKeyStatus.h"
+#include "preferences/QYPreferencesGeneralViewController.h"
 #include "preferences/QYShortcutRecorderView.h"
 #include "shell/AppDelegate.h"
 #include "shell/QYHotKeyBinder.h"
 #include "shell/QYHotKeyDefaults.h"
 #include "shell/QYPreferencesWindowAdapter.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/sim/SimScriptable.h"
 #include "store/QYDataFile.h"
 #include "switcher/ShellTest.h"
 #include "support/CaseName.h"
@@ -503,15 +506,65 @@ TEST_F(AppDelegateTest, TheFirstRunAddsTheLoginItemOnce) {
     });
     start();
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("firstLaunchSetupCompletedKey"));
+    // The add script once; the hint's query, which only reads, aside.
     auto loginScripts = [&] {
-        return std::count_if(scripts.begin(), scripts.end(),
-                             [](const std::string& s) { return s.find("login item") != std::string::npos; });
+        return std::count_if(scripts.begin(), scripts.end(), [](const std::string& s) {
+            return s.find("login item") != std::string::npos &&
+                   s != QYPreferencesGeneralViewController::loginItemQueryScript();
+        });
     };
     EXPECT_EQ(loginScripts(), 1);
     delegate.reset();
     QYHotKeyBinder::shared().unbindAll();
     start();
     EXPECT_EQ(loginScripts(), 1);
+}
+
+TEST_F(AppDelegateTest, TheFirstRunHintSaysThatItAddedTheLoginItemAndWhereToTurnItOff) {
+    auto world = platform::sim::SimScriptableWorld::install();
+    world->setPathToMe("/opt/Quillary");
+    auto noteOfTooltip = [this]() -> std::optional<QString> {
+        platform::RunLoop::main().runFor(1.01);
+        if (!delegate->statusItemNativePopover) return std::nullopt;
+        auto* note = delegate->statusItemNativePopover->findChild<QLabel*>("noteLabel");
+        return note ? std::optional(note->text()) : std::optional(QString());
+    };
+    const QString note = AppDelegate::loginItemAddedNote();
+    EXPECT_TRUE(note.contains("starts when you log in") && note.contains("Start at login") &&
+                note.contains(QString::fromUtf8("Preferences \u2192 General")))
+        << note.toStdString();
+
+    start();
+    ASSERT_EQ(world->loginItems().size(), 1u);
+    EXPECT_EQ(noteOfTooltip(), note);
+
+    // Later runs leave the login item alone and say nothing of it.
+    delegate.reset();
+    QYHotKeyBinder::shared().unbindAll();
+    start();
+    EXPECT_EQ(noteOfTooltip(), QString());
+}
+
+TEST_F(AppDelegateTest, TheFirstRunHintIsSilentWhenTheLoginItemCouldNotBeAdded) {
+    // The login-items service answers nothing (SetUp): no item, no claim of one.
+    start();
+    platform::RunLoop::main().runFor(1.01);
+    ASSERT_TRUE(delegate->statusItemNativePopover);
+    EXPECT_FALSE(delegate->statusItemNativePopover->findChild<QLabel*>("noteLabel"));
+}
+
+TEST_F(AppDelegateTest, TheFirstRunHintGoesWithARefusedHotKeysMessage) {
+    // The message of a refused key shows in the tooltip's stead: it carries the hint.
+    auto world = platform::sim::SimScriptableWorld::install();
+    world->setPathToMe("/opt/Quillary");
+    ui().holdHotKeyElsewhere(platform::keys::tab, optionMask);
+    ::testing::internal::CaptureStderr();
+    start();
+    ::testing::internal::GetCapturedStderr();
+    platform::RunLoop::main().runFor(1.01);
+    ASSERT_EQ(delegate->statusItemMessages.size(), 1u);
+    EXPECT_TRUE(delegate->statusItemMessages[0].body.contains(AppDelegate::loginItemAddedNote()))
+        << delegate->statusItemMessages[0].body.toStdString();
 }
 
 struct StatusMenuCase {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,20 @@ TEST_F(StoreTest, TheDataFileAndItsFolderAreTheOwnersAlone) {
     store.setGroups({makeGroup("Private", 1)});
     qytest::expectOwnerOnlyAcrossSaves(dataFile(), platform::fs::deletingLastPathComponent(dataFile()),
                                        [&] { store.saveData(); });
+}
+
+TEST_F(StoreTest, ADataFileBeyondItsSizeIsNotReadButMovedAsideAndSaid) {
+    writeArchive(dataFile(), Value(Value::Dictionary{{"groups", Value(Value::Array{Value(groupDict("Stored"))})}}));
+    // Grown (sparse: no disk is spent) past the bound.
+    ASSERT_EQ(::truncate(dataFile().c_str(), off_t(qystore::maxDataFileBytes) + 1), 0);
+    TestStore store;
+    testing::internal::CaptureStderr();
+    store.loadData();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.groups().empty());
+    EXPECT_NE(err.find("larger than the 64 MiB such a file may have"), std::string::npos) << err;
+    EXPECT_EQ(filesStartingWith(dataFolder(), "data.plist.unreadable-").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dataFile()));
 }
 
 namespace {

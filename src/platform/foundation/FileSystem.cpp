@@ -134,6 +134,21 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Why `path` must not be taken for the user's own folder: a symbolic link
+// in its place that another user owns, or a folder (after links) of another
+// user. Nothing otherwise: when nothing is there, or no folder, making it or
+// writing into it fails on its own.
+static std::optional<std::string> foreignFolder(const std::string& path, uid_t user) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) return std::nullopt;
+    if (S_ISLNK(link.st_mode) && link.st_uid != user)
+        return path + " is a symbolic link that belongs to another user (uid " + std::to_string(link.st_uid) + ")";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (st.st_uid != user) return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    return std::nullopt;
+}
+
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -168,9 +183,64 @@ bool createDirectory(const std::string& path, std::string* error, Access access)
         if (error) *error = "not a folder: " + p;
         return false;
     }
-    if (ownerOnly && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) {
+    if (!ownerOnly) return true;
+    if (std::optional<std::string> problem = foreignFolder(p, ::geteuid())) {
+        if (error) *error = *problem;
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) {
         setError(error, "cannot set permissions of " + p, errno);
         return false;
+    }
+    return true;
+}
+
+bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user, bool* refused) {
+    const std::string p = trimTrailingSlashes(path);
+    if (refused) *refused = false;
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = why;
+        if (refused) *refused = true;
+        return false;
+    };
+    // What is there already must be the user's own before anything changes.
+    if (std::optional<std::string> problem = foreignFolder(p, user)) return refuse(*problem);
+    if (!createDirectory(p, error, user == ::geteuid() ? Access::OwnerOnly : Access::Usual)) return false;
+    if (std::optional<std::string> problem = foreignFolder(p, user)) return refuse(*problem);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) {
+        setError(error, "cannot set permissions of " + p, errno);
+        return false;
+    }
+    for (const std::string& name : listDirectory(p)) {
+        const std::string file = joinPath(p, name);
+        // Never through a link, and only what is the user's own.
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 077) != 0 &&
+            ::chmod(file.c_str(), st.st_mode & 0700) != 0) {
+            setError(error, "cannot set permissions of " + file, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool preparePrivateFolders(std::string* error) {
+    const std::pair<std::string, const char*> folders[] = {
+        {applicationSupportDirectory(), "data folder"},
+        {configDirectory(), "settings folder"},
+    };
+    for (const auto& [base, what] : folders) {
+        if (base.empty()) continue;
+        const std::string folder = joinPath(base, kBundleIdentifier);
+        std::string why;
+        bool refused = false;
+        // A folder that cannot be made or narrowed (a read-only home) is no
+        // reason not to start: its saves fail then, and say so.
+        if (!preparePrivateFolder(folder, &why, ::geteuid(), &refused) && refused) {
+            if (error)
+                *error = std::string("the ") + what + " " + why + "; Quillary keeps its files only in a folder of your own";
+            return false;
+        }
     }
     return true;
 }
@@ -205,7 +275,13 @@ bool moveItem(const std::string& from, const std::string& to, std::string* error
     return false;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error) {
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error, std::size_t maxBytes) {
     // Opened without blocking, so that a pipe put in a file's place cannot
     // stall the reader; only a regular file is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -220,6 +296,12 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::strin
         ::close(fd);
         return std::nullopt;
     }
+    auto tooLarge = [&] {
+        if (error) *error = path + " is larger than the " + sizeText(maxBytes) + " such a file may have";
+        ::close(fd);
+        return std::nullopt;
+    };
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
     std::vector<uint8_t> bytes;
     if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     uint8_t buf[65536];
@@ -232,6 +314,8 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::strin
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return tooLarge();
         bytes.insert(bytes.end(), buf, buf + n);
     }
     ::close(fd);

@@ -1,6 +1,8 @@
 #pragma once
 // Files and folders on Linux, in the platform's terms.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,11 +41,34 @@ struct FileIdentity {
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 // Makes the folder and its parents; true when it exists afterwards. With
 // OwnerOnly the folders it makes are 0700 and the folder itself, when it
-// already exists and belongs to the user, is narrowed to 0700 as well.
+// already exists, is narrowed to 0700 as well; a folder that belongs to
+// another user, or a symbolic link in its place that another user owns, is
+// refused then (false, *error says which).
 bool createDirectory(const std::string& path, std::string* error = nullptr, Access access = Access::Usual);
+// A private folder of the program as it starts: made when missing (0700),
+// narrowed to 0700, and each regular file in it narrowed to 0600. Refused
+// (false, *refused set, *error says why) when it, or a symbolic link in its
+// place, belongs to anyone but `user`; then nothing is changed. False
+// without *refused when it cannot be made or narrowed (no folder, a
+// read-only parent).
+bool preparePrivateFolder(const std::string& path, std::string* error, uid_t user, bool* refused = nullptr);
+// The program's two private folders, its data folder
+// (applicationSupportDirectory()/app.quillary.Quillary) and its settings
+// folder (configDirectory()/app.quillary.Quillary), prepared as above for
+// the user the program runs as. False only for a refusal (a folder that
+// cannot be made is left to the saves that need it); *error says which
+// folder was refused, and
+// why ("the data folder /home/u/.local/share/app.quillary.Quillary is a
+// symbolic link that belongs to another user (uid 1001); ...").
+bool preparePrivateFolders(std::string* error);
 bool removeFile(const std::string& path, std::string* error = nullptr);
 bool moveItem(const std::string& from, const std::string& to, std::string* error = nullptr);
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error = nullptr);
+// Reads a regular file whole; one larger than maxBytes is refused (*error
+// says so) without being read.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, std::string* error = nullptr,
+                                             std::size_t maxBytes = SIZE_MAX);
+// "64 MiB", "512 KiB", "100 bytes": a size limit as the refusals state it.
+std::string sizeText(std::size_t bytes);
 // Writes a temporary file in the same folder (".<name>.tmp-XXXXXX"), flushes
 // it to disk and renames it over `path`: a reader sees the old file or the
 // new one, never a part. With Access::Usual the file keeps the permissions

@@ -33,7 +33,7 @@ Value::Dictionary load(const std::string& path) {
     if (!fs::isRegularFile(path)) return {};
     std::string error;
     std::optional<Value> root;
-    if (auto bytes = fs::readFile(path, &error)) {
+    if (auto bytes = fs::readFile(path, &error, UserDefaults::maxFileBytes)) {
         PlistError plistError;
         root = plist::read(*bytes, &plistError);
         if (!root) {

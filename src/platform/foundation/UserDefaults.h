@@ -3,11 +3,13 @@
 // in a binary property list at $XDG_CONFIG_HOME/app.quillary.Quillary/defaults.plist
 // (default ~/.config) and written by synchronize() (and at set time), owner
 // only (0600 in a 0700 folder). A file that cannot be read is moved aside as
-// "defaults.plist.unreadable-<UTC time>" when it is loaded, and a save that
+// "defaults.plist.unreadable-<UTC time>" when it is loaded (so is one larger
+// than maxFileBytes, which is never read), and a save that
 // fails is reported on standard error, one line each.
 // Setting or removing a value posts didChangeNotification() on the default
 // notification center, on the calling thread, with the defaults as object.
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ namespace platform {
 
 class UserDefaults {
 public:
+    // The largest settings file read (a few hot keys and flags take a few
+    // hundred bytes); a larger one cannot be read, and is moved aside.
+    static constexpr std::size_t maxFileBytes = 1u << 20;
+
     static UserDefaults& standard();
     // "UserDefaultsDidChange"
     static const std::string& didChangeNotification();

@@ -17,4 +17,10 @@ bool mayWriteDataFile() {
     return b ? b->mayWriteDataFile() : true;
 }
 
+std::optional<std::string> startRefusal() {
+    if (!platform::hasBackend()) return std::nullopt;
+    const auto& b = platform::backend().instance;
+    return b ? b->startRefusal() : std::nullopt;
+}
+
 }  // namespace platform::instance

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +94,11 @@ bool X11InstanceBackend::mayWriteDataFile() {
     return !lockRefused_;
 }
 
+std::optional<std::string> X11InstanceBackend::startRefusal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return startRefusal_;
+}
+
 bool X11InstanceBackend::claim() {
     std::function<void()> found;
     bool claimed = true;
@@ -101,8 +107,15 @@ bool X11InstanceBackend::claim() {
         if (claimed_) return *claimed_;
         const pid_t self = ::getpid();
         pid_t holder = 0;
-        std::optional<bool> locked = takeLock(&holder);
-        if (locked == false) {
+        std::string refusal;
+        std::optional<bool> locked =
+            fs::preparePrivateFolders(&refusal) ? takeLock(&holder, &refusal) : std::optional<bool>(false);
+        if (!refusal.empty()) {
+            // Nothing of this copy may touch those folders.
+            startRefusal_ = refusal;
+            lockRefused_ = true;
+            claimed = false;
+        } else if (locked == false) {
             // Another copy has the data folder: this one must not write it,
             // nor take the display.
             lockRefused_ = true;
@@ -122,23 +135,37 @@ bool X11InstanceBackend::claim() {
     return claimed;
 }
 
-std::optional<bool> X11InstanceBackend::takeLock(pid_t* holder) {
+std::optional<bool> X11InstanceBackend::takeLock(pid_t* holder, std::string* refusal) {
     const std::string support = fs::applicationSupportDirectory();
     if (support.empty()) return std::nullopt;
     const std::string folder = fs::joinPath(support, kBundleIdentifier);
     const std::string path = lockPath(folder);
     std::string error;
-    if (!fs::createDirectory(folder, &error)) {
+    if (!fs::createDirectory(folder, &error, fs::Access::OwnerOnly)) {
         std::fprintf(stderr, "Quillary: the data folder %s cannot be made (%s); another copy would go unnoticed\n",
                      folder.c_str(), error.c_str());
         return std::nullopt;
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Without blocking, so that a named pipe in the lock's place cannot
+    // stall the start; only a regular file is a lock.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
+        if (errno == ELOOP) {
+            *refusal = "the lock " + path + " is a symbolic link, not a regular file; remove it and start Quillary again";
+            return false;
+        }
         std::fprintf(stderr, "Quillary: the lock %s cannot be opened (%s); another copy would go unnoticed\n",
                      path.c_str(), std::strerror(errno));
         return std::nullopt;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *refusal = "the lock " + path + " is not a regular file" + (S_ISFIFO(st.st_mode) ? " (a named pipe)" : "") +
+                   "; remove it and start Quillary again";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // The lock goes with this open file, which no launched program
         // inherits (close-on-exec), and ends with the process.

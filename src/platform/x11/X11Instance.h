@@ -6,6 +6,9 @@
 // process that carries its _NET_WM_PID. A copy on another display with the
 // same data folder meets the lock, one on the same display the selection;
 // either way the holder's pid is what the workspace lists as the other copy.
+// Before the lock the claim prepares the data and settings folders (made
+// and narrowed to the owner, refused when they are not the user's own), and
+// the lock must be a regular file: otherwise the start is refused.
 
 #include <xcb/xcb.h>
 
@@ -27,6 +30,7 @@ public:
 
     bool claim() override;
     bool mayWriteDataFile() override;
+    std::optional<std::string> startRefusal() override;
 
     // The process ids of the other copies that the claim met (none before it).
     std::vector<pid_t> otherCopies() const;
@@ -42,7 +46,9 @@ private:
     // The lock: true when held, false when another process holds it (its pid
     // in *holder, 0 when the file names none); nothing when it cannot be
     // tried at all (the reason is said on standard error).
-    std::optional<bool> takeLock(pid_t* holder);
+    // A lock that must not be used (no regular file) is refused: false, and
+    // *refusal says why.
+    std::optional<bool> takeLock(pid_t* holder, std::string* refusal);
     // The selection, likewise.
     std::optional<bool> takeSelection(pid_t* owner);
 
@@ -50,6 +56,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<bool> claimed_;
     bool lockRefused_ = false;
+    std::optional<std::string> startRefusal_;
     std::vector<pid_t> others_;
     std::function<void()> copiesFound_;
     int lockFd_ = -1;

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/foundation/Installation.h"
 #include "platform/script/Script.h"
 #include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Desktop.h"
@@ -63,6 +64,9 @@ struct AutostartEntry {
     std::string name;
     std::string path;
     bool hidden = false;
+    // The program's own item when it runs installed: the installed desktop
+    // entry's Exec, TryExec, Icon and Comment, taken over as they are.
+    std::string exec, tryExec, icon, comment;
 };
 
 // An Exec argument as the desktop-entry format quotes it.
@@ -132,7 +136,11 @@ bool writeAutostart(const std::string& file, const AutostartEntry& entry, std::s
     GKeyFile* keys = g_key_file_new();
     g_key_file_set_string(keys, kGroup, "Type", "Application");
     g_key_file_set_string(keys, kGroup, "Name", entry.name.c_str());
-    g_key_file_set_string(keys, kGroup, "Exec", execArgument(entry.path).c_str());
+    if (!entry.comment.empty()) g_key_file_set_string(keys, kGroup, "Comment", entry.comment.c_str());
+    const std::string exec = entry.exec.empty() ? execArgument(entry.path) : entry.exec;
+    g_key_file_set_string(keys, kGroup, "Exec", exec.c_str());
+    if (!entry.tryExec.empty()) g_key_file_set_string(keys, kGroup, "TryExec", entry.tryExec.c_str());
+    if (!entry.icon.empty()) g_key_file_set_string(keys, kGroup, "Icon", entry.icon.c_str());
     g_key_file_set_boolean(keys, kGroup, "Hidden", entry.hidden);
     g_key_file_set_boolean(keys, kGroup, "X-GNOME-Autostart-enabled", !entry.hidden);
     GError* gerror = nullptr;
@@ -169,6 +177,30 @@ std::string ownExecutable() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "";
     return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The program's own item starts what its installed desktop entry starts,
+// where it runs installed; from anywhere else its Exec is the program's path.
+void takeOverInstalledEntry(AutostartEntry& entry) {
+    std::optional<installation::Installation> installed = installation::current();
+    if (!installed) return;
+    GKeyFile* keys = g_key_file_new();
+    if (g_key_file_load_from_file(keys, installed->desktopEntry.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        auto value = [keys](const char* key) {
+            gchar* v = g_key_file_get_string(keys, kGroup, key, nullptr);
+            std::string out = v ? v : "";
+            g_free(v);
+            return out;
+        };
+        std::string exec = value("Exec");
+        if (!exec.empty() && samePath(execProgram(exec), installed->program)) {
+            entry.exec = exec;
+            entry.tryExec = value("TryExec");
+            entry.icon = value("Icon");
+            entry.comment = value("Comment");
+        }
+    }
+    g_key_file_free(keys);
 }
 
 }  // namespace
@@ -751,12 +783,15 @@ public:
 
     script::ScriptableLoginItemRef makeLoginItem(const NewObjectProperties& p) override {
         if (!p.path || p.path->empty()) fail(script::errHandlerFailed, "A login item needs a path.");
-        AutostartEntry entry{"", *p.path, p.hidden.value_or(false)};
+        AutostartEntry entry;
+        entry.path = *p.path;
+        entry.hidden = p.hidden.value_or(false);
         std::string stem;
         const std::string me = ownExecutable();
         if (!me.empty() && samePath(*p.path, me)) {
             entry.name = kOwnName;
             stem = withoutDesktopSuffix(kOwnEntryFile);
+            takeOverInstalledEntry(entry);
         } else if (auto desktop = entries::byProgram(*p.path)) {
             entry.name = desktop->name;
             stem = entryFileStem(desktop->id);

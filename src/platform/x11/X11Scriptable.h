@@ -6,7 +6,10 @@
 //     their Name. Making one writes an entry (Type=Application, Name, Exec of
 //     the path, Hidden and X-GNOME-Autostart-enabled for `hidden`); the
 //     program's own item is "app.quillary.Quillary.desktop" named
-//     "Quillary". Deleting one removes its file.
+//     "Quillary"; where the program runs installed, that item starts what
+//     the installed desktop entry starts (its Exec, TryExec, Icon and
+//     Comment), from anywhere else the program's own path. Deleting one
+//     removes its file.
 //   - "Finder" (and the user's file manager by its id) opens files and
 //     folders: a file or folder that its application already shows brings
 //     that window forward; otherwise a folder for the file manager opens

@@ -103,6 +103,9 @@ TEST(UserDefaults, AnUnreadableFileIsSetAsideAndTheRegisteredDefaultsHold) {
         {"not-a-plist", {'x', 'y', 'z'}},
         {"array-root", *platform::plist::writeBinary(Value(Value::Array{Value(1)}))},
         {"date-beyond-range", qytest::plistWithDate(1e300)},
+        // A well-formed settings file, though one past the size a settings file may have.
+        {"beyond-the-size-limit", *platform::plist::writeBinary(Value(Value::Dictionary{
+                                      {"padding", Value(std::string(UserDefaults::maxFileBytes, 'a'))}}))},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
@@ -123,6 +126,9 @@ TEST(UserDefaults, AnUnreadableFileIsSetAsideAndTheRegisteredDefaultsHold) {
         EXPECT_EQ(fs::readFile(fs::joinPath(fs::deletingLastPathComponent(path), names[0])), bytes);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(names[0]), std::string::npos) << said;
+        if (bytes.size() > UserDefaults::maxFileBytes) {
+            EXPECT_NE(said.find("larger than the 1 MiB such a file may have"), std::string::npos) << said;
+        }
 
         // The next save writes a new file and leaves the old one where it went.
         d.set("AppleInterfaceStyle", "Dark");
