@@ -688,13 +688,17 @@ TEST_P(Conformance, OpenDocumentsAreOfferedWithTheirWindowsFramesAndATerminalHas
         std::optional<Rect> frame;
         ASSERT_TRUE(e2e::eventually([&] { return (frame = frameOf(running(c.application), name)).has_value(); }, 20))
             << "it did not open";
+        // Offered at the frame its window has (a manager may still place a
+        // new window after it shows).
         std::optional<QYApplicationDocumentModelList> offered;
         EXPECT_TRUE(e2e::eventually([&] {
             offered = QYAppleScriptManager::openDocumentsOf(running(c.application));
-            return offered && std::any_of(offered->begin(), offered->end(), [&](const auto& d) {
-                       return d->documentPath() == c.path;
+            frame = frameOf(running(c.application), name);
+            return offered && frame && std::any_of(offered->begin(), offered->end(), [&](const auto& d) {
+                       return d->documentPath() == c.path && d->realPosition() && d->realSize() &&
+                              Rect(*d->realPosition(), *d->realSize()) == *frame;
                    });
-        })) << "it is not offered: " << [&] {
+        })) << "it is not offered at its window's frame: " << [&] {
             ScriptError error;
             auto app = running(c.application);
             auto r = AppleScript(QYAppleScriptManager::openDocumentsScript(app ? app->bundleIdentifier().value_or("") : ""))
@@ -702,10 +706,9 @@ TEST_P(Conformance, OpenDocumentsAreOfferedWithTheirWindowsFramesAndATerminalHas
             return r ? "a result of " + std::to_string(r->numberOfItems()) + " items" : error.message;
         }();
         for (const auto& d : offered.value_or(QYApplicationDocumentModelList{})) {
-            if (d->documentPath() != c.path) continue;
-            EXPECT_EQ(d->name(), name);
-            ASSERT_TRUE(d->realPosition() && d->realSize());
-            EXPECT_EQ(Rect(*d->realPosition(), *d->realSize()), *frame) << "not its window's frame";
+            if (d->documentPath() == c.path) {
+                EXPECT_EQ(d->name(), name);
+            }
         }
         desk_->quitAll(c.application);
     }
