@@ -44,6 +44,12 @@ public:
     static std::optional<QYApplicationDocumentModelList> fetchBrowserTabs(const platform::RunningApplicationRef& app);
     static std::optional<QYApplicationDocumentModelList> parseTabsList(const platform::AppleEventDescriptor& result);
     static std::string tabListScript(const std::string& bundleIdentifier);
+    // The files and folders the application's windows show, front to back,
+    // each with its window's frame and id (a browser's tabs are not among
+    // them); none when there are none or the script fails.
+    static std::optional<QYApplicationDocumentModelList> openDocumentsOf(const platform::RunningApplicationRef& app);
+    static std::optional<QYApplicationDocumentModelList> parseOpenDocuments(const platform::AppleEventDescriptor& result);
+    static std::string openDocumentsScript(const std::string& bundleIdentifier);
 
     // ---- Browser tab restore
 

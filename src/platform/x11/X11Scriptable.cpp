@@ -778,6 +778,10 @@ script::ScriptableDocumentRef WindowObject::document() const {
     }
     auto file = documents::documentOfWindow(s.pid, s.title);
     if (!file) return nullptr;
+    // A window's document is a file its application takes as one: what a
+    // terminal's title names is whatever runs in it, never its document.
+    const std::optional<std::string> id = app_->bundleIdentifier();
+    if (!id || !entries::refusalToOpen(*id, *file).empty()) return nullptr;
     return std::make_shared<DocumentObject>(self(), documents::fileName(*file), file);
 }
 
