@@ -154,7 +154,8 @@ TEST_F(QYWindowFramesTest, aWindowThatShrinksTakesItsSizeBeforeItMoves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = openWindow(c.name, c.initial);
-        EXPECT_TRUE(QYApplicationsManager::writeWindowFrame(window->element(), target.origin, target.size));
+        EXPECT_EQ(QYApplicationsManager::writeWindowFrame(window->element(), target.origin, target.size),
+                  QYApplicationsManager::FrameWrite::Done);
         EXPECT_EQ(writes(c.name), c.writes);
         EXPECT_EQ(window->frame(), target);
     }
