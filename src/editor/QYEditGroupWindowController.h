@@ -1,8 +1,14 @@
 #pragma once
 // The edit-group window: the create-group window with a group attached. The
 // rows are the running applications plus the group's own; the group's
-// applications start ticked with the documents stored in the group, and the
-// save action replaces the group's elements through the data manager.
+// applications start ticked with the documents stored in the group (once:
+// what the user ticks, adds or takes out afterwards stays through every
+// refresh), and the save action replaces the group's elements through the
+// data manager.
+
+#include <optional>
+#include <set>
+#include <string>
 
 #include "editor/QYCreateGroupWindowController.h"
 
@@ -27,4 +33,6 @@ protected:
 
 private:
     QYGroupModelRef group_;
+    // The bundle identifiers whose rows were ticked from the group.
+    std::set<std::optional<std::string>> marked_;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Libraries/AXBridge/UIElement.h"
 #include "engine/QYApplicationsManager.h"
 #include "model/QYText.h"
 #include "platform/foundation/OperationQueue.h"
@@ -23,6 +24,25 @@ namespace {
 bool isBundle(const QYApplicationModelRef& application, const std::string& wellKnownId) {
     const auto bundleId = application ? application->bundleId() : std::nullopt;
     return bundleId && qytext::lowercase(*bundleId) == qytext::lowercase(wellKnownId);
+}
+
+// The windows of the running processes of an application.
+std::vector<platform::ax::AXUIElementRef> windowsOf(const QYApplicationModelRef& application) {
+    std::vector<platform::ax::AXUIElementRef> out;
+    const auto bundleId = application ? application->bundleId() : std::nullopt;
+    if (!bundleId) return out;
+    for (const auto& running : platform::workspace::runningApplications()) {
+        const auto id = running ? running->bundleIdentifier() : std::nullopt;
+        if (!id || qytext::lowercase(*id) != qytext::lowercase(*bundleId) || running->isTerminated()) continue;
+        try {
+            auto windows = UIElement::create(platform::ax::createApplication(running->processIdentifier()))
+                               ->attributeAsElementList(platform::ax::attribute::kWindows);
+            if (windows) out.insert(out.end(), windows->begin(), windows->end());
+        } catch (const AXError&) {
+            // An application that does not answer has no window to count.
+        }
+    }
+    return out;
 }
 
 QYApplicationDocumentModelRef documentOfCell(QYSelectableTableCellView* cell) {
@@ -210,7 +230,11 @@ void QYSelectApplicationWindowViewController::reloadDocuments() {
                 documents.push_back(std::make_shared<QYApplicationDocumentModelWrapper>(selected, icon, true));
         }
     }
-    std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+    // A browser's tabs keep the order of their windows and of the tabs in
+    // each (as the browser lists them), ahead of files, which go by name.
+    auto isTab = [](const auto& wrapper) { return wrapper->document && wrapper->document->isTab(); };
+    std::stable_sort(documents.begin(), documents.end(), [&](const auto& a, const auto& b) {
+        if (isTab(a) || isTab(b)) return isTab(a) && !isTab(b);
         return QYDataManager::localizedLess(a->name(), b->name());
     });
     tableView->reloadData();
@@ -314,6 +338,7 @@ void QYSelectApplicationWindowViewController::addFileAction() {
     }
     const QUrl parsed(QString::fromStdString(url));
     const std::string path = parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : url;
+    if (finder) windowsBeforeOpen_ = windowsOf(application_);
     QPointer<QWidget> self(this);
     QYApplicationModelRef application = application_;
     QYApplicationsManager::shared().operationQueue().addOperation([self, this, path, application] {
@@ -359,6 +384,7 @@ void QYSelectApplicationWindowViewController::confirmFileAction() {
             QYLocalized("Ok").toStdString());
         return;
     }
+    windowsBeforeOpen_.reset();
     application_->appendUserDocument(openedDocument);
     application_->appendSelectedDocument(openedDocument);
     if (delegate) delegate->applicationDocumentsChanged(application_);
@@ -368,6 +394,23 @@ void QYSelectApplicationWindowViewController::confirmFileAction() {
 }
 
 void QYSelectApplicationWindowViewController::cancelFileAction() {
+    // The file manager's window that showed the folder goes again; one it
+    // showed before is the user's and stays.
+    if (openedDocument && windowsBeforeOpen_) {
+        for (const auto& window : windowsOf(application_)) {
+            UIElementRef element = UIElement::create(window);
+            const bool before = std::any_of(windowsBeforeOpen_->begin(), windowsBeforeOpen_->end(),
+                                            [&](const auto& w) { return *UIElement::create(w) == *element; });
+            if (before) continue;
+            try {
+                if (UIElementRef close = element->attributeAsOptionalElement(platform::ax::attribute::kCloseButton))
+                    close->performAction(platform::ax::action::kPress);
+            } catch (const AXError&) {
+                // Gone meanwhile.
+            }
+        }
+    }
+    windowsBeforeOpen_.reset();
     openedDocument.reset();
     setState(ViewState::normal);
 }

@@ -17,6 +17,7 @@
 
 #include "model/QYApplicationDocumentModel.h"
 #include "model/QYApplicationModel.h"
+#include "platform/ax/AX.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "views/QYSelectableTableCellView.h"
 
@@ -127,4 +128,7 @@ private:
 
     ViewState state_ = ViewState::normal;
     QYApplicationModelRef application_;
+    // The file manager's windows before it opened a folder for Add Folder;
+    // a window it opened for it is closed again by Cancel.
+    std::optional<std::vector<platform::ax::AXUIElementRef>> windowsBeforeOpen_;
 };

@@ -50,6 +50,7 @@ void QYApplicationsManager::showGroup(const QYGroupModelRef& chosen) {
         std::lock_guard<std::mutex> lock(mutex_);
         lastGroupShown_ = group;
     }
+    startSwitch();
     platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupsDataRefreshed);
     for (const QYGroupElementModelRef& element : group->elements()) {
         auto queue = std::make_shared<platform::OperationQueue>("QYGroupElementShowOperation");
@@ -94,6 +95,41 @@ std::string QYApplicationsManager::openWithOpenTool(const std::string& bundleId,
     return runCommand(openToolPath(), {"-b", bundleId, path});
 }
 
+void QYApplicationsManager::startSwitch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    documentsOpened_.clear();
+}
+
+std::string QYApplicationsManager::openDocumentOnce(const std::string& bundleId,
+                                                    const QYApplicationDocumentModelRef& document) {
+    std::optional<std::string> path = document ? document->documentPath() : std::nullopt;
+    if (!path) return "The document has no path.";
+    const std::string key = bundleId + "\n" + *path;
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened = documentsOpened_.count(key) != 0;
+    }
+    if (opened) {
+        QYAppleScriptManager::focusDocumentWindow(bundleId, document->name(), *path);
+        return "";
+    }
+    std::string failure;
+    if (QYIsFileManager(bundleId)) {
+        failure = openWithOpenTool(bundleId, *path);
+    } else if (QYIsTerminal(bundleId)) {
+        if (!QYAppleScriptManager::focusDocumentWindow(bundleId, document->name(), *path))
+            failure = openWithOpenTool(bundleId, *path);
+    } else if (!QYAppleScriptManager::openDocument(bundleId, *path)) {
+        failure = openWithOpenTool(bundleId, *path);
+    }
+    if (failure.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        documentsOpened_.insert(key);
+    }
+    return failure;
+}
+
 void QYApplicationsManager::openFile(const std::string& path, const QYApplicationModelRef& application,
                                      const OpenFileCompletion& completion) {
     std::optional<std::string> bundleId = application ? application->bundleId() : std::nullopt;
@@ -121,16 +157,12 @@ void QYApplicationsManager::showApplication(const QYGroupElementModelRef& chosen
     if (!application) return;
     QYApplicationDocumentModelList documents = element->documents();
     bool needsShow = documents.empty();
+    startSwitch();
     for (const QYApplicationDocumentModelRef& document : documents) {
         std::optional<std::string> bundleId = application->bundleId();
         std::optional<std::string> path = document->documentPath();
-        if (!bundleId || !path || QYIsFileManager(*bundleId)) {
+        if (!bundleId || !path || QYIsFileManager(*bundleId) || !openDocumentOnce(*bundleId, document).empty())
             needsShow = true;
-        } else if (QYIsTerminal(*bundleId)) {
-            if (!QYAppleScriptManager::focusDocumentWindow(*bundleId, document->name(), *path)) needsShow = true;
-        } else if (!QYAppleScriptManager::openDocument(*bundleId, *path)) {
-            needsShow = true;
-        }
     }
     if (needsShow) {
         followCapturedWindow(element);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -111,6 +112,15 @@ public:
     // ---- Commands and file opening (calling thread)
     std::string runCommand(const std::string& launchPath, const std::vector<std::string>& arguments);
     std::string openWithOpenTool(const std::string& bundleId, const std::string& path);
+    // Opens a document with the application of the id (the file manager and
+    // a terminal as their kinds need), once per switch: once it opened,
+    // asking again before the next switch starts only brings forward a
+    // window that shows it and launches nothing. "" when it opened or had
+    // been opened; else what failed.
+    std::string openDocumentOnce(const std::string& bundleId, const QYApplicationDocumentModelRef& document);
+    // A switch starts (showGroup and showApplication say it): every document
+    // may be opened once again.
+    void startSwitch();
     using OpenFileCompletion =
         std::function<void(QYApplicationDocumentModelRef document, std::optional<std::string> error)>;
     void openFile(const std::string& path, const QYApplicationModelRef& application,
@@ -147,6 +157,8 @@ private:
 
     mutable std::mutex mutex_;
     QYGroupModelRef lastGroupShown_;
+    // The documents opened since the last switch started, as "id\npath".
+    std::set<std::string> documentsOpened_;
     std::shared_ptr<QYCommandRunner> commandRunner_;
     std::string openToolPath_;
 };

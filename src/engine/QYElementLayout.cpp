@@ -19,15 +19,7 @@ constexpr int kDocumentFrameAttempts = 15;
 
 void QYApplicationsManager::openDocumentWindow(const std::string& bundleId,
                                                const QYApplicationDocumentModelRef& document) {
-    std::optional<std::string> path = document->documentPath();
-    if (!path) return;
-    if (QYIsTerminal(bundleId)) {
-        QYAppleScriptManager::focusDocumentWindow(bundleId, document->name(), *path);
-    } else if (QYIsFileManager(bundleId)) {
-        openWithOpenTool(bundleId, *path);
-    } else {
-        QYAppleScriptManager::openDocument(bundleId, *path);
-    }
+    (void)openDocumentOnce(bundleId, document);
 }
 
 bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element) {

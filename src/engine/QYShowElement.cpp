@@ -122,7 +122,21 @@ bool QYApplicationsManager::pollDocumentWindow(const QYApplicationModelRef& appl
     std::optional<int> pid = application->pid();
     if (!pid) return false;
     std::optional<Value::Array> windows = windowList(static_cast<pid_t>(*pid));
-    if (!windows || windows->empty() || static_cast<int>(windows->size()) <= waitedFor) return false;
+    if (!windows || windows->empty()) return false;
+    // A document that opens as a tab of a window already there comes with no
+    // window of its own: it shows in that window's title, and is not waited for.
+    const std::string name = document->name();
+    for (const Value& entry : *windows) {
+        if (!entry.isElement() || !entry.element() || name.empty()) continue;
+        try {
+            UIElementRef window = UIElement::create(entry.element());
+            if (window->attributeAsString(attribute::kTitle) != name) continue;
+            document->setAxWindow(window);
+            return true;
+        } catch (const AXError&) {
+        }
+    }
+    if (static_cast<int>(windows->size()) <= waitedFor) return false;
     const Value& front = windows->front();
     if (!front.isElement() || !front.element()) return false;
     ax::AXUIElementRef frontmost = front.element();
@@ -199,16 +213,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         // still takes part in the reveal step by its name.
         if (!bundleId || !path) continue;
 
-        std::string failure;
-        if (QYIsFileManager(*bundleId)) {
-            failure = openWithOpenTool(*bundleId, *path);
-        } else if (QYIsTerminal(*bundleId)) {
-            if (!QYAppleScriptManager::focusDocumentWindow(*bundleId, document->name(), *path))
-                failure = openWithOpenTool(*bundleId, *path);
-        } else if (!QYAppleScriptManager::openDocument(*bundleId, *path)) {
-            failure = openWithOpenTool(*bundleId, *path);
-        }
-        if (!failure.empty() || !windowControl) continue;
+        if (!openDocumentOnce(*bundleId, document).empty() || !windowControl) continue;
 
         if (UIElementRef known = document->axWindow()) {
             try {

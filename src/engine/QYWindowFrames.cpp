@@ -100,20 +100,29 @@ QYApplicationsManager::FrameWrite QYApplicationsManager::writeWindowFrame(const 
     UIElementRef wrapped = UIElement::create(window);
     std::optional<CurrentFrame> current = readCurrentFrame(*wrapped);
     if (!current) return FrameWrite::Failed;
-    auto failure = [](const AXError& error) {
-        return error.code() == ax::kAXErrorCannotComplete ? FrameWrite::Refused : FrameWrite::Failed;
-    };
-    try {
+    auto writePosition = [&] {
         if (!current->position || current->position->x != position.x || current->position->y != position.y)
             wrapped->setAttribute(attribute::kPosition, AttributeValue(position));
-    } catch (const AXError& error) {
-        return failure(error);
-    }
-    try {
+    };
+    auto writeSize = [&] {
         if (!current->size || current->size->width != size.width || current->size->height != size.height)
             wrapped->setAttribute(attribute::kSize, AttributeValue(size));
+    };
+    // A window that shrinks takes its size first: moved first at its larger
+    // size, it may not fit there, and a manager that keeps windows on the
+    // screen puts it elsewhere.
+    const bool shrinks =
+        current->size && size.width <= current->size->width && size.height <= current->size->height;
+    try {
+        if (shrinks) {
+            writeSize();
+            writePosition();
+        } else {
+            writePosition();
+            writeSize();
+        }
     } catch (const AXError& error) {
-        return failure(error);
+        return error.code() == ax::kAXErrorCannotComplete ? FrameWrite::Refused : FrameWrite::Failed;
     }
     return FrameWrite::Done;
 }

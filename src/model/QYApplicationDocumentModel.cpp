@@ -25,6 +25,7 @@ QYApplicationDocumentModel::QYApplicationDocumentModel(const Value::Dictionary& 
     if (const Value* v = entry(dictionary, "documentPath"); v && v->string()) documentPath_ = *v->string();
     if (const Value* v = entry(dictionary, "isTab"); v && v->boolean()) isTab_ = *v->boolean();
     if (const Value* v = entry(dictionary, "tabOrderNumber"); v && v->integer()) tabOrderNumber_ = *v->integer();
+    if (const Value* v = entry(dictionary, "windowId"); isTab_ && v && v->integer()) setWindowId(*v->integer());
 }
 
 QYApplicationDocumentModelRef QYApplicationDocumentModel::withPath(const std::string& path) {
@@ -43,10 +44,13 @@ QY_LOCKED_FIELD(QYApplicationDocumentModel, bool, userSelected, setUserSelected,
 
 Value::Dictionary QYApplicationDocumentModel::dictionaryRepresentation() const {
     Value::Dictionary d = QYSimpleWindowModel::dictionaryRepresentation();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     d["name"] = name_;
     if (documentPath_) d["documentPath"] = *documentPath_;
     d["isTab"] = isTab_;
     d["tabOrderNumber"] = tabOrderNumber_;
+    const bool tab = isTab_;
+    lock.unlock();
+    if (std::optional<int64_t> window = windowId(); tab && window) d["windowId"] = *window;
     return d;
 }

@@ -24,7 +24,8 @@ public:
     QYApplicationDocumentModel(const std::string& name, const std::string& documentPath, bool isTab,
                                int64_t tabOrderNumber);
     // Reads the dictionary form (frame keys, "name", "documentPath", "isTab",
-    // "tabOrderNumber"); missing or mistyped keys keep the initial values.
+    // "tabOrderNumber", and a tab's "windowId", the window it was read from);
+    // missing or mistyped keys keep the initial values.
     // The name is not decoded here.
     explicit QYApplicationDocumentModel(const platform::Value::Dictionary& dictionary);
 
@@ -45,7 +46,9 @@ public:
     void setUserSelected(bool selected);
 
     // The frame keys followed by "name", "documentPath" (when present),
-    // "isTab" and "tabOrderNumber".
+    // "isTab", "tabOrderNumber" and, for a tab with one, "windowId": the
+    // tabs of one browser window go back into one window, also when two
+    // windows had the same frame.
     platform::Value::Dictionary dictionaryRepresentation() const override;
 
 private:

@@ -156,18 +156,19 @@ std::optional<QYApplicationDocumentModelList> QYApplicationModel::documents() {
     QYApplicationDocumentModelList user = userDocuments();
     QYApplicationDocumentModelList result = user;
     if (RunningApplicationRef app = runningApplication()) {
-        if (auto tabs = QYAppleScriptManager::tabsOfBrowser(app)) {
-            for (const QYApplicationDocumentModelRef& tab : *tabs) {
-                std::optional<std::string> tabPath = comparablePath(tab->documentPath());
-                bool known = false;
-                for (const QYApplicationDocumentModelRef& document : user) {
-                    if (comparablePath(document->documentPath()) == tabPath) {
-                        known = true;
-                        break;
-                    }
+        // A browser's tabs; any other application's open files and folders.
+        std::optional<QYApplicationDocumentModelList> open = QYAppleScriptManager::tabsOfBrowser(app);
+        if (!open) open = QYAppleScriptManager::openDocumentsOf(app);
+        for (const QYApplicationDocumentModelRef& document : open.value_or(QYApplicationDocumentModelList{})) {
+            std::optional<std::string> path = comparablePath(document->documentPath());
+            bool known = false;
+            for (const QYApplicationDocumentModelRef& mine : user) {
+                if (comparablePath(mine->documentPath()) == path) {
+                    known = true;
+                    break;
                 }
-                if (!known) result.push_back(tab);
             }
+            if (!known) result.push_back(document);
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);

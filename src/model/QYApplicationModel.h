@@ -109,10 +109,12 @@ public:
     std::optional<std::string> storedBundlePath() const;
     void setStoredBundlePath(std::optional<std::string> path);
 
-    // The user's documents followed by the browser tabs of the running
-    // application that match none of them; built fresh on every read and
-    // kept as cachedDocuments. Absent instead of an empty list. Runs the
-    // tab-list script on the calling thread.
+    // The user's documents followed by what the running application has
+    // open that matches none of them: a browser's tabs, another
+    // application's files and folders (each with its window's frame); built
+    // fresh on every read and kept as cachedDocuments. Absent instead of an
+    // empty list. Runs the tab-list or open-documents script on the calling
+    // thread.
     std::optional<QYApplicationDocumentModelList> documents();
     std::optional<QYApplicationDocumentModelList> cachedDocuments() const;
 

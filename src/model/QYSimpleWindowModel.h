@@ -36,7 +36,8 @@ public:
 
     std::optional<platform::Rect> screenRect() const;
     void setScreenRect(std::optional<platform::Rect> rect);
-    // Never stored.
+    // The window the record was read from; stored only for a browser tab
+    // (QYApplicationDocumentModel).
     std::optional<int64_t> windowId() const;
     void setWindowId(std::optional<int64_t> windowId);
     // The window's accessibility element while the program runs; never stored.

@@ -122,6 +122,87 @@ std::string QYAppleScriptManager::tabListScript(const std::string& bundleIdentif
         .str();
 }
 
+std::string QYAppleScriptManager::openDocumentsScript(const std::string& bundleIdentifier) {
+    return ScriptText()
+        .line("tell application id " + quoted(bundleIdentifier))
+        .line("set documentsList to {}")
+        .line("repeat with i from 1 to the count of windows")
+        .line("set documentPath to \"\"")
+        .line("if exists window i then")
+        .line("try")
+        .line("set currentDocument to document of window i")
+        .line("set fileUrl to file of currentDocument")
+        .line("set filePath to fileUrl as alias")
+        .line("set documentPath to POSIX path of filePath")
+        .line("end try")
+        .line("if documentPath = \"\" then")
+        .line("try")
+        .line("set currentUrl to target of window i as alias")
+        .line("set documentPath to POSIX path of currentUrl")
+        .line("end try")
+        .line("end if")
+        .line("if documentPath is not \"\" then")
+        .line("set winBounds to bounds of window i")
+        .line("set winId to id of window i")
+        .line("set end of documentsList to {winBounds, documentPath, winId}")
+        .line("end if")
+        .line("end if")
+        .line("end repeat")
+        .line("return documentsList")
+        .last("end tell")
+        .str();
+}
+
+std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::openDocumentsOf(
+    const platform::RunningApplicationRef& app) {
+    if (!app || app->isTerminated()) return std::nullopt;
+    std::optional<std::string> bundleId = app->bundleIdentifier();
+    if (!bundleId) return std::nullopt;
+    std::optional<AppleEventDescriptor> result = runScript(openDocumentsScript(*bundleId));
+    if (!result) return std::nullopt;
+    return parseOpenDocuments(*result);
+}
+
+std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::parseOpenDocuments(
+    const AppleEventDescriptor& result) {
+    int64_t count = result.numberOfItems();
+    if (count <= 0) return std::nullopt;
+    QYApplicationDocumentModelList documents;
+    for (int64_t index = 1; index <= count; ++index) {
+        std::optional<AppleEventDescriptor> item = result.descriptorAtIndex(index);
+        if (!item) continue;
+        std::optional<Value::Array> values = arrayValue(*item);
+        if (!values || values->size() != 3) continue;
+        const Value::Array* bounds = (*values)[0].array();
+        const std::string* path = (*values)[1].string();
+        const std::string* windowId = (*values)[2].string();
+        if (!bounds || bounds->size() != 4 || !path || path->empty() || path->front() != '/' || !windowId) continue;
+        int64_t edges[4];
+        bool readable = true;
+        for (std::size_t i = 0; i < 4 && readable; ++i) {
+            const std::string* text = (*bounds)[i].string();
+            std::optional<int64_t> edge = text ? integerText(*text) : std::nullopt;
+            if (edge) edges[i] = *edge;
+            readable = edge.has_value();
+        }
+        if (!readable || edges[2] < edges[0] || edges[3] < edges[1]) continue;
+        // A folder's POSIX path ends in "/"; its name is its last component.
+        std::string file = *path;
+        while (file.size() > 1 && file.back() == '/') file.pop_back();
+        const bool known = std::any_of(documents.begin(), documents.end(), [&](const auto& d) {
+            return d->documentPath() == file;
+        });
+        if (known) continue;  // one document per file, at its front window's frame
+        auto document = QYApplicationDocumentModel::withPath(file);
+        document->setWindowId(integerText(*windowId));
+        const double left = double(edges[0]), top = double(edges[1]);
+        document->setFrame(platform::Point{left, top}, platform::Size{double(edges[2]) - left, double(edges[3]) - top});
+        documents.push_back(std::move(document));
+    }
+    if (documents.empty()) return std::nullopt;
+    return documents;
+}
+
 std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::tabsOfBrowser(
     const platform::RunningApplicationRef& app) {
     if (!app) return std::nullopt;
@@ -214,7 +295,10 @@ void QYAppleScriptManager::restoreBrowserTabs(const QYApplicationModelRef& appli
         if (!document) continue;
         std::optional<Frame> frame = restoreFrame(*document);
         if (!frame) continue;
+        // The window a tab was read from, where it is known: two windows
+        // with one frame (both maximised) stay two.
         std::string key = frameKey(*frame);
+        if (std::optional<int64_t> window = document->windowId()) key += " window " + std::to_string(*window);
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (it == groups.end()) {
             groups.emplace_back(key, QYApplicationDocumentModelList{document});
@@ -222,8 +306,18 @@ void QYAppleScriptManager::restoreBrowserTabs(const QYApplicationModelRef& appli
             it->second.push_back(document);
         }
     }
-    platform::OperationQueue::main().addOperation(
+    tabRestoreQueue().addOperation(
         [groups = std::move(groups), bundleId = *bundleId] { reopenTabGroups(groups, bundleId); });
+}
+
+platform::OperationQueue& QYAppleScriptManager::tabRestoreQueue() {
+    static platform::OperationQueue* queue = [] {
+        // Never destroyed: a work item may still wait for a browser at exit.
+        auto* q = new platform::OperationQueue("tab restore");
+        q->setMaxConcurrentOperationCount(1);
+        return q;
+    }();
+    return *queue;
 }
 
 std::string QYAppleScriptManager::tabURL(const std::string& documentPath) {

@@ -5,7 +5,8 @@
 // the window at a point. Class-level operations only; no state.
 //
 // Every script runs synchronously on the calling thread, except the tab
-// restore, which queues its scripts on the main operation queue. A script
+// restore, which queues its scripts on a serial queue of its own, so that
+// the main queue keeps answering while a browser is at work. A script
 // that cannot be compiled or run gives no result, which the operations read
 // as an empty one (no tabs, false, the empty text).
 //
@@ -21,6 +22,7 @@
 
 #include "model/QYApplicationDocumentModel.h"
 #include "model/QYApplicationModel.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/script/Script.h"
 #include "platform/workspace/Workspace.h"
@@ -42,6 +44,12 @@ public:
     static std::optional<QYApplicationDocumentModelList> fetchBrowserTabs(const platform::RunningApplicationRef& app);
     static std::optional<QYApplicationDocumentModelList> parseTabsList(const platform::AppleEventDescriptor& result);
     static std::string tabListScript(const std::string& bundleIdentifier);
+    // The files and folders the application's windows show, front to back,
+    // each with its window's frame and id (a browser's tabs are not among
+    // them); none when there are none or the script fails.
+    static std::optional<QYApplicationDocumentModelList> openDocumentsOf(const platform::RunningApplicationRef& app);
+    static std::optional<QYApplicationDocumentModelList> parseOpenDocuments(const platform::AppleEventDescriptor& result);
+    static std::string openDocumentsScript(const std::string& bundleIdentifier);
 
     // ---- Browser tab restore
 
@@ -52,12 +60,13 @@ public:
         double width = 0;
         double height = 0;
     };
-    // Documents grouped by the text key of their frame: the groups in the
-    // order their first document arrived, each list in arrival order.
+    // Documents grouped by the text key of their frame and the window they
+    // were read from (where known): the groups in the order their first
+    // document arrived, each list in arrival order.
     using FrameGroups = std::vector<std::pair<std::string, QYApplicationDocumentModelList>>;
 
-    // Groups the documents by frame and queues one work item on the main
-    // operation queue that reopens each group in one browser window; returns
+    // Groups the documents by frame and window and queues one work item on the tab
+    // restore queue that reopens each group in one browser window; returns
     // at once. Nothing is queued for an application without bundle
     // identifier.
     static void restoreBrowserTabs(const QYApplicationModelRef& application,
@@ -65,7 +74,10 @@ public:
     // The URL a tab document is reopened at: its path, or for a local file
     // (a tab's file URL is kept as the file's path) the file's URL.
     static std::string tabURL(const std::string& documentPath);
-    // The body of the work item (main thread).
+    // The serial queue of the tab restore: work items run one after the
+    // other in the order queued, never on the main thread.
+    static platform::OperationQueue& tabRestoreQueue();
+    // The body of the work item.
     static void reopenTabGroups(const FrameGroups& groups, const std::string& bundleIdentifier);
     static std::string findWindowScript(const std::string& bundleIdentifier, const std::vector<std::string>& urls,
                                         const std::vector<std::string>& usedWindowIds);

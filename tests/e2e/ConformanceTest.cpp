@@ -28,6 +28,7 @@
 #include "platform/x11/X11AX.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
+#include "scripting/QYAppleScriptManager.h"
 
 using namespace platform;
 using namespace platform::ax;
@@ -100,6 +101,7 @@ public:
         spec.name = "Terminal";
         spec.bundleIdentifier = "debian-xterm";
         spec.bundlePath = "/usr/share/applications/debian-xterm.desktop";
+        spec.opensDocuments = false;  // a terminal emulator
         auto app = sim::SimDesktop::shared().launch(spec);
         auto window = app->addWindow(title, Rect{40, 40, 500, 300});
         apps_.push_back(app);
@@ -697,6 +699,96 @@ TEST_P(Conformance, ReopeningAnOpenDocumentLeavesOneWindow) {
         EXPECT_EQ(documentWindows().size(), 1u);
         desk_->quitAll(c.application);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// What an application has open is offered for a group: each file or folder
+// its windows show, with the frame of its window. A terminal shows no
+// document, even with a title that names an existing file, and is handed
+// none: for it a file is a command.
+TEST_P(Conformance, OpenDocumentsAreOfferedWithTheirWindowsFramesAndATerminalHasNone) {
+    if (GetParam() == "sim") sim::SimScriptableWorld::install();
+    char folder[] = "/tmp/quillary-offered.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string notes = std::string(folder) + "/offered notes.txt";
+    const std::string shelf = std::string(folder) + "/offered shelf";
+    ASSERT_TRUE(std::ofstream(notes) << "notes\n");
+    std::filesystem::create_directory(shelf);
+    auto running = [](const std::string& id) -> RunningApplicationRef {
+        for (const auto& app : workspace::runningApplications())
+            if (!app->isTerminated() && app->bundleIdentifier() == id) return app;
+        return nullptr;
+    };
+    // The frame of the application's window that reads as the name.
+    auto frameOf = [](const RunningApplicationRef& app, const std::string& name) -> std::optional<Rect> {
+        Value windows;
+        if (!app || copyAttributeValue(createApplication(app->processIdentifier()), "AXWindows", &windows) !=
+                        kAXErrorSuccess || !windows.array())
+            return std::nullopt;
+        for (const auto& w : *windows.array()) {
+            Value title, position, size;
+            if (copyAttributeValue(w.element(), "AXTitle", &title) == kAXErrorSuccess && title == Value(name) &&
+                copyAttributeValue(w.element(), "AXPosition", &position) == kAXErrorSuccess &&
+                copyAttributeValue(w.element(), "AXSize", &size) == kAXErrorSuccess && position.axValue() &&
+                size.axValue())
+                return Rect(position.axValue()->point, size.axValue()->size);
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* what;
+        std::string application;
+        std::string path;
+    } cases[] = {{"a text file in its editor", desk_->documentEditor(), notes},
+                 {"a folder in the file manager", desk_->fileManager(), shelf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.application.empty()) {
+            ADD_FAILURE() << "no application for " << c.what;
+            continue;
+        }
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        // A folder as a user opens it from a shell: Thunar's title names it
+        // by its last component only, and its command line gives the path.
+        std::unique_ptr<e2e::Client> started;
+        if (GetParam() == "x11" && c.path == shelf && c.application == "thunar") {
+            started = std::make_unique<e2e::Client>(std::vector<std::string>{"thunar", c.path});
+        } else {
+            ASSERT_TRUE(workspace::openFile(c.path, c.application));
+        }
+        std::optional<Rect> frame;
+        ASSERT_TRUE(e2e::eventually([&] { return (frame = frameOf(running(c.application), name)).has_value(); }, 20))
+            << "it did not open";
+        // Offered at the frame its window has (a manager may still place a
+        // new window after it shows).
+        std::optional<QYApplicationDocumentModelList> offered;
+        EXPECT_TRUE(e2e::eventually([&] {
+            offered = QYAppleScriptManager::openDocumentsOf(running(c.application));
+            frame = frameOf(running(c.application), name);
+            return offered && frame && std::any_of(offered->begin(), offered->end(), [&](const auto& d) {
+                       return d->documentPath() == c.path && d->realPosition() && d->realSize() &&
+                              Rect(*d->realPosition(), *d->realSize()) == *frame;
+                   });
+        })) << "it is not offered at its window's frame: " << [&] {
+            ScriptError error;
+            auto app = running(c.application);
+            auto r = AppleScript(QYAppleScriptManager::openDocumentsScript(app ? app->bundleIdentifier().value_or("") : ""))
+                         .executeAndReturnError(&error);
+            return r ? "a result of " + std::to_string(r->numberOfItems()) + " items" : error.message;
+        }();
+        for (const auto& d : offered.value_or(QYApplicationDocumentModelList{})) {
+            if (d->documentPath() == c.path) {
+                EXPECT_EQ(d->name(), name);
+            }
+        }
+        desk_->quitAll(c.application);
+    }
+
+    Subject term = desk_->open(notes);
+    RunningApplicationRef terminal = workspace::runningApplication(term.pid);
+    ASSERT_TRUE(terminal);
+    EXPECT_FALSE(QYAppleScriptManager::openDocumentsOf(terminal)) << "a terminal's title taken for a document";
+    EXPECT_FALSE(workspace::openFile(notes, *terminal->bundleIdentifier())) << "a document handed to a terminal";
     std::filesystem::remove_all(folder);
 }
 

@@ -165,6 +165,142 @@ TEST(DocumentWindows, ThreeSwitchesPutEachDocumentsWindowAtItsFrameWithoutAnothe
     fsys::remove_all(folder);
 }
 
+// What the user has open is offered for a group as the create-group and
+// edit windows list it: a mousepad text, an atril PDF and a Thunar folder,
+// each at its window's frame; nothing of an xterm whose title names an
+// existing program. The group made of what is offered holds each document
+// at that frame.
+TEST(DocumentWindows, OpenDocumentsAndFoldersAreOfferedAtTheirWindowsFrames) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    for (const char* p : {"/usr/bin/mousepad", "/usr/bin/atril", "/usr/bin/thunar"})
+        if (!e2e::installed(p)) GTEST_SKIP() << "no " << p;
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    char folder[] = "/tmp/quillary-offered.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string program = std::string(folder) + "/run-me";
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << folder << "/ran'\n";
+    ::chmod(program.c_str(), 0755);
+    struct Open {
+        std::string application;
+        std::string path;
+        std::vector<std::string> argv;
+        Rect frame;
+        uint32_t window = 0;
+    } open[] = {
+        {"org.xfce.mousepad", std::string(folder) + "/notes.txt", {"mousepad", "--opening-mode=window"}, Rect(40, 40, 600, 400)},
+        {"atril", std::string(folder) + "/paper.pdf", {"atril"}, Rect(700, 60, 560, 420)},
+        {"thunar", std::string(folder) + "/Project Shelf", {"thunar"}, Rect(220, 520, 640, 440)},
+    };
+    std::ofstream(open[0].path) << "notes\n";
+    writePdf(open[1].path);
+    fsys::create_directory(open[2].path);
+    std::vector<std::unique_ptr<e2e::Client>> clients;
+    for (auto& o : open) {
+        o.argv.push_back(o.path);
+        clients.push_back(std::make_unique<e2e::Client>(o.argv));
+        o.window = windowNaming(fsys::path(o.path).filename().string());
+        ASSERT_NE(o.window, 0u) << o.path << " showed no window";
+        e2e::placeFrame(o.window, o.frame);
+        if (auto placed = e2e::frameOf(o.window)) o.frame = *placed;
+    }
+    // A terminal whose title names the program, as anything run in it may set it.
+    e2e::Client terminal(e2e::xtermArgs(program, 0, "80x24+900+500"));
+    ASSERT_NE(terminal.waitForWindow(), 0u);
+
+    for (auto& o : open) {
+        SCOPED_TRACE(o.application);
+        QYApplicationModelRef app = record(o.application);
+        ASSERT_TRUE(app);
+        std::optional<QYApplicationDocumentModelList> offered;
+        EXPECT_TRUE(e2e::eventually([&] {
+            offered = app->documents();
+            return offered && offered->size() == 1 && offered->front()->documentPath() == o.path;
+        })) << "not offered alone";
+        if (!offered || offered->empty()) continue;
+        const auto& d = offered->front();
+        EXPECT_EQ(d->name(), fsys::path(o.path).filename().string());
+        ASSERT_TRUE(d->realPosition() && d->realSize());
+        EXPECT_EQ(Rect(*d->realPosition(), *d->realSize()), o.frame);
+
+        // A group of what is offered keeps the document at its window's frame.
+        app->setSelectedDocuments(*offered);
+        QYGroupModelRef group = QYDataManager::shared().createGroup({app});
+        ASSERT_EQ(group->elements().size(), 1u);
+        auto documents = group->elements().front()->documents();
+        ASSERT_EQ(documents.size(), 1u);
+        EXPECT_EQ(documents.front()->documentPath(), o.path);
+        ASSERT_TRUE(documents.front()->realPosition() && documents.front()->realSize());
+        EXPECT_EQ(Rect(*documents.front()->realPosition(), *documents.front()->realSize()), o.frame);
+    }
+    QYApplicationModelRef xterm = record("debian-xterm");
+    ASSERT_TRUE(xterm);
+    EXPECT_FALSE(xterm->documents()) << "a terminal's title was offered as its document";
+    EXPECT_FALSE(fsys::exists(std::string(folder) + "/ran"));
+    for (const auto& c : clients) ::kill(c->pid(), SIGTERM);
+    fsys::remove_all(folder);
+}
+
+// An editor that opens a second file as a tab of its first window (Mousepad
+// through its session-bus instance): two files captured in two windows come
+// back, with the editor not running, each in a window of its own at its
+// frame, and the switch ends without waiting for windows that never come.
+TEST(DocumentWindows, TwoFilesOfATabbedEditorComeBackInWindowsOfTheirOwn) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/mousepad")) GTEST_SKIP() << "no mousepad";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    char folder[] = "/tmp/quillary-tabs.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    struct Document {
+        std::string path;
+        Rect frame;
+        uint32_t window = 0;
+    } documents[] = {{std::string(folder) + "/left.txt", Rect(40, 60, 560, 420)},
+                     {std::string(folder) + "/right.txt", Rect(700, 80, 600, 380)}};
+    for (const auto& d : documents) std::ofstream(d.path) << fsys::path(d.path).filename().string() << "\n";
+    auto editor = std::make_unique<e2e::Client>(
+        std::vector<std::string>{"mousepad", "--opening-mode=window", documents[0].path, documents[1].path});
+    for (auto& d : documents) {
+        d.window = windowNaming(fsys::path(d.path).filename().string());
+        ASSERT_NE(d.window, 0u) << d.path << " showed no window";
+        e2e::placeFrame(d.window, d.frame);
+        if (auto placed = e2e::frameOf(d.window)) d.frame = *placed;
+    }
+    QYApplicationModelRef app = record("org.xfce.mousepad");
+    ASSERT_TRUE(app);
+    app->setSelectedDocuments(
+        {QYApplicationDocumentModel::withPath(documents[0].path), QYApplicationDocumentModel::withPath(documents[1].path)});
+    QYGroupModelRef group = QYDataManager::shared().createGroup({app});
+    editor->kill();
+    for (const auto& d : documents)
+        ASSERT_TRUE(e2e::eventually([&] { return !e2e::frameOf(d.window); }, 20)) << "the editor did not end";
+    QYDataManager::shared().refreshRunningApplications(std::nullopt);
+
+    QYApplicationsManager::shared().showGroup(group);
+    for (auto& d : documents) {
+        const std::string name = fsys::path(d.path).filename().string();
+        EXPECT_TRUE(e2e::eventually(
+            [&] {
+                auto windows = windowsNaming(name);
+                return windows.size() == 1 && e2e::frameOf(windows.front().id) == std::optional<Rect>(d.frame);
+            },
+            30))
+            << name << " is not back in a window of its own at its frame";
+    }
+    // Bounded well below the engine's waits for windows that never come.
+    EXPECT_TRUE(e2e::eventually(
+        [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 8))
+        << "the switch waited on";
+    for (const auto& d : documents)
+        for (const auto& w : windowsNaming(fsys::path(d.path).filename().string())) ::kill(w.pid, SIGTERM);
+    fsys::remove_all(folder);
+}
+
 TEST(DocumentWindows, AFolderOfAGroupOpensInTheFileManagerOnce) {
     if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
     e2e::installX11();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "E2E.h"
 #include "engine/QYApplicationsManager.h"
 #include "platform/x11/X11AX.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Desktop.h"
 #include "store/QYDataManager.h"
 
@@ -295,6 +297,102 @@ TEST(GroupSwitch, ProgramsWithoutAnEntryAreEachAnApplicationOfItsOwn) {
     for (auto& m : members)
         EXPECT_TRUE(e2e::eventually([&] { return !x11::processAlive(m.client->pid()); }, 20))
             << m.bundleId << " runs on";
+}
+
+// Programs of several desktop entries (an editor and its settings dialog, a
+// file manager and its bulk renamer) in a group without documents, not
+// running when it is switched to: each is started from its own entry and
+// its main window (a normal window titled by the application, not the
+// settings or renaming dialog) comes back at the captured frame.
+TEST(GroupSwitch, ApplicationsStartedFromNothingShowTheirMainWindowAtItsFrame) {
+    if (!e2e::x11Backend()) GTEST_SKIP() << "no X11 display";
+    if (!e2e::installed("/usr/bin/mousepad") || !e2e::installed("/usr/bin/thunar")) GTEST_SKIP() << "no mousepad or thunar";
+    if (auto why = e2e::cannot(e2e::Ability::Place); !why.empty()) GTEST_SKIP() << why;
+    e2e::installX11();
+    e2e::SessionBus bus;
+    ASSERT_TRUE(bus.ok());
+    struct Started {
+        const char* bundleId;
+        const char* suffix;  // how the main window's title ends
+        Rect frame;
+    } programs[] = {
+        {"org.xfce.mousepad", " - Mousepad", Rect(60, 50, 640, 420)},
+        {"thunar", " - Thunar", Rect(760, 300, 620, 440)},
+    };
+    std::vector<Member> members = start({{programs[0].bundleId, {"mousepad"}}, {programs[1].bundleId, {"thunar"}}});
+    ASSERT_TRUE(listAll(members)) << "the store does not list both applications";
+    std::vector<QYApplicationModelRef> records;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        // The window as the program settles it first (a size or a maximised
+        // state it keeps from an earlier run), then where the test wants it.
+        std::optional<Rect> last;
+        e2e::eventually(
+            [&, stable = 0]() mutable {
+                auto now = e2e::frameOf(members[i].window);
+                stable = now && now == last ? stable + 1 : 0;
+                last = now;
+                return stable >= 20;
+            },
+            10);
+        e2e::tool("wmctrl", {"-i", "-r", e2e::hexId(members[i].window), "-b", "remove,maximized_vert,maximized_horz"});
+        e2e::placeFrame(members[i].window, programs[i].frame);
+        if (auto placed = e2e::frameOf(members[i].window)) programs[i].frame = *placed;
+        records.push_back(members[i].record);
+    }
+    QYGroupModelRef group = QYDataManager::shared().createGroup(records);
+    ASSERT_EQ(group->elements().size(), 2u);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        auto element = group->elements()[i];
+        ASSERT_TRUE(element->realPosition() && element->realSize());
+        EXPECT_EQ(Rect(*element->realPosition(), *element->realSize()), programs[i].frame) << programs[i].bundleId;
+        EXPECT_EQ(element->application()->executablePath(),
+                  "file:///usr/bin/" + std::string(i == 0 ? "mousepad" : "thunar"));
+    }
+    // Neither runs any more.
+    for (auto& m : members) {
+        m.client->kill();
+        EXPECT_TRUE(e2e::eventually([&] { return !e2e::frameOf(m.window); }, 20)) << m.bundleId << " did not end";
+    }
+    QYDataManager::shared().refreshRunningApplications(std::nullopt);
+
+    QYApplicationsManager::shared().showGroup(group);
+    x11::Connection* c = x11::Connection::shared();
+    for (const auto& p : programs) {
+        std::string seen;
+        EXPECT_TRUE(e2e::eventually(
+            [&] {
+                seen.clear();
+                for (const auto& w : x11::clientsFrontToBack(c, x11::kPid | x11::kType | x11::kTitle)) {
+                    if (!w.isStandard()) continue;
+                    auto frame = e2e::frameOf(w.id);
+                    seen += "  \"" + w.title + "\" at " +
+                            (frame ? std::to_string(int(frame->origin.x)) + "," + std::to_string(int(frame->origin.y)) +
+                                         " " + std::to_string(int(frame->size.width)) + "x" +
+                                         std::to_string(int(frame->size.height))
+                                   : std::string("nowhere")) +
+                            (e2e::onScreen(w.id) ? "" : ", not on screen") + "\n";
+                    const std::string title = w.title, suffix = p.suffix;
+                    const bool main = title.size() > suffix.size() &&
+                                      title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                                      e2e::tool("xprop", {"-id", e2e::hexId(w.id), "_NET_WM_WINDOW_TYPE"})
+                                              .find("_NET_WM_WINDOW_TYPE_NORMAL") != std::string::npos;
+                    if (main && e2e::frameOf(w.id) == std::optional<Rect>(p.frame) && e2e::onScreen(w.id))
+                        return true;
+                }
+                return false;
+            },
+            60))
+            << p.bundleId << ": no main window at " << int(p.frame.origin.x) << "," << int(p.frame.origin.y) << " "
+            << int(p.frame.size.width) << "x" << int(p.frame.size.height) << "; the windows:\n"
+            << seen;
+    }
+    EXPECT_TRUE(e2e::eventually(
+        [] { return QYApplicationsManager::shared().operationQueue().operationCount() == 0; }, 90));
+    for (const auto& w : x11::clientsFrontToBack(c, x11::kPid | x11::kType | x11::kTitle)) {
+        EXPECT_EQ(w.title.find("Preferences"), std::string::npos) << "a settings window opened";
+        EXPECT_EQ(w.title.find("Bulk Rename"), std::string::npos) << "the renaming window opened";
+        if (w.pid > 0) ::kill(w.pid, SIGTERM);
+    }
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ protected:
         writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\n");
         chmod(opener.c_str(), 0755);
         writeFile(applications + kOpenerId + ".desktop",
-                  "[Desktop Entry]\nType=Application\nName=Script Test Opener\nExec=" + opener + " %f\n");
+                  "[Desktop Entry]\nType=Application\nName=Script Test Opener\nExec=" + opener +
+                      " %f\nMimeType=text/plain;\n");
         // The opener handles plain text by default.
         writeFile(applications + "mimeapps.list",
                   std::string("[Default Applications]\ntext/plain=") + kOpenerId + ".desktop\n");
@@ -291,6 +292,25 @@ TEST_F(X11Script, OpeningAFileWithADesktopEntryStartsThatApplication) {
 
     // An entry that does not exist: the script's `try` turns the error into false.
     EXPECT_FALSE(QYAppleScriptManager::openDocument("quillary-e2e-no-such-entry", document));
+
+    // A terminal takes no documents: a program handed to it would run. Nor
+    // does an entry get a file of a type it does not declare.
+    const std::string ran = toolFolder() + "/ran";
+    const std::string program = toolFolder() + "/run-me.txt";
+    writeFile(program, "#!/bin/sh\ntouch '" + ran + "'\n");
+    chmod(program.c_str(), 0755);
+    const std::string picture = toolFolder() + "/picture.png";
+    writeFile(picture, "\x89PNG\r\n\x1a\n");
+    struct Refused {
+        const char* id;
+        std::string path;
+    } refused[] = {{kTermId, program}, {"debian-xterm", program}, {kOpenerId, picture}};
+    std::remove(marker.c_str());
+    for (const auto& r : refused) EXPECT_FALSE(QYAppleScriptManager::openDocument(r.id, r.path)) << r.id << " " << r.path;
+    // What was asked before it had its time: the opener starts and writes.
+    EXPECT_TRUE(QYAppleScriptManager::openDocument(kOpenerId, document));
+    EXPECT_TRUE(e2e::eventually([&] { return readFile(marker) == document + "\n"; })) << readFile(marker);
+    EXPECT_FALSE(fsys::exists(ran)) << "a terminal ran the document";
 }
 
 TEST_F(X11Script, WindowsAreTheApplicationsXWindowsFrontToBack) {

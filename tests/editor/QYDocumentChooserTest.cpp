@@ -112,6 +112,19 @@ TEST_F(DocumentChooserTest, ListsDocumentsTicksSelectedOnesAndSorts) {
     EXPECT_EQ(delegate.changed, 3);
 }
 
+TEST_F(DocumentChooserTest, ABrowsersTabsKeepTheirWindowAndTabOrderAheadOfFiles) {
+    auto app = runningApplication("Browser", "org.browser", {"html"});
+    auto tab = [](const std::string& name, int64_t window) {
+        auto d = document(name, "https://e.org/" + name, window);
+        d->setIsTab(true);
+        return d;
+    };
+    app->setUserDocuments({document("Zeta", "/home/u/zeta.html", std::nullopt), tab("Many 2", 5), tab("Many 10", 5),
+                           tab("Many 1", 9), document("Alpha", "/home/u/alpha.html", std::nullopt)});
+    chooser.setApplication(app);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Many 2", "Many 10", "Many 1", "Alpha", "Zeta"}));
+}
+
 namespace {
 
 struct ReloadCase {
@@ -283,6 +296,44 @@ TEST_P(DocumentChooserChosenFile, OpensOnTheSwitchQueueThenWaitsForDone) {
     }
     chooser.cancelFileAction();
     drainMainQueue();
+}
+
+TEST_F(DocumentChooserTest, CancelClosesTheFolderWindowTheFileManagerOpenedForIt) {
+    auto runner = std::make_shared<PrintingRunner>("");
+    QYApplicationsManager::shared().setCommandRunner(runner);
+    struct RunnerReset {
+        ~RunnerReset() { QYApplicationsManager::shared().setCommandRunner(nullptr); }
+    } reset;
+    auto finder = runningApplication("Files", "COM.apple.FINDER");
+    auto files = desktop().applicationWithBundleId("COM.apple.FINDER");
+    ASSERT_NE(files, nullptr);
+    files->addWindow("Home", {0, 0, 400, 300});
+    chooser.setApplication(finder);
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& w : files->windows()) out.push_back(w->title());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (bool cancelled : {true, false}) {
+        openPanel->answers.push_back({QYOpenPanelPresenter::responseOK, {"file:///home/u/Projects"}});
+        chooser.addFileAction();
+        files->addWindow("Projects", {50, 50, 400, 300});  // the folder the open showed
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return chooser.state() != ChooserState::selecting; }, 10));
+        drainMainQueue();
+        ASSERT_EQ(chooser.state(), ChooserState::confirmation);
+        if (cancelled) {
+            chooser.cancelFileAction();
+            drainMainQueue();
+            // The window the user had stays.
+            EXPECT_EQ(titles(), (std::vector<std::string>{"Home"}));
+        } else {
+            chooser.confirmFileAction();
+            drainMainQueue();
+            EXPECT_EQ(titles(), (std::vector<std::string>{"Home", "Projects"}));
+        }
+    }
+    EXPECT_EQ(chooser.state(), ChooserState::normal);
 }
 
 INSTANTIATE_TEST_SUITE_P(ToolAnswers, DocumentChooserChosenFile,

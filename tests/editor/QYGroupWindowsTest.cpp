@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor/QYCreateGroupWindowController.h"
 #include "editor/QYEditGroupWindowController.h"
 #include "editor/QYPopover.h"
@@ -240,11 +242,11 @@ TEST_F(GroupWindowsTest, EditWindowTicksTheGroupsApplicationsAndSaves) {
     ASSERT_EQ(editor->selectedDocuments().size(), 1u);
     EXPECT_EQ(editor->selectedDocuments()[0]->name(), "stored.txt");
 
-    // Unticking before a refresh drops the application; a refresh ticks it again.
-    cell(controller, 0)->clickCheckbox();
-    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::dataRefreshed);
-    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Drawing+", "Editor+", "Viewer"}));
+    // What the user unticks stays so through a refresh, also for an
+    // application that is not running.
     cell(controller, 0)->clickCheckbox();  // Drawing off
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::dataRefreshed);
+    EXPECT_EQ(rowsOf(controller), (std::vector<std::string>{"Drawing", "Editor+", "Viewer"}));
     cell(controller, 2)->clickCheckbox();  // Viewer on
     qytest::NotificationLog refreshed(QYDataManager::Notifications::groupsDataRefreshed);
     controller.editGroupAction();
@@ -264,7 +266,7 @@ TEST_F(GroupWindowsTest, EditWindowTicksTheGroupsApplicationsAndSaves) {
     EXPECT_EQ(group->elements().size(), 2u);
 }
 
-TEST_F(GroupWindowsTest, EditWindowPutsTheStoredDocumentsBackAndWithoutAGroupOnlyCloses) {
+TEST_F(GroupWindowsTest, EditWindowKeepsTheChosenDocumentsAndWithoutAGroupOnlyCloses) {
     auto group = std::make_shared<QYGroupModel>();
     auto element = std::make_shared<QYGroupElementModel>();
     element->setApplication(editor);
@@ -276,14 +278,14 @@ TEST_F(GroupWindowsTest, EditWindowPutsTheStoredDocumentsBackAndWithoutAGroupOnl
     controller.setGroup(group);
     ASSERT_EQ(rowsOf(controller), (std::vector<std::string>{"Editor+", "Viewer"}));
 
-    // Other documents chosen in the popover: closing it puts the stored ones back.
+    // Other documents chosen in the popover stay chosen once it closes.
     controller.tableView()->clickRow(0);
     ASSERT_NE(controller.documentsNativePopover, nullptr);
     editor->setSelectedDocuments({document("other.txt")});
     controller.closeDocumentsPopup();
     ASSERT_EQ(controller.documentsNativePopover, nullptr);
     ASSERT_EQ(editor->selectedDocuments().size(), 1u);
-    EXPECT_EQ(editor->selectedDocuments()[0]->name(), "stored.txt");
+    EXPECT_EQ(editor->selectedDocuments()[0]->name(), "other.txt");
 
     qytest::NotificationLog refreshed(QYDataManager::Notifications::groupsDataRefreshed);
     QYEditGroupWindowController bare(&store);
@@ -294,6 +296,40 @@ TEST_F(GroupWindowsTest, EditWindowPutsTheStoredDocumentsBackAndWithoutAGroupOnl
     EXPECT_TRUE(alerts->shown.empty());
     EXPECT_TRUE(refreshed.posted.empty());
     EXPECT_EQ(group->elements().size(), 1u);
+}
+
+// Edit Applications, Add File, Done, Save: the group keeps the stored
+// document and the added one, whatever refreshes come between.
+TEST_F(GroupWindowsTest, EditWindowKeepsAFileAddedThroughTheChooser) {
+    desktop().applicationWithBundleId("org.editor")->addWindow("draft.txt", {40, 30, 500, 400});
+    auto group = std::make_shared<QYGroupModel>();
+    auto element = std::make_shared<QYGroupElementModel>();
+    element->setApplication(editor);
+    element->setDocuments({document("stored.txt")});
+    group->setElements({element});
+    store.setGroups({group});
+    QYEditGroupWindowController controller(&store);
+    controller.showWindow();
+    controller.setGroup(group);
+
+    controller.tableView()->clickRow(0);
+    ASSERT_NE(controller.documentsNativePopover, nullptr);
+    auto* chooser = controller.documentsViewController.get();
+    chooser->openedDocument = QYApplicationDocumentModel::withPath("/home/u/draft.txt");
+    chooser->setState(QYSelectApplicationWindowViewController::ViewState::confirmation);
+    drainMainQueue();
+    chooser->confirmFileAction();  // Done
+    drainMainQueue();
+    ASSERT_TRUE(alerts->shown.empty());
+    controller.closeDocumentsPopup();
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::dataRefreshed);
+
+    controller.editGroupAction();  // Save
+    ASSERT_EQ(group->elements().size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& d : group->elements()[0]->documents()) names.push_back(d->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"draft.txt", "stored.txt"}));
 }
 
 TEST_F(GroupWindowsTest, ApplicationsListOpensAndClosesTheEditWindow) {

@@ -104,6 +104,7 @@ protected:
         SimTest::SetUp();
         runner = std::make_shared<SimOpenToolRunner>();
         manager().setCommandRunner(runner);
+        manager().startSwitch();  // each test is a switch of its own
         usage = std::make_shared<platform::usage::RecordingUsageEventReporter>();
         platform::usage::installReporter(usage);
         scripts = std::make_shared<ScriptRecorder>();

@@ -411,3 +411,33 @@ TEST(QYConcurrentOperation, statesAndTheirNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document whose application opens it where no window of its own comes
+// (a tab of another window): the show step opens it, waits, and gives it the
+// main window; the layout then only brings that window forward. Each switch
+// asks the application to open it once.
+TEST_F(QYApplicationsManagerTest, aSwitchOpensEachDocumentOnce) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    sim->addWindow("Editor window", Rect{0, 0, 400, 300});
+    const Rect frame{40, 50, 600, 400};
+    auto g = std::make_shared<QYGroupModel>();
+    g->setElements({element(record(sim), frame, {document("/home/u/notes.txt", frame)})});
+    scripts->setRule([](const std::string&) { return std::optional<bool>(true); });
+    auto opened = [&] {
+        int n = 0;
+        for (const auto& s : scripts->scripts())
+            if (s.find("open POSIX file") != std::string::npos && s.find("/home/u/notes.txt") != std::string::npos) ++n;
+        return n;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("switch " + std::to_string(round));
+        manager().showGroup(g);
+        ASSERT_TRUE(drain());
+        EXPECT_EQ(opened(), round);
+        EXPECT_TRUE(runner->calls().empty()) << "the open tool was asked too";
+    }
+}
+
+}  // namespace

@@ -146,10 +146,12 @@ protected:
         mkdir(home, 0700);
         mkdir((dataHome + "/applications").c_str(), 0700);
     }
-    // A desktop entry of that id in the user's applications folder.
-    void addEntry(const std::string& id, const std::string& name, const std::string& exec) const {
+    // A desktop entry of that id in the user's applications folder; by
+    // default one that opens folders (the tests open "/").
+    void addEntry(const std::string& id, const std::string& name, const std::string& exec,
+                  const std::string& more = "MimeType=inode/directory;\n") const {
         std::ofstream(dataHome + "/applications/" + id + ".desktop")
-            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n";
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n" << more;
     }
     std::string tool;
     std::string dataHome;
@@ -166,6 +168,48 @@ TEST_F(QYOpenToolProgram, reportsFailuresOnStandardOutput) {
     EXPECT_FALSE(runner.runCommand(tool, {"-x", "id", "/tmp"}).empty());
     auto status = platform::Process::run(tool, {"-b", "org.example.none", "/"});
     EXPECT_NE(status.exitStatus, 0);
+}
+
+// A document goes only to an entry that takes it as one: never to a
+// terminal emulator (the file would be its command), to an entry without
+// file field codes (it would be appended to Exec), or to one that does not
+// declare the file's type. Nothing is started then.
+TEST_F(QYOpenToolProgram, refusesApplicationsThatDoNotTakeTheDocument) {
+    const std::string folder = dataHome + "/refused";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string marker = folder + "/ran";
+    const std::string script = folder + "/mark.sh";
+    std::ofstream(script) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    chmod(script.c_str(), 0700);
+    const std::string text = folder + "/notes.txt";
+    std::ofstream(text) << "notes\n";
+    struct Case {
+        const char* name;
+        const char* id;
+        std::string exec, more, path, reason;
+    } cases[] = {
+        {"a terminal emulator", "org.example.term", script + " %f",
+         "Categories=System;TerminalEmulator;\nMimeType=text/plain;\n", text, "is a terminal emulator"},
+        {"no file field code", "org.example.bare", script, "MimeType=text/plain;\n", text, "takes no files or URLs"},
+        {"a type it does not declare", "org.example.pictures", script + " %F", "MimeType=image/png;\n", text,
+         "does not declare the type text/plain"},
+        {"a folder to a text editor", "org.example.editor", script + " %U", "MimeType=text/plain;\n", folder,
+         "does not declare the type inode/directory"},
+        {"a device", "org.example.editor", script + " %U", "MimeType=text/plain;\n", "/dev/null",
+         "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addEntry(c.id, c.name, c.exec, c.more);
+        const std::string out = runner.runCommand(tool, {"-b", c.id, c.path});
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "the application was started";
+    }
+    // The same document to an editor that declares its type is opened.
+    addEntry("org.example.editor", "Editor", script + " %U", "MimeType=text/plain;\n");
+    EXPECT_EQ(runner.runCommand(tool, {"-b", "org.example.editor", text}), "");
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) platform::Process::run("/bin/sleep", {"0.05"});
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the editor was not started";
 }
 
 // A session bus that takes the connection and never answers: the tool ends

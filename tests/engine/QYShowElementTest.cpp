@@ -194,6 +194,22 @@ TEST_F(QYShowElementTest, eachNewDocumentTakesTheNextFrontWindow) {
     EXPECT_NEAR(platform::Clock::now() - start, 2 * (0.05 + 0.3), 1e-9);
 }
 
+// An application that opens a document as a tab of a window already there
+// gives it no window of its own: the window whose title shows it is taken
+// at once, with no wait for a window that never comes.
+TEST_F(QYShowElementTest, aDocumentOpenedAsATabTakesTheWindowThatShowsIt) {
+    auto sim = desktop().launch(spec("Editor", "org.example.editor"));
+    auto shared = sim->addWindow("second.txt", Rect{0, 0, 300, 300});  // its chosen tab now
+    auto first = document("/home/u/first.txt");
+    first->setAxWindow(UIElement::create(shared->element()));
+    auto second = document("/home/u/second.txt");
+    scripts->setRule([](const std::string&) { return std::optional<bool>(true); });  // opened, as a tab
+    const double start = platform::Clock::now();
+    manager().showElement(record(sim), {first, second}, false);
+    EXPECT_TRUE(shows(second->axWindow(), shared));
+    EXPECT_NEAR(platform::Clock::now() - start, 0.05, 1e-9);
+}
+
 TEST_F(QYShowElementTest, aStillOpenWindowIsNotWaitedForAndIsRevealed) {
     auto sim = desktop().launch(spec("Editor", "org.example.editor"));
     auto notesWindow = sim->addWindow(window("notes.txt", Rect{0, 0, 300, 300}, true));

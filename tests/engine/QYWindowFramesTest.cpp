@@ -132,10 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                        {pointText(kFullScreenTarget.origin), sizeText(kFullScreenTarget.size)}, 0.0},
         FullScreenCase{"StayFullScreenOnTheSameFrame", kScreenFrame, true, true, kScreenFrame, {}, 0.0},
         FullScreenCase{"FullScreenOnAnotherFrame", kScreenFrame, true, true, std::nullopt,
-                       {fullScreenText(false), pointText(kFullScreenTarget.origin),
-                        sizeText(kFullScreenTarget.size), fullScreenText(true)},
+                       {fullScreenText(false), sizeText(kFullScreenTarget.size),
+                        pointText(kFullScreenTarget.origin), fullScreenText(true)},
                        1.0}),
     qytest::CaseName());
+
+// A window that shrinks takes its size before it moves: at its larger size
+// the new place may not hold it, and a manager that keeps windows on the
+// screen would put it elsewhere. One that grows moves first.
+TEST_F(QYWindowFramesTest, aWindowThatShrinksTakesItsSizeBeforeItMoves) {
+    const Rect target{760, 300, 620, 440};
+    struct OrderCase {
+        const char* name;
+        Rect initial;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"Shrinks", Rect{0, 0, 796, 1000}, {sizeText(target.size), pointText(target.origin)}},
+        {"Grows", Rect{0, 0, 300, 200}, {pointText(target.origin), sizeText(target.size)}},
+        {"WiderButShorter", Rect{0, 0, 500, 900}, {pointText(target.origin), sizeText(target.size)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = openWindow(c.name, c.initial);
+        EXPECT_EQ(QYApplicationsManager::writeWindowFrame(window->element(), target.origin, target.size),
+                  QYApplicationsManager::FrameWrite::Done);
+        EXPECT_EQ(writes(c.name), c.writes);
+        EXPECT_EQ(window->frame(), target);
+    }
+}
 
 TEST_F(QYWindowFramesTest, leavingFullScreenPausesOneSecondThenFramesTheMainWindow) {
     auto other = openWindow("Other", Rect{0, 0, 200, 200});
@@ -203,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "AXTitle",
                        platform::ax::kAXErrorCannotComplete,
                        true,
-                       {fullScreenText(true), pointText(kFallbackTarget.origin), sizeText(kFallbackTarget.size)},
+                       {fullScreenText(true), sizeText(kFallbackTarget.size), pointText(kFallbackTarget.origin)},
                        {0.0, 1.0, 1.0}}),
     qytest::CaseName());
 

@@ -10,6 +10,7 @@
 
 #include "model/QYApplicationModel.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/sim/SimScriptable.h"
 #include "support/SimTest.h"
 
 using platform::AppleEventDescriptor;
@@ -223,6 +224,74 @@ TEST_F(QYApplicationModelTest, DocumentsAreUserDocumentsThenUnknownTabs) {
     record.setUserDocuments({});
     EXPECT_FALSE(record.documents());
     EXPECT_FALSE(record.cachedDocuments());
+}
+
+// What an application has open is offered beside the user's documents:
+// each file or folder its windows show, once, at its front window's frame;
+// nothing of a terminal, whose windows show no documents.
+TEST_F(QYApplicationModelTest, DocumentsOfferTheOpenFilesAndFoldersAtTheirWindowsFrames) {
+    auto world = platform::sim::SimScriptableWorld::install();
+    world->setKind("org.example.files", platform::sim::ScriptableKind::FileManager);
+    world->setKind("org.example.term", platform::sim::ScriptableKind::Terminal);
+    auto editor = desktop().launch(spec("Editor", std::string("org.example.editor")));
+    auto windowed = [](const std::string& title, platform::Rect frame, std::optional<std::string> document) {
+        platform::sim::WindowSpec w;
+        w.title = title;
+        w.frame = frame;
+        w.document = std::move(document);
+        return w;
+    };
+    // Added back to front: each new window comes in front of the others.
+    editor->addWindow(windowed("notes.txt", {5, 5, 100, 100}, "file:///home/u/notes.txt"));
+    editor->addWindow(windowed("plan b.txt", {700, 80, 420, 380}, "file:///home/u/plan%20b.txt"));
+    editor->addWindow(windowed("Untitled 1", {60, 70, 500, 300}, std::nullopt));
+    editor->addWindow(windowed("notes.txt", {40, 50, 600, 400}, "file:///home/u/notes.txt"));
+    auto files = desktop().launch(spec("Files", std::string("org.example.files")));
+    world->setTarget(files->addWindow("Shelf", {300, 200, 640, 480}), "/home/u/Shelf");
+    auto term = desktop().launch(spec("Term", std::string("org.example.term")));
+    term->addWindow(windowed("/home/u/notes.txt", {0, 0, 500, 300}, "file:///home/u/notes.txt"));
+
+    struct Offered {
+        std::string path;
+        platform::Rect frame;
+    };
+    struct Case {
+        const char* name;
+        platform::sim::SimApplicationRef app;
+        std::vector<Offered> expected;
+    } cases[] = {
+        {"an editor's files, front window first", editor,
+         {{"/home/u/notes.txt", {40, 50, 600, 400}}, {"/home/u/plan b.txt", {700, 80, 420, 380}}}},
+        {"a file manager's folder", files, {{"/home/u/Shelf", {300, 200, 640, 480}}}},
+        {"a terminal's title is no document", term, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QYApplicationModel record(c.app->name(), "", nullptr, c.app->processIdentifier(), c.app,
+                                  c.app->bundleIdentifier());
+        auto list = record.documents();
+        std::vector<Offered> got;
+        for (const auto& d : list.value_or(QYApplicationDocumentModelList{})) {
+            EXPECT_FALSE(d->isTab());
+            ASSERT_TRUE(d->realPosition() && d->realSize());
+            got.push_back({d->documentPath().value_or(""), platform::Rect(*d->realPosition(), *d->realSize())});
+        }
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].path, c.expected[i].path);
+            EXPECT_EQ(got[i].frame, c.expected[i].frame);
+        }
+    }
+
+    // A document the user added is not offered twice.
+    QYApplicationModel record("Editor", "", nullptr, editor->processIdentifier(), editor, editor->bundleIdentifier());
+    auto mine = QYApplicationDocumentModel::withPath("/home/u/notes.txt");
+    record.setUserDocuments({mine});
+    auto list = record.documents();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0], mine);
+    EXPECT_EQ((*list)[1]->documentPath(), "/home/u/plan b.txt");
 }
 
 TEST_F(QYApplicationModelTest, DocumentsOfAnApplicationThatIsNotRunning) {

@@ -101,9 +101,18 @@ TEST_F(QYGroupRecordsTest, DocumentDictionaryForm) {
     EXPECT_EQ(back.percentPosition(), tab->percentPosition());
     EXPECT_EQ(back.dictionaryRepresentation(), d);
 
+    // A tab keeps the window it was read from; a file does not have one.
+    tab->setWindowId(int64_t(0x2a00003));
+    EXPECT_EQ(QYApplicationDocumentModel(tab->dictionaryRepresentation()).windowId(), int64_t(0x2a00003));
+    Value::Dictionary file = tab->dictionaryRepresentation();
+    file["isTab"] = false;
+    EXPECT_FALSE(QYApplicationDocumentModel(file).windowId());
+    EXPECT_FALSE(QYApplicationDocumentModel(file).dictionaryRepresentation().count("windowId"));
+
     QYApplicationDocumentModel pathless;
     Value::Dictionary p = pathless.dictionaryRepresentation();
     EXPECT_FALSE(p.count("documentPath"));
+    EXPECT_FALSE(p.count("windowId"));
     EXPECT_EQ(p.at("isTab"), Value(false));
     EXPECT_EQ(p.at("tabOrderNumber"), Value(int64_t(0)));
     EXPECT_FALSE(QYApplicationDocumentModel(p).documentPath());

@@ -313,10 +313,7 @@ QYApplicationModelRef browser(std::optional<std::string> bundleId) {
     return app;
 }
 
-void runMainQueue() {
-    while (platform::RunLoop::main().runOnce()) {
-    }
-}
+void runRestoreQueue() { QYAppleScriptManager::tabRestoreQueue().waitUntilAllOperationsAreFinished(); }
 
 TEST_F(ScriptHostTest, RestoreReopensEachFrameGroupInOneWindow) {
     const std::string id = "com.google.Chrome";
@@ -334,9 +331,21 @@ TEST_F(ScriptHostTest, RestoreReopensEachFrameGroupInOneWindow) {
     answer(integer(77));   // a window already shows b
     answer(integer(77));
 
+    // Queued, never run on the caller's thread nor on the main queue.
+    std::vector<platform::OperationQueue*> ranOn;
+    desktop().setScriptHost([this, &ranOn](const std::string& source) {
+        ranOn.push_back(platform::OperationQueue::current());
+        sent.push_back(source);
+        ScriptResult r = answers.front();
+        answers.erase(answers.begin());
+        return r;
+    });
+    QYAppleScriptManager::tabRestoreQueue().setSuspended(true);
     QYAppleScriptManager::restoreBrowserTabs(browser(id), {a, frameless, b, infinite, c, pathless});
-    EXPECT_TRUE(sent.empty());  // queued on the main queue, not run yet
-    runMainQueue();
+    EXPECT_TRUE(sent.empty());
+    QYAppleScriptManager::tabRestoreQueue().setSuspended(false);
+    runRestoreQueue();
+    EXPECT_EQ(ranOn, std::vector<platform::OperationQueue*>(4, &QYAppleScriptManager::tabRestoreQueue()));
 
     std::vector<std::string> expectedScripts = {
         QYAppleScriptManager::findWindowScript(id, {"https://a/", "https://c/"}, {}),
@@ -351,6 +360,30 @@ TEST_F(ScriptHostTest, RestoreReopensEachFrameGroupInOneWindow) {
     }
 }
 
+TEST_F(ScriptHostTest, TabsOfTwoWindowsWithOneFrameReopenInTwoWindows) {
+    // Two maximised windows have one frame: the window a tab was read from
+    // keeps them apart; tabs of unknown windows still go by their frame.
+    const std::string id = "chromium";
+    const QYAppleScriptManager::Frame full{0, 0, 1280, 1024};
+    auto tab = [&](const std::string& url, std::optional<int64_t> window) {
+        auto d = tabAt(url, {0, 0}, {1280, 1024});
+        d->setWindowId(window);
+        return d;
+    };
+    for (int i = 0; i < 3; ++i) {
+        answer(integer(0));
+        answer(integer(100 + i));
+    }
+    QYAppleScriptManager::restoreBrowserTabs(
+        browser(id), {tab("https://a1/", 7), tab("https://a2/", 7), tab("https://b1/", 9), tab("https://b2/", 9),
+                      tab("https://c1/", std::nullopt), tab("https://c2/", std::nullopt)});
+    runRestoreQueue();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[1], QYAppleScriptManager::openTabsScript(id, {"https://a1/", "https://a2/"}, "0", full));
+    EXPECT_EQ(sent[3], QYAppleScriptManager::openTabsScript(id, {"https://b1/", "https://b2/"}, "0", full));
+    EXPECT_EQ(sent[5], QYAppleScriptManager::openTabsScript(id, {"https://c1/", "https://c2/"}, "0", full));
+}
+
 TEST_F(ScriptHostTest, ALocalPageIsLookedForAndReopenedByItsFileURL) {
     // The tab list keeps a file tab as its file's path; the browser's tabs
     // show the file URL, so the scripts must look for and open that.
@@ -360,7 +393,7 @@ TEST_F(ScriptHostTest, ALocalPageIsLookedForAndReopenedByItsFileURL) {
     answer(integer(0));
     answer(integer(5));
     QYAppleScriptManager::restoreBrowserTabs(browser(id), {local, web});
-    runMainQueue();
+    runRestoreQueue();
     const std::vector<std::string> urls = {"file:///home/me/My%20Notes.html", "https://w/"};
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], QYAppleScriptManager::findWindowScript(id, urls, {}));
@@ -382,7 +415,7 @@ TEST_F(ScriptHostTest, RestoreUsesOnlyIntegerWindowIds) {
 
     QYAppleScriptManager::restoreBrowserTabs(browser(id), {g1, g2, g3, g4});
     QYAppleScriptManager::restoreBrowserTabs(browser(std::nullopt), {g1});  // queues nothing
-    runMainQueue();
+    runRestoreQueue();
 
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[0], QYAppleScriptManager::findWindowScript(id, {"https://1/"}, {}));
@@ -403,7 +436,7 @@ TEST_F(ScriptHostTest, RestoreOnScreensFromFractions) {
     answer(integer(0));
     answer(integer(3));
     QYAppleScriptManager::restoreBrowserTabs(browser(std::string("com.google.Chrome")), {onZeroSizeScreen});
-    runMainQueue();
+    runRestoreQueue();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], QYAppleScriptManager::openTabsScript("com.google.Chrome", {"https://z/"}, "0", {5, 6, 7, 8}));
 }

@@ -112,6 +112,7 @@ TEST_F(ScriptsRunTest, OpenTabsReusesAWindowOrOpensOne) {
         EXPECT_EQ(made, std::to_string(fresh->id())) << id;
         EXPECT_NE(fresh, window);
         EXPECT_EQ(urls(world->tabs(fresh)), (std::vector<std::string>{"https://p.example/", "https://q.example/"})) << id;
+        EXPECT_EQ(world->activeTab(fresh), 2) << id;  // each tab chosen as it opens: the last one ends chosen
         EXPECT_EQ(fresh->frame(), (Rect{100, 50, 800, 600})) << id;
 
         // No URLs at all: the script fails at the first item of the empty list.

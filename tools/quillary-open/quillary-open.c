@@ -6,6 +6,9 @@
  * output and exits non-zero. The arguments are positional: PATH is always a
  * path, even when it begins with "-".
  *
+ * A document goes only to an application whose entry takes files or URLs
+ * and declares the document's type, never to a terminal emulator.
+ *
  * A document that its application already shows in a window is not opened
  * again: that window is brought forward. A folder for the file manager is
  * shown through the session bus's FileManager1 interface where it is
@@ -37,6 +40,7 @@
 #include <gio/gio.h>
 
 int quillary_show_opened(const char* bundle_id, const char* path);
+int quillary_refusal(const char* bundle_id, const char* path, char* reason, unsigned long size);
 
 static int report_fd = -1;
 
@@ -165,6 +169,14 @@ int main(int argc, char** argv) {
         g_object_unref(info);
         return 0;
     }
+    char reason[1024];
+    if (quillary_refusal(bundle_id, path, reason, sizeof reason)) {
+        report("Unable to open %s with %s: %s.", path, bundle_id, reason);
+        g_object_unref(file);
+        g_object_unref(info);
+        return 1;
+    }
+
     GList* files = g_list_append(NULL, file);
     GError* error = NULL;
     GAppLaunchContext* context = g_app_launch_context_new();

@@ -83,6 +83,11 @@ public:
     // `delete`; `close`.
     virtual void remove();
     virtual void close();
+    // Called once a `tell` block addressed to this object has ended, after
+    // its last command (also when one of them failed): work that the block's
+    // commands only asked for is done now. Never throws; the default does
+    // nothing.
+    virtual void tellEnded() noexcept {}
 
 protected:
     [[noreturn]] void cannotGet(const std::string& what) const;

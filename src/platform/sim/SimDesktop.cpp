@@ -381,13 +381,15 @@ bool SimDesktop::Impl::openDocumentLocked(const std::string& pathOrURL, const st
     std::string path = pathFromPathOrURL(pathOrURL);
     for (const auto& a : running) {
         if (SimAccess::spec(*a).bundleIdentifier == bundleId) {
+            // One that takes no documents (a terminal) is handed none.
+            if (!SimAccess::spec(*a).opensDocuments) return false;
             activateLocked(a);
             openDocumentInLocked(a, path);
             return true;
         }
     }
     auto spec = installedWithBundleId(*bundleId);
-    if (!spec || spec->launchFails) return false;
+    if (!spec || spec->launchFails || !spec->opensDocuments) return false;
     // Launch it first; the document opens once it runs.
     systemLaunchLocked(*spec, [this, path](RunningApplicationRef app, std::optional<LaunchError>) {
         auto sim = std::dynamic_pointer_cast<SimApplication>(app);

@@ -89,6 +89,8 @@ struct ApplicationSpec {
     // Opening a file with it (openFile) opens a document window titled with
     // the file's name (document: the file URL), in front, after the same kind
     // of delay and polls; a file already open brings its window to the front.
+    // Without (a terminal emulator, for which a file is a command) opening a
+    // file with it fails and nothing opens.
     bool opensDocuments = true;
     Seconds documentDelay = 0;
     int documentPolls = 0;

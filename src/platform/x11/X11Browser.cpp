@@ -241,36 +241,115 @@ bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::str
     return true;
 }
 
-bool chooseTab(Connection* c, xcb_window_t window, int64_t index) {
-    if (index < 1) return false;
+namespace {
+
+constexpr uint32_t kPageUp = 0xff55, kPageDown = 0xff56;
+constexpr uint16_t kControlState = 4;
+// More keys than this reach no tab: a window of thousands of tabs is not
+// walked key by key.
+constexpr std::size_t kMostTabKeys = 256;
+
+}  // namespace
+
+std::optional<std::vector<KeyChord>> tabKeys(int64_t index, int64_t count, uint16_t digitState,
+                                             const std::vector<KeyChord>& held) {
+    if (index < 1 || count < 0 || (count > 0 && index > count)) return std::nullopt;
+    auto free = [&](const KeyChord& k) { return std::find(held.begin(), held.end(), k) == held.end(); };
+    const KeyChord next{kPageDown, kControlState}, previous{kPageUp, kControlState};
+    std::optional<std::vector<KeyChord>> best;
+    auto consider = [&](const KeyChord& jump, int64_t landing) {
+        if (!free(jump)) return;
+        const int64_t steps = index - landing;
+        const KeyChord step = steps >= 0 ? next : previous;
+        const std::size_t n = std::size_t(steps >= 0 ? steps : -steps);
+        if ((n > 0 && !free(step)) || n + 1 > kMostTabKeys || (best && best->size() <= n + 1)) return;
+        std::vector<KeyChord> keys{jump};
+        keys.insert(keys.end(), n, step);
+        best = std::move(keys);
+    };
+    for (int64_t digit = 1; digit <= 8; ++digit) {
+        if (count == 0 || digit <= count) consider(KeyChord{uint32_t('0' + digit), digitState}, digit);
+    }
+    if (count > 0) consider(KeyChord{uint32_t('9'), digitState}, count);
+    return best;
+}
+
+namespace {
+
+// Whether the keyboard's focus is on the window or one of its children.
+bool hasInputFocus(xcb_connection_t* x, xcb_window_t window) {
+    auto focus = reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
+    xcb_window_t w = focus ? focus->focus : XCB_NONE;
+    for (int depth = 0; w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 64; ++depth) {
+        if (w == window) return true;
+        auto tree = reply(x, xcb_query_tree_reply, xcb_query_tree(x, w));
+        if (!tree || tree->parent == tree->root) return false;
+        w = tree->parent;
+    }
+    return false;
+}
+
+// A browser that takes the focus itself (WM_TAKE_FOCUS) has it a moment
+// after the manager names it the active window: keys sent before then go
+// elsewhere.
+constexpr double kFocusWait = 2.0;
+constexpr double kTitleWait = 0.7;
+
+}  // namespace
+
+bool chooseTab(Connection* c, xcb_window_t window, int64_t index, int64_t count, uint16_t digitState) {
+    auto keys = tabKeys(index, count, digitState, heldKeyChords());
+    if (!keys) return false;
     xcb_connection_t* x = c->xcb();
     if (!hasExtension(x, Extension::Test)) return false;
     if (c->activeWindow() != window && activateWindow(c, window) != WriteResult::Done) return false;
+    const Seconds focusDeadline = Clock::now() + kFocusWait;
+    while (!hasInputFocus(x, window)) {
+        if (Clock::now() >= focusDeadline) return false;
+        sleepFor(0.01);
+    }
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x);
     if (!symbols) return false;
     auto code = [&](xcb_keysym_t sym) {
         Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
         return codes ? codes.get()[0] : xcb_keycode_t(0);
     };
-    const xcb_keycode_t control = code(0xffe3);  // Control_L
-    const xcb_keycode_t tab = code(0xff09);
-    const xcb_keycode_t digit = code(xcb_keysym_t('0' + std::min<int64_t>(index, 8)));
+    // The modifier keys of the state bits the chords use.
+    const std::pair<uint16_t, xcb_keysym_t> modifierKeys[] = {{1, 0xffe1}, {4, 0xffe3}, {8, 0xffe9}, {64, 0xffeb}};
+    std::vector<std::pair<std::vector<xcb_keycode_t>, xcb_keycode_t>> presses;
+    bool known = true;
+    for (const KeyChord& k : *keys) {
+        std::vector<xcb_keycode_t> modifiers;
+        for (const auto& [bit, sym] : modifierKeys) {
+            if (!(k.state & bit)) continue;
+            modifiers.push_back(code(sym));
+            known = known && modifiers.back() != 0;
+        }
+        presses.emplace_back(std::move(modifiers), code(k.keysym));
+        known = known && presses.back().second != 0;
+    }
     xcb_key_symbols_free(symbols);
-    if (!control || !digit || (index > 8 && !tab)) return false;
+    if (!known) return false;
     auto press = [&](xcb_keycode_t k, bool down) {
         xcb_test_fake_input(x, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
+    auto send = [&] {
+        for (const auto& [modifiers, key] : presses) {
+            for (xcb_keycode_t m : modifiers) press(m, true);
+            press(key, true);
+            press(key, false);
+            for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) press(*m, false);
+        }
+        // A round trip: the server has sent every key to the window once it answers.
+        reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
+    };
     const std::string title = c->snapshot(window, kTitle).title;
-    press(control, true);
-    press(digit, true);
-    press(digit, false);
-    for (int64_t i = 8; i < index; ++i) {
-        press(tab, true);
-        press(tab, false);
-    }
-    press(control, false);
-    xcb_flush(x);
-    waitForWindow(c, window, kTitle, [&](const WindowSnapshot& s) { return s.title != title; }, 1.0);
+    send();
+    // A window that has only just taken the focus may pass over keys that
+    // come at once: where its title shows no other tab after a moment, the
+    // keys go again (the same keys choose the same tab).
+    const auto changed = [&](const WindowSnapshot& s) { return s.title != title; };
+    if (!changed(waitForWindow(c, window, kTitle, changed, kTitleWait)) && hasInputFocus(x, window)) send();
     return true;
 }
 

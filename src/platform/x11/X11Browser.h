@@ -18,6 +18,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DesktopEntries.h"
+#include "platform/x11/X11HeldKeys.h"
 
 namespace platform::x11 {
 
@@ -35,16 +36,25 @@ struct BrowserWindow {
 class Browser {
 public:
     virtual ~Browser() = default;
-    // The tabs of the process's windows, given front to back; nothing when
-    // the session cannot be read or does not describe every one of them.
+    // The tabs of one process's windows (given front to back) from the
+    // session of the profile that process uses; a window that no session
+    // holds (a private window) is left out. Nothing when the session cannot
+    // be read or does not describe every other one of them.
     virtual std::optional<std::vector<BrowserWindow>> sessionWindows(pid_t pid,
                                                                      const std::vector<WindowSnapshot>& windows) = 0;
     // Opens one new window showing the URLs as tabs, in order, in the
     // running browser `pid` (0: the browser is started). The new X window;
     // 0 when none came, with the reason in *error.
     virtual xcb_window_t openWindow(pid_t pid, const std::vector<std::string>& urls, std::string* error) = 0;
-    // Opens a URL as a new tab of a window of the running browser.
+    // Opens a URL as a new tab of a window of the running browser; the new
+    // tab is the window's chosen one.
     virtual bool openTab(pid_t pid, xcb_window_t window, const std::string& url, std::string* error) = 0;
+    // The X modifier state that goes with a digit key to choose a tab.
+    virtual uint16_t tabDigitState() const = 0;
+    // Whether the browser's command line opens the URL: some internal pages
+    // (Chromium's chrome://) are not opened from it, and a command that
+    // names one opens another page in their place.
+    virtual bool opensFromCommandLine(const std::string& url) const = 0;
 };
 
 // The kinds of browser whose sessions can be read: Chromium and Google
@@ -107,11 +117,20 @@ xcb_window_t openNewWindow(Connection* c, const DesktopEntry& entry, pid_t pid, 
 // last: activates the window first, then waits (bounded) for its title to
 // follow the new tab.
 bool openInWindow(Connection* c, xcb_window_t window, const std::vector<std::string>& argv, std::string* error);
-// Chooses a window's tab (1-based) as its user does with the keyboard
-// (Ctrl+1 to Ctrl+8, then Ctrl+Tab), sent through the XTest extension to
-// the window once it is active. False when the window is gone or the
-// server has no XTest.
-bool chooseTab(Connection* c, xcb_window_t window, int64_t index);
+// The keys that make tab `index` (1-based) of a window of `count` tabs
+// (0: not known) current, as its user reaches it with the keyboard: a digit
+// with `digitState` chooses tabs 1 to 8 and 9 the last one, Ctrl+Page Down
+// and Ctrl+Page Up the next and the previous tab. The fewest keys, none of
+// them one of `held` (a key this program holds never reaches the browser);
+// nothing when every way needs a held key or too many keys.
+std::optional<std::vector<KeyChord>> tabKeys(int64_t index, int64_t count, uint16_t digitState,
+                                             const std::vector<KeyChord>& held);
+// Chooses a window's tab (1-based, of `count`, 0 when not known) with the
+// keys of `tabKeys`, sent through the XTest extension to the window once it
+// is active; returns once the server has taken them (the browser follows
+// them a moment later). False when the window is gone, the server has no
+// XTest, or no keys reach the tab.
+bool chooseTab(Connection* c, xcb_window_t window, int64_t index, int64_t count, uint16_t digitState);
 // A folder given to a process, made absolute against its working folder.
 std::string absoluteFor(pid_t pid, const std::string& folder);
 

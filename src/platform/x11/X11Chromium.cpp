@@ -310,6 +310,10 @@ public:
     }
 
     xcb_window_t openWindow(pid_t pid, const std::vector<std::string>& urls, std::string* error) override {
+        if (urls.empty()) {
+            if (error) *error = "no URL that it opens";
+            return 0;
+        }
         if (!std::all_of(urls.begin(), urls.end(), browser::isSafeURL)) {
             if (error) *error = "a URL that is not one";
             return 0;
@@ -333,6 +337,16 @@ public:
         // A URL alone opens as a tab of the window that was active last.
         argv.push_back(url);
         return browser::openInWindow(c_, window, argv, error);
+    }
+
+    uint16_t tabDigitState() const override { return 4; }  // Ctrl
+
+    // Its own pages open from its menus only; about:blank is a page like any.
+    bool opensFromCommandLine(const std::string& url) const override {
+        const std::string lower = asciiLowercase(url);
+        for (const char* internal : {"chrome:", "chrome-untrusted:", "chrome-search:", "devtools:", "about:"})
+            if (lower.rfind(internal, 0) == 0) return lower == "about:blank";
+        return true;
     }
 
 private:

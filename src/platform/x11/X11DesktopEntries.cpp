@@ -5,8 +5,10 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,10 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/script/Script.h"
 
@@ -85,13 +91,179 @@ DesktopEntry fromInfo(GDesktopAppInfo* info) {
     return e;
 }
 
-// One installed entry as the look-ups below need it.
-struct KnownEntry {
-    DesktopEntry entry;
-    std::string execTarget, tryExecTarget;  // real paths of its programs ("" when not found)
-    bool terminal = false;                  // Categories names TerminalEmulator
-};
-using KnownEntries = std::shared_ptr<const std::vector<KnownEntry>>;
+using KnownEntries = std::shared_ptr<const std::vector<EntryFacts>>;
+
+std::vector<std::string> listOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::string item;
+    std::istringstream in(text);
+    while (std::getline(in, item, ';'))
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+bool isFieldCode(const std::string& word) {
+    static const char* const codes[] = {"%f", "%F", "%u", "%U", "%i", "%c", "%k",
+                                        "%d", "%D", "%n", "%N", "%v", "%m"};
+    return std::any_of(std::begin(codes), std::end(codes), [&](const char* c) { return word == c; });
+}
+
+bool truthy(const std::string& value) { return value == "true"; }
+
+// Whether menus of the current desktop show the entry.
+bool shownInMenus(const std::function<std::string(const char*)>& value) {
+    if (truthy(value("NoDisplay")) || truthy(value("Hidden"))) return false;
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    std::vector<std::string> desktops;
+    if (current) {
+        std::string item;
+        std::istringstream in(current);
+        while (std::getline(in, item, ':'))
+            if (!item.empty()) desktops.push_back(item);
+    }
+    auto names = [&](const char* key) {
+        for (const auto& d : listOf(value(key)))
+            if (std::find(desktops.begin(), desktops.end(), d) != desktops.end()) return true;
+        return false;
+    };
+    if (!value("OnlyShowIn").empty() && !names("OnlyShowIn")) return false;
+    return !names("NotShowIn");
+}
+
+// The facts below the entry itself, from the values of its keys.
+void readFacts(EntryFacts& facts, const std::function<std::string(const char*)>& value, const ProgramFinder& find) {
+    gchar** argv = nullptr;
+    gint argc = 0;
+    const std::string exec = value("Exec");
+    if (!exec.empty() && g_shell_parse_argv(exec.c_str(), &argc, &argv, nullptr) && argc > 0) {
+        FoundProgram program = find(argv[0]);
+        if (facts.entry.program.empty()) facts.entry.program = program.path;
+        facts.execTarget = program.target;
+        for (gint i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            for (const char* code : {"%f", "%F", "%u", "%U"})
+                if (word.find(code) != std::string::npos) facts.takesFiles = true;
+            if (!isFieldCode(word)) facts.options.push_back(word);
+        }
+    }
+    g_strfreev(argv);
+    const std::string tryExec = value("TryExec");
+    if (!tryExec.empty()) facts.tryExecTarget = find(tryExec).target;
+    for (const auto& category : listOf(value("Categories"))) {
+        if (category == "TerminalEmulator") facts.terminal = true;
+        const std::string dialog = "SettingsDialog";
+        if (category == "Settings" ||
+            (category.size() >= dialog.size() &&
+             category.compare(category.size() - dialog.size(), dialog.size(), dialog) == 0))
+            facts.settings = true;
+    }
+    facts.shown = shownInMenus(value);
+}
+
+FoundProgram findInstalled(const std::string& program) {
+    FoundProgram found;
+    found.path = resolveProgram(program.c_str());
+    if (!found.path.empty()) found.target = realPath(found.path);
+    return found;
+}
+
+EntryFacts factsOfInfo(GDesktopAppInfo* info) {
+    EntryFacts facts;
+    facts.entry = fromInfo(info);
+    readFacts(facts, [info](const char* key) { return takeString(g_desktop_app_info_get_string(info, key)); },
+              findInstalled);
+    return facts;
+}
+
+bool sameText(const std::string& a, const std::string& b) { return asciiLowercase(a) == asciiLowercase(b); }
+
+// How well an entry matches a window's WM_CLASS: 0 best, kNoMatch for none.
+constexpr int kNoMatch = 6;
+int windowMatch(const EntryFacts& facts, const std::string& wmInstance, const std::string& wmClass) {
+    const std::string& wm = facts.entry.startupWMClass;
+    if (!wm.empty()) {
+        if (!wmClass.empty() && wm == wmClass) return 0;
+        if (!wmInstance.empty() && wm == wmInstance) return 1;
+        if (!wmClass.empty() && sameText(wm, wmClass)) return 2;
+        if (!wmInstance.empty() && sameText(wm, wmInstance)) return 3;
+    }
+    if (!wmClass.empty() && sameText(facts.entry.id, wmClass)) return 4;
+    if (!wmInstance.empty() && sameText(facts.entry.id, wmInstance)) return 5;
+    return kNoMatch;
+}
+
+// The best of the candidates, by the order entryRunning states.
+const EntryFacts* best(const std::vector<const EntryFacts*>& candidates, const std::string& program,
+                       const std::string& wmInstance, const std::string& wmClass) {
+    auto rank = [&](const EntryFacts* f) {
+        return std::make_tuple(f->settings, windowMatch(*f, wmInstance, wmClass),
+                               program.empty() || f->entry.program != program, !f->options.empty(), !f->shown,
+                               f->entry.id);
+    };
+    const EntryFacts* chosen = nullptr;
+    for (const EntryFacts* f : candidates)
+        if (!chosen || rank(f) < rank(chosen)) chosen = f;
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<EntryFacts> factsFromText(const std::string& id, const std::string& text, const ProgramFinder& find) {
+    GKeyFile* file = g_key_file_new();
+    if (!g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+        g_key_file_free(file);
+        return std::nullopt;
+    }
+    auto value = [file](const char* key) {
+        return takeString(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+    };
+    if (value("Type") != "Application") {
+        g_key_file_free(file);
+        return std::nullopt;
+    }
+    EntryFacts facts;
+    facts.entry.id = id;
+    facts.entry.name = value("Name");
+    facts.entry.exec = value("Exec");
+    facts.entry.icon = value("Icon");
+    facts.entry.mimeTypes = listOf(value("MimeType"));
+    facts.entry.startupWMClass = value("StartupWMClass");
+    readFacts(facts, value, find);
+    g_key_file_free(file);
+    return facts;
+}
+
+const EntryFacts* entryRunning(const std::vector<EntryFacts>& all, const std::string& program,
+                               const std::string& target, const std::string& wmInstance,
+                               const std::string& wmClass) {
+    if (target.empty()) return nullptr;
+    std::vector<const EntryFacts*> candidates;
+    for (const EntryFacts& f : all)
+        if (f.execTarget == target || f.tryExecTarget == target) candidates.push_back(&f);
+    return best(candidates, program, wmInstance, wmClass);
+}
+
+const EntryFacts* entryForWindow(const std::vector<EntryFacts>& all, const std::string& target,
+                                 const std::string& wmInstance, const std::string& wmClass) {
+    std::vector<const EntryFacts*> matching;
+    int closest = kNoMatch;
+    for (const EntryFacts& f : all) {
+        const int match = windowMatch(f, wmInstance, wmClass);
+        if (match > closest) continue;
+        if (match < closest) matching.clear(), closest = match;
+        if (match < kNoMatch) matching.push_back(&f);
+    }
+    if (!matching.empty()) {
+        // Of equal matches, one that runs the process's program first.
+        std::vector<const EntryFacts*> running;
+        for (const EntryFacts* f : matching)
+            if (!target.empty() && (f->execTarget == target || f->tryExecTarget == target)) running.push_back(f);
+        return best(running.empty() ? matching : running, "", wmInstance, wmClass);
+    }
+    return entryRunning(all, "", target, wmInstance, wmClass);
+}
+
+namespace {
 
 // Every installed entry, read once and again only after GIO's app-info
 // monitor said that the entries changed. The monitor reports on a thread of
@@ -134,20 +306,10 @@ private:
     }
 
     static KnownEntries read() {
-        auto out = std::make_shared<std::vector<KnownEntry>>();
+        auto out = std::make_shared<std::vector<EntryFacts>>();
         GList* all = g_app_info_get_all();
-        for (GList* l = all; l; l = l->next) {
-            if (!G_IS_DESKTOP_APP_INFO(l->data)) continue;
-            GDesktopAppInfo* info = G_DESKTOP_APP_INFO(l->data);
-            KnownEntry known;
-            known.entry = fromInfo(info);
-            if (!known.entry.program.empty()) known.execTarget = realPath(known.entry.program);
-            std::string tryExec = resolveProgram(takeString(g_desktop_app_info_get_string(info, "TryExec")).c_str());
-            if (!tryExec.empty()) known.tryExecTarget = realPath(tryExec);
-            const char* categories = g_desktop_app_info_get_categories(info);
-            known.terminal = categories && std::strstr(categories, "TerminalEmulator");
-            out->push_back(std::move(known));
-        }
+        for (GList* l = all; l; l = l->next)
+            if (G_IS_DESKTOP_APP_INFO(l->data)) out->push_back(factsOfInfo(G_DESKTOP_APP_INFO(l->data)));
         g_list_free_full(all, g_object_unref);
         return out;
     }
@@ -166,6 +328,20 @@ std::string environmentValue(pid_t pid, const std::string& key) {
     while (std::getline(in, entry, '\0'))
         if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
     return "";
+}
+
+// The real path of the program a process runs ("" when it cannot be read).
+std::string processProgram(pid_t pid) {
+    if (pid <= 0) return "";
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<std::size_t>(n));
+    // A program replaced while it runs (an update) is still the same program.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return realPath(path);
 }
 
 std::string asURI(const std::string& argument) {
@@ -223,15 +399,20 @@ std::string pathFromPathOrURL(const std::string& pathOrURL) {
     return pathOrURL;
 }
 
-std::optional<DesktopEntry> byId(const std::string& id) {
+std::optional<EntryFacts> factsById(const std::string& id) {
     // A program's own identifier (a path) names no entry.
     if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
-    for (const KnownEntry& known : *EntryCache::shared().entries())
-        if (known.entry.id == id) return known.entry;
+    for (const EntryFacts& known : *EntryCache::shared().entries())
+        if (known.entry.id == id) return known;
     // Installed since the monitor last reported, maybe.
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").c_str()));
     if (!info) return std::nullopt;
-    return fromInfo(info.p);
+    return factsOfInfo(info.p);
+}
+
+std::optional<DesktopEntry> byId(const std::string& id) {
+    if (auto facts = factsById(id)) return facts->entry;
+    return std::nullopt;
 }
 
 std::optional<DesktopEntry> byPath(const std::string& desktopFile) {
@@ -248,11 +429,8 @@ std::optional<DesktopEntry> byPath(const std::string& desktopFile) {
 std::optional<DesktopEntry> byProgram(const std::string& file) {
     std::string path = pathFromPathOrURL(file);
     if (path.empty()) return std::nullopt;
-    std::string target = realPath(path);
-    for (const KnownEntry& known : *EntryCache::shared().entries())
-        if ((!known.execTarget.empty() && known.execTarget == target) ||
-            (!known.tryExecTarget.empty() && known.tryExecTarget == target))
-            return known.entry;
+    KnownEntries all = EntryCache::shared().entries();
+    if (const EntryFacts* found = entryRunning(*all, path, realPath(path), "", "")) return found->entry;
     return std::nullopt;
 }
 
@@ -265,15 +443,102 @@ std::optional<DesktopEntry> forProcess(pid_t pid, const std::string& gtkApplicat
         if (auto e = byPath(launched)) return e;
     }
     if (auto e = byId(gtkApplicationId)) return e;
-    if (!wmClass.empty() || !wmInstance.empty()) {
-        for (const KnownEntry& known : *EntryCache::shared().entries()) {
-            const std::string& wm = known.entry.startupWMClass;
-            if (!wm.empty() && (wmClass == wm || wmInstance == wm)) return known.entry;
-        }
-    }
+    KnownEntries all = EntryCache::shared().entries();
+    if (const EntryFacts* found = entryForWindow(*all, processProgram(pid), wmInstance, wmClass)) return found->entry;
+    // Installed since the monitor last reported, maybe.
     for (const std::string& id : {wmClass, wmInstance, asciiLowercase(wmClass)})
         if (auto e = byId(id)) return e;
     return std::nullopt;
+}
+
+namespace {
+
+// The content type of a file as the desktop reads it: by its name where
+// that tells, else by its first bytes.
+std::string contentTypeOf(const std::string& path) {
+    char head[4096];
+    std::size_t got = 0;
+    // Read only what is still a regular file, and never wait on it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const ssize_t n = ::read(fd, head, sizeof head);
+            if (n > 0) got = static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(head), got, &uncertain);
+    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    std::string out = mime ? mime : (type ? type : "");
+    g_free(mime);
+    g_free(type);
+    return out;
+}
+
+bool declares(const std::vector<std::string>& declared, const std::string& type) {
+    for (const std::string& d : declared) {
+        if (d == type) return true;
+        if (d.size() > 2 && d.compare(d.size() - 2, 2, "/*") == 0 && type.rfind(d.substr(0, d.size() - 1), 0) == 0)
+            return true;
+        if (g_content_type_is_mime_type(type.c_str(), d.c_str())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string newWindowExec(const std::string& exec, const std::string& newWindowActionExec) {
+    auto takesFiles = [](const std::string& line) {
+        for (const char* code : {"%f", "%F", "%u", "%U"})
+            if (line.find(code) != std::string::npos) return true;
+        return false;
+    };
+    if (!newWindowActionExec.empty() && takesFiles(newWindowActionExec)) return newWindowActionExec;
+    // Programs whose own option opens each document in a new window.
+    static const std::pair<const char*, const char*> kOptions[] = {{"mousepad", "--opening-mode=window"}};
+    gchar** argv = nullptr;
+    gint argc = 0;
+    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), &argc, &argv, nullptr) || argc < 1) return "";
+    const std::string program = takeString(g_path_get_basename(argv[0]));
+    g_strfreev(argv);
+    for (const auto& [name, option] : kOptions) {
+        if (program != name || exec.find(option) != std::string::npos) continue;
+        // After the program as the line spells it (its first word).
+        std::size_t end = 0;
+        if (exec[0] == '"') {
+            end = exec.find('"', 1);
+            end = end == std::string::npos ? exec.size() : end + 1;
+        } else {
+            end = exec.find(' ');
+            if (end == std::string::npos) end = exec.size();
+        }
+        return exec.substr(0, end) + " " + option + exec.substr(end);
+    }
+    return "";
+}
+
+std::string refusalToOpen(const EntryFacts& facts, const std::string& pathOrURL) {
+    const std::string& name = facts.entry.id;
+    if (facts.terminal) return name + " is a terminal emulator: it would run the document as a command";
+    if (!facts.takesFiles) return name + " takes no files or URLs";
+    const std::string path = pathFromPathOrURL(pathOrURL);
+    if (path.empty()) return "";  // another URL
+    struct stat st {};
+    if (path[0] != '/' || ::stat(path.c_str(), &st) != 0) return "there is no file " + path;
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!folder && !S_ISREG(st.st_mode)) return path + " is not a regular file";
+    const std::string type = folder ? std::string("inode/directory") : contentTypeOf(path);
+    if (!declares(facts.entry.mimeTypes, type))
+        return name + " does not declare the type " + (type.empty() ? std::string("of ") + path : type);
+    return "";
+}
+
+std::string refusalToOpen(const std::string& entryId, const std::string& pathOrURL) {
+    auto facts = factsById(entryId);
+    if (!facts) return "there is no application " + entryId;
+    return refusalToOpen(*facts, pathOrURL);
 }
 
 bool launch(const std::string& desktopFile, const std::vector<std::string>& arguments, pid_t* pid,
@@ -282,6 +547,14 @@ bool launch(const std::string& desktopFile, const std::vector<std::string>& argu
     if (!info) {
         if (error) *error = "cannot read the desktop entry " + desktopFile;
         return false;
+    }
+    if (!arguments.empty()) {
+        EntryFacts facts = factsOfInfo(info.p);
+        for (const auto& a : arguments)
+            if (std::string why = refusalToOpen(facts, a); !why.empty()) {
+                if (error) *error = why;
+                return false;
+            }
     }
     std::vector<std::string> uris;
     for (const auto& a : arguments) uris.push_back(asURI(a));
@@ -320,21 +593,54 @@ bool openURL(const std::string& url) {
     }
     GObjectPtr<GAppInfo> owned(handler);
     if (handler && G_IS_DESKTOP_APP_INFO(handler)) {
+        if (!refusalToOpen(factsOfInfo(G_DESKTOP_APP_INFO(handler)), uri).empty()) return false;
         pid_t pid = 0;
         return launchInfo(G_DESKTOP_APP_INFO(handler), {uri}, &pid, nullptr);
     }
+    // A file goes only to a handler whose entry says what it takes.
+    if (uri.rfind("file://", 0) == 0) return false;
     GError* error = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
     if (error) g_error_free(error);
     return ok;
 }
 
+namespace {
+
+// The entry again with the Exec line that opens a document in a window of
+// its own; null when the application offers none.
+GDesktopAppInfo* withNewWindow(GDesktopAppInfo* info) {
+    const char* file = g_desktop_app_info_get_filename(info);
+    if (!file) return nullptr;
+    GKeyFile* keys = g_key_file_new();
+    GDesktopAppInfo* out = nullptr;
+    if (g_key_file_load_from_file(keys, file, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+        const std::string exec = takeString(g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, "Exec", nullptr));
+        const std::string action =
+            takeString(g_key_file_get_string(keys, "Desktop Action new-window", "Exec", nullptr));
+        const std::string line = newWindowExec(exec, action);
+        if (!line.empty()) {
+            g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, "Exec", line.c_str());
+            out = g_desktop_app_info_new_from_keyfile(keys);
+        }
+    }
+    g_key_file_free(keys);
+    return out;
+}
+
+}  // namespace
+
 bool openFile(const std::string& path, const std::optional<std::string>& entryId) {
     if (!entryId) return openURL(path);
     if (entryId->find('/') != std::string::npos) return false;
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((*entryId + ".desktop").c_str()));
     if (!info) return false;
+    if (!refusalToOpen(factsOfInfo(info.p), path).empty()) return false;
     pid_t pid = 0;
+    if (GDesktopAppInfo* own = withNewWindow(info.p)) {
+        GObjectPtr<GDesktopAppInfo> owned(own);
+        return launchInfo(own, {asURI(path)}, &pid, nullptr);
+    }
     return launchInfo(info.p, {asURI(path)}, &pid, nullptr);
 }
 
@@ -399,7 +705,7 @@ WellKnownApplications wellKnown() {
         }
         g_object_unref(info);
     }
-    for (const KnownEntry& known : *EntryCache::shared().entries()) {
+    for (const EntryFacts& known : *EntryCache::shared().entries()) {
         if (!known.terminal || known.entry.id.empty()) continue;
         w.terminal = known.entry.id;
         break;

@@ -310,7 +310,10 @@ xcb_window_t windowShowing(Connection* c, const std::string& entryId, const std:
         auto known = ours.find(w.pid);
         if (known == ours.end()) known = ours.emplace(w.pid, asciiLowercase(entryIdOf(w)) == wanted).first;
         if (!known->second) continue;
-        if (auto document = documentOfWindow(w.pid, w.title); document && samePath(*document, path)) return w.id;
+        // What a terminal's title names is no document of it.
+        if (auto document = documentOfWindow(w.pid, w.title);
+            document && samePath(*document, path) && entries::refusalToOpen(entryId, *document).empty())
+            return w.id;
         if (folder) {
             // A file manager's title names the folder, in full or by its own name.
             TitleParts parts = titleParts(w.title);

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Firefox.h"
 
+#include <glib.h>
 #include <lz4.h>
 #include <unistd.h>
 
@@ -145,6 +146,13 @@ std::optional<std::vector<SessionWindow>> readSession(std::string_view data) {
     return readSessionText(*text);
 }
 
+bool isPrivateWindow(const std::string& windowTitle) {
+    const std::string dash = " \u2014 ", mark = "Private Browsing";
+    auto at = windowTitle.rfind(dash);
+    const std::string name = at == std::string::npos ? windowTitle : windowTitle.substr(at + dash.size());
+    return name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
+}
+
 int64_t chosenTab(const SessionWindow& window, const std::string& windowTitle) {
     const std::string page = pageTitle(windowTitle);
     const auto& tabs = window.tabs;
@@ -204,6 +212,131 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<S
     return out;
 }
 
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// A profiles.ini or installs.ini is a few kilobytes.
+constexpr std::size_t kMaxIniBytes = 1u << 20;
+constexpr int kMostProfiles = 1024;
+
+struct IniProfile {
+    std::string name;
+    std::string folder;
+    bool isDefault = false;
+};
+
+struct Ini {
+    std::vector<IniProfile> profiles;
+    std::vector<std::string> installDefaults;  // folders
+};
+
+std::string iniValue(GKeyFile* keys, const char* group, const char* key) {
+    gchar* value = g_key_file_get_value(keys, group, key, nullptr);
+    std::string out = value ? value : "";
+    g_free(value);
+    return out;
+}
+
+// A profile's Path: below the root where it is relative.
+std::string profilePath(const std::string& root, const std::string& path, bool relative) {
+    if (path.empty()) return "";
+    if (relative) return path[0] == '/' ? "" : root + "/" + path;
+    return path[0] == '/' ? path : "";
+}
+
+// The profiles and installation defaults a root's files name.
+Ini readIni(const std::string& root) {
+    Ini ini;
+    for (const char* file : {"profiles.ini", "installs.ini"}) {
+        auto data = bytes::readFile(root + "/" + file, kMaxIniBytes);
+        if (!data) continue;
+        GKeyFile* keys = g_key_file_new();
+        if (g_key_file_load_from_data(keys, data->data(), data->size(), G_KEY_FILE_NONE, nullptr)) {
+            gsize count = 0;
+            gchar** groups = g_key_file_get_groups(keys, &count);
+            const bool profilesFile = std::string(file) == "profiles.ini";
+            for (gsize i = 0; i < count && int(ini.profiles.size()) < kMostProfiles; ++i) {
+                const std::string group = groups[i];
+                if (profilesFile && group.rfind("Profile", 0) == 0) {
+                    IniProfile p{iniValue(keys, groups[i], "Name"),
+                                 profilePath(root, iniValue(keys, groups[i], "Path"),
+                                             iniValue(keys, groups[i], "IsRelative") != "0"),
+                                 iniValue(keys, groups[i], "Default") == "1"};
+                    if (!p.folder.empty()) ini.profiles.push_back(std::move(p));
+                } else if (!profilesFile || group.rfind("Install", 0) == 0) {
+                    // An installation's default: below the root unless absolute.
+                    const std::string path = iniValue(keys, groups[i], "Default");
+                    const std::string folder = profilePath(root, path, path.empty() || path[0] != '/');
+                    if (!folder.empty() && int(ini.installDefaults.size()) < kMostProfiles)
+                        ini.installDefaults.push_back(folder);
+                }
+            }
+            g_strfreev(groups);
+        }
+        g_key_file_free(keys);
+    }
+    return ini;
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fsys::is_directory(path, error);
+}
+
+// The lock of a running profile: a link to "<host>:+<pid>".
+bool lockNames(const std::string& folder, pid_t pid) {
+    std::error_code error;
+    const std::string target = fsys::read_symlink(fsys::path(folder) / "lock", error).string();
+    if (error) return false;
+    auto plus = target.rfind(":+");
+    return plus != std::string::npos && target.substr(plus + 2) == std::to_string(pid);
+}
+
+}  // namespace
+
+std::optional<std::string> profileFolder(const ProfileSearch& search) {
+    const std::string legacy = search.home + "/.mozilla/firefox";
+    const std::string xdg = search.configHome + "/mozilla/firefox";
+    // Firefox keeps to the older root where it exists.
+    const std::string inUse = isFolder(legacy) ? legacy : xdg;
+    const std::string roots[] = {inUse, inUse == legacy ? xdg : legacy};
+    Ini inis[2] = {readIni(roots[0]), readIni(roots[1])};
+
+    if (auto profile = browser::optionValue(search.arguments, "profile")) {
+        std::string folder = *profile;
+        if (!folder.empty() && folder[0] != '/' && !search.workingFolder.empty())
+            folder = search.workingFolder + "/" + folder;
+        if (isFolder(folder)) return folder;
+    }
+    for (const char* option : {"P", "p"}) {
+        auto name = browser::optionValue(search.arguments, option);
+        if (!name) continue;
+        for (const Ini& ini : inis)
+            for (const IniProfile& p : ini.profiles)
+                if (p.name == *name && isFolder(p.folder)) return p.folder;
+    }
+    if (search.pid > 0) {
+        for (int r = 0; r < 2; ++r) {
+            for (const IniProfile& p : inis[r].profiles)
+                if (lockNames(p.folder, search.pid)) return p.folder;
+            std::error_code error;
+            int seen = 0;
+            for (fsys::directory_iterator it(roots[r], error), end; !error && it != end && seen < kMostProfiles;
+                 it.increment(error), ++seen) {
+                std::error_code kind;
+                if (it->is_directory(kind) && lockNames(it->path().string(), search.pid)) return it->path().string();
+            }
+        }
+    }
+    for (const std::string& folder : inis[0].installDefaults)
+        if (isFolder(folder)) return folder;
+    for (const IniProfile& p : inis[0].profiles)
+        if (p.isDefault && isFolder(p.folder)) return p.folder;
+    return std::nullopt;
+}
+
 }  // namespace platform::x11::firefox
 
 namespace platform::x11 {
@@ -217,23 +350,16 @@ std::string homeFolder() {
     return home && *home ? home : "/";
 }
 
-// The profile whose lock names the process: "<host>:+<pid>".
-std::optional<std::string> lockedProfile(const std::string& folder, pid_t pid, int depth) {
+std::string configHome() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    return homeFolder() + "/.config";
+}
+
+std::string workingFolderOf(pid_t pid) {
     std::error_code error;
-    int seen = 0;
-    for (fsys::directory_iterator it(folder, error), end; !error && it != end && seen < 1024; it.increment(error), ++seen) {
-        if (!it->is_directory(error)) continue;
-        auto target = fsys::read_symlink(it->path() / "lock", error);
-        if (!error) {
-            const std::string t = target.string();
-            auto plus = t.rfind(":+");
-            if (plus != std::string::npos && t.substr(plus + 2) == std::to_string(pid)) return it->path().string();
-        }
-        error.clear();
-        if (depth > 0)
-            if (auto inner = lockedProfile(it->path().string(), pid, depth - 1)) return inner;
-    }
-    return std::nullopt;
+    auto cwd = fsys::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+    return error ? std::string() : cwd.string();
 }
 
 class FirefoxBrowser final : public Browser {
@@ -241,7 +367,11 @@ public:
     FirefoxBrowser(Connection* c, DesktopEntry entry) : c_(c), entry_(std::move(entry)) {}
 
     std::optional<std::vector<BrowserWindow>> sessionWindows(pid_t pid,
-                                                             const std::vector<WindowSnapshot>& windows) override {
+                                                             const std::vector<WindowSnapshot>& all) override {
+        // Private windows are never written down.
+        std::vector<WindowSnapshot> windows;
+        for (const auto& w : all)
+            if (!firefox::isPrivateWindow(w.title)) windows.push_back(w);
         if (windows.empty()) return std::vector<BrowserWindow>{};
         auto profile = profileOf(pid);
         if (!profile) return std::nullopt;
@@ -298,25 +428,32 @@ public:
         return browser::openInWindow(c_, window, argv, error);
     }
 
+    uint16_t tabDigitState() const override { return 8; }  // Alt: Ctrl with a digit is not a tab key here
+    // Its about: pages open from the command line too.
+    bool opensFromCommandLine(const std::string&) const override { return true; }
+
 private:
     std::vector<std::string> command(pid_t pid) {
         std::vector<std::string> argv = browser::execArguments(entry_);
         if (argv.empty() || pid <= 0) return argv;
+        // Handed to the process of that profile: named as the running
+        // process was told it (a default profile goes to the default one).
+        if (browser::optionValue(argv, "profile") || browser::optionValue(argv, "P")) return argv;
         auto running = browser::processArguments(pid);
-        auto profile = browser::optionValue(running, "profile");
-        if (profile && !browser::optionValue(argv, "profile")) {
+        if (auto profile = browser::optionValue(running, "profile")) {
             argv.push_back("--profile");
-            argv.push_back(*profile);
+            argv.push_back(browser::absoluteFor(pid, *profile));
+        } else if (auto name = browser::optionValue(running, "P"); name && !name->empty() && (*name)[0] != '-') {
+            // A name, not the option after a bare -P (the profile manager).
+            argv.push_back("-P");
+            argv.push_back(*name);
         }
         return argv;
     }
 
     std::optional<std::string> profileOf(pid_t pid) {
-        auto args = browser::processArguments(pid);
-        if (auto profile = browser::optionValue(args, "profile")) {
-            return browser::absoluteFor(pid, *profile);
-        }
-        return lockedProfile(homeFolder() + "/.mozilla/firefox", pid, 1);
+        return firefox::profileFolder(
+            firefox::ProfileSearch{browser::processArguments(pid), pid, workingFolderOf(pid), homeFolder(), configHome()});
     }
 
     Connection* c_;

@@ -21,6 +21,8 @@
 // A new window is handed back once its title names its first page (bounded):
 // a tab opened in it before then is lost.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,8 +61,37 @@ std::optional<std::vector<SessionWindow>> readSession(std::string_view bytes);
 // order; nothing when one of them has none.
 std::optional<std::vector<const SessionWindow*>> pairWindows(const std::vector<SessionWindow>& session,
                                                              const std::vector<WindowSnapshot>& windows);
+// A private window, which the session never holds: its title ends with
+// the browser's name and "Private Browsing" after the last " — ".
+bool isPrivateWindow(const std::string& windowTitle);
 // The chosen tab (1-based) of a window: the tab the X title names, else
 // the session's choice.
 int64_t chosenTab(const SessionWindow& window, const std::string& windowTitle);
+
+// Where a Firefox process keeps its profile, found as Firefox itself finds
+// it. The profiles live below a root: $XDG_CONFIG_HOME/mozilla/firefox
+// (default ~/.config/mozilla/firefox) and the older ~/.mozilla/firefox,
+// which Firefox keeps using where it exists. A root's profiles.ini names
+// the profiles ([ProfileN] Name, Path, IsRelative, Default) and the
+// default of each installation ([Install<hash>] Default), as installs.ini
+// does too. In order:
+//   1. the command line's --profile (or -profile) folder, made absolute
+//      against the process's working folder;
+//   2. the command line's -P (or --P, -p) profile, by its name;
+//   3. the profile whose lock names the process ("lock" is a link to
+//      "<host>:+<pid>"), among the profiles of either root and the folders
+//      directly below a root;
+//   4. the default of an installation, then the profile marked Default=1,
+//      of the root in use.
+// Nothing when none of them is a folder. The files are read as hostile
+// input: bounded in size, a value that does not read is passed over.
+struct ProfileSearch {
+    std::vector<std::string> arguments;  // the process's command line
+    pid_t pid = 0;
+    std::string workingFolder;  // the process's
+    std::string home;           // $HOME
+    std::string configHome;     // $XDG_CONFIG_HOME, else home + "/.config"
+};
+std::optional<std::string> profileFolder(const ProfileSearch& search);
 
 }  // namespace platform::x11::firefox

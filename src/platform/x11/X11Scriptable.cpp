@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -476,27 +477,76 @@ public:
         std::unique_lock lock(sessionMutex_);
         if (!session_) {
             lock.unlock();
-            auto windows = windowSnapshots(kGeometry | kState | kTitle | kClass);
-            const pid_t pid = windows.empty() ? 0 : windows.front().pid;
-            auto read = browser_ ? browser_->sessionWindows(pid, windows) : std::nullopt;
+            auto read = readSessions();
             if (!read) fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ": the browser's session can't be read.");
             lock.lock();
             session_ = std::move(read);
         }
         for (const auto& w : *session_)
-            if (w.window == window && !w.tabs.empty()) return w;
+            if (w.window == window) return w;
         session_.reset();
         fail(script::errNoSuchObject, "Can't get " + what + " of " + of + ".");
+    }
+    // Each process's windows from the session of the profile that process
+    // uses (a second profile runs a process of its own); a window that no
+    // session holds (a private one, or one of a process whose session can't
+    // be read) has no tabs. Nothing when no session can be read at all.
+    std::optional<std::vector<BrowserWindow>> readSessions() const {
+        auto windows = windowSnapshots(kGeometry | kState | kTitle | kClass);
+        if (!browser_) return std::nullopt;
+        std::vector<pid_t> pids;
+        for (const auto& w : windows)
+            if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+        std::vector<BrowserWindow> out;
+        bool readable = pids.empty();
+        for (pid_t pid : pids) {
+            std::vector<WindowSnapshot> own;
+            for (const auto& w : windows)
+                if (w.pid == pid) own.push_back(w);
+            auto read = browser_->sessionWindows(pid, own);
+            if (!read) continue;
+            readable = true;
+            out.insert(out.end(), read->begin(), read->end());
+        }
+        if (!readable) return std::nullopt;
+        for (const auto& w : windows) {
+            if (std::none_of(out.begin(), out.end(), [&](const BrowserWindow& b) { return b.window == w.id; }))
+                out.push_back(BrowserWindow{w.id, {}, 1});
+        }
+        return out;
     }
     void forgetSession() const {
         std::lock_guard lock(sessionMutex_);
         session_.reset();
     }
-    void chosen(xcb_window_t window, int64_t index) const {
+    // The tab to choose in a window once the script's commands are over
+    // (`tellEnded`); the session as this script reads it has it chosen now.
+    void chosen(xcb_window_t window, int64_t index, int64_t count) const {
         std::lock_guard lock(sessionMutex_);
         if (session_)
             for (auto& w : *session_)
                 if (w.window == window) w.selected = index;
+        choices_[window] = Choice{index, count};
+    }
+    void dropChoice(xcb_window_t window) const {
+        std::lock_guard lock(sessionMutex_);
+        choices_.erase(window);
+    }
+    // Every window gets the tab chosen last for it, once.
+    void tellEnded() noexcept override {
+        std::map<xcb_window_t, Choice> choices;
+        {
+            std::lock_guard lock(sessionMutex_);
+            choices.swap(choices_);
+        }
+        if (!browser_) return;
+        for (const auto& [window, choice] : choices) {
+            try {
+                browser::chooseTab(shared_->c, window, choice.index, choice.count, browser_->tabDigitState());
+            } catch (...) {
+                // The script is over: a tab that cannot be chosen stays as it is.
+            }
+        }
     }
     pid_t runningPid() const {
         auto windows = windowSnapshots(0);
@@ -505,13 +555,17 @@ public:
         return pids.empty() ? 0 : pids.front();
     }
     xcb_window_t openBrowserWindow(const std::vector<std::string>& urls) const {
+        // A page its command line does not open is left out, and nothing
+        // else is opened for it.
         std::vector<std::string> kept;
         for (const auto& u : urls)
-            if (!u.empty()) kept.push_back(u);
+            if (!u.empty() && browser_->opensFromCommandLine(u)) kept.push_back(u);
         std::string error;
         xcb_window_t window = browser_->openWindow(runningPid(), kept, &error);
         if (!window) fail(script::errHandlerFailed, "Can't make a new window of " + specifier() + ": " + error + ".");
         forgetSession();
+        // Each tab a script makes is chosen as it is made: the last one ends chosen.
+        if (kept.size() > 1) chosen(window, int64_t(kept.size()), int64_t(kept.size()));
         // A browser that was not running is one now, before the workspace
         // has seen it.
         WindowSnapshot s = shared_->c->snapshot(window, kPid);
@@ -578,6 +632,11 @@ private:
     std::shared_ptr<Browser> browser_;
     mutable std::mutex sessionMutex_;
     mutable std::optional<std::vector<BrowserWindow>> session_;
+    struct Choice {
+        int64_t index = 1;
+        int64_t count = 0;
+    };
+    mutable std::map<xcb_window_t, Choice> choices_;
     mutable std::mutex openedMutex_;
     mutable std::set<pid_t> opened_;
     mutable std::vector<std::shared_ptr<PendingWindow>> pending_;
@@ -665,9 +724,14 @@ script::ScriptableTabRef WindowObject::makeTab(const NewObjectProperties& p) {
         }
     }
     WindowSnapshot s = live(0);
+    // A page the browser's command line does not open is left out (a
+    // command naming it would open another page in a window of its own).
+    if (!app_->browser()->opensFromCommandLine(url)) return std::make_shared<TabObject>(self(), 0, url);
     std::string error;
     const bool opened = app_->browser()->openTab(s.pid, s.id, url, &error);
     app_->forgetSession();
+    // The browser chooses the tab it opens.
+    if (opened) app_->dropChoice(s.id);
     if (!opened) fail(script::errHandlerFailed, "Can't make a new tab in " + specifier() + ": " + error + ".");
     return std::make_shared<TabObject>(self(), 0, url);
 }
@@ -681,10 +745,13 @@ int64_t WindowObject::activeTabIndex() const {
 void WindowObject::setActiveTabIndex(int64_t index) {
     if (!app_->browser()) cannotGet("active tab index");
     const int64_t count = int64_t(tabs().size());
-    if (index < 1 || index > count || !browser::chooseTab(shared_->c, xid(), index)) {
+    if (index < 1 || index > count) {
         fail(script::errCantSet, "Can't set active tab index of " + specifier() + " to " + std::to_string(index) + ".");
     }
-    app_->chosen(xid(), index);
+    // Chosen once the script's commands to the browser are over: a script
+    // that walks a window's tabs asks for many of them, and the last one
+    // asked for is the one that ends chosen.
+    app_->chosen(xid(), index, count);
 }
 
 script::ScriptableTabRef WindowObject::currentTab() const {
@@ -711,6 +778,10 @@ script::ScriptableDocumentRef WindowObject::document() const {
     }
     auto file = documents::documentOfWindow(s.pid, s.title);
     if (!file) return nullptr;
+    // A window's document is a file its application takes as one: what a
+    // terminal's title names is whatever runs in it, never its document.
+    const std::optional<std::string> id = app_->bundleIdentifier();
+    if (!id || !entries::refusalToOpen(*id, *file).empty()) return nullptr;
     return std::make_shared<DocumentObject>(self(), documents::fileName(*file), file);
 }
 

@@ -31,8 +31,14 @@
 //     it and opens them in one window when the script first needs the
 //     window; `make new document` opens a window showing its URL;
 //     `make new tab`, `active tab index` and `current tab` act on a live
-//     window. A browser that is not running is started by the first window
-//     a script makes, not by `activate` (it would open a window of its own).
+//     window; the tab a script chooses (the last one it set, or the last one
+//     it made) is chosen once its `tell` block to the browser ends, with
+//     keys that the program holds as no hot key. Each process's windows come
+//     from the session of its own profile; a window that no session holds
+//     (a private one) has no tabs. A page the browser's command line does
+//     not open is left out. A browser that is not running is started by the
+//     first window a script makes, not by `activate` (it would open a window
+//     of its own).
 //     A command handed to a running browser that does not end in time is
 //     stopped (it is the program's own child, not the browser).
 // What an application cannot answer is a run-time error; a session that

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/x11/X11HeldKeys.h"
 #include "platform/x11/X11Xcb.h"
 
 namespace platform::x11 {
@@ -345,6 +346,7 @@ int X11UIBackend::registerHotKey(uint16_t keyCode, uint64_t modifierFlags, HotKe
     if (!grabLocked(keycodes, state)) return 0;
     int token = nextToken_++;
     hotKeys_[token] = HotKey{keyCode, modifierFlags, keycodes, state, std::make_shared<HotKeyHandler>(std::move(handler))};
+    holdKeyChord(KeyChord{keysymForVirtualKey(keyCode), state});
     return token;
 }
 
@@ -353,6 +355,7 @@ void X11UIBackend::unregisterHotKey(int token) {
     auto it = hotKeys_.find(token);
     if (it == hotKeys_.end()) return;
     ungrabLocked(it->second.keycodes, it->second.state);
+    releaseKeyChord(KeyChord{keysymForVirtualKey(it->second.keyCode), it->second.state});
     // A round trip, so that the key is free for every client once this returns.
     reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
     hotKeys_.erase(it);

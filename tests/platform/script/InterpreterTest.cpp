@@ -373,7 +373,10 @@ public:
     std::vector<ScriptableWindowRef> windows() const override {
         return {std::make_shared<Window>(5, true), std::make_shared<Window>(7, false)};
     }
+    void activate() override { told.push_back("activate"); }
+    void tellEnded() noexcept override { told.push_back("ended"); }
     mutable std::vector<std::string> deleted;
+    std::vector<std::string> told;
 };
 
 class System final : public ScriptableSystem {
@@ -399,6 +402,30 @@ TEST(InterpreterLookUps, PassOverObjectsThatVanishMeanwhile) {
     ScriptResult gone = interpreter.run("tell application \"Service\" to delete login item \"Gone\"");
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error->number, platform::script::errNoSuchObject);
+}
+
+TEST(InterpreterTell, TheObjectHearsThatItsBlockEndedAfterItsLastCommand) {
+    struct Case {
+        const char* source;
+        bool ok;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"tell application \"Service\"\nactivate\nactivate\nend tell\nreturn 1", true, {"activate", "activate", "ended"}},
+        {"tell application \"Service\"\nactivate\nreturn 2\nactivate\nend tell", true, {"activate", "ended"}},
+        // Also when a command fails; a block told to one of its windows is not its own.
+        {"tell application \"Service\"\nactivate\ntell window id 7 to set index to 1\nname of window id 5\nend tell",
+         false, {"activate", "ended"}},
+        {"tell application \"Service\"\ntell application \"Service\" to activate\nactivate\nend tell", true,
+         {"activate", "ended", "activate", "ended"}},
+    };
+    for (const Case& c : cases) {
+        auto system = std::make_shared<vanishing::System>();
+        platform::script::Interpreter interpreter(system);
+        ScriptResult r = interpreter.run(c.source);
+        EXPECT_EQ(r.ok(), c.ok) << c.source;
+        EXPECT_EQ(system->app->told, c.told) << c.source;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Chromium.h"
 #include "platform/x11/X11Firefox.h"
 #include "platform/x11/X11SessionBytes.h"
 #include "platform/x11/SessionFixtures.h"
+#include "support/CaseName.h"
 
 using namespace platform::x11;
 using fixtures::Snss;
@@ -283,6 +290,234 @@ TEST(BrowserCommands, EntriesLoseTheirFieldCodesAndURLsNeverBecomeOptions) {
     for (const char* url : {"file:///home/u/a.html", "https://example.com/-x", "/home/u/page.html"})
         EXPECT_TRUE(browser::isSafeURL(url)) << url;
     for (const char* url : {"--renderer-cmd-prefix=/bin/sh", "-profile", ""}) EXPECT_FALSE(browser::isSafeURL(url)) << url;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the keys that choose a tab
+
+constexpr uint16_t kCtrl = 4, kAlt = 8;
+constexpr uint32_t kPageUp = 0xff55, kPageDown = 0xff56, kTab = 0xff09;
+
+std::string spelled(const std::optional<std::vector<KeyChord>>& keys) {
+    if (!keys) return "none";
+    std::string out;
+    for (const KeyChord& k : *keys) {
+        if (!out.empty()) out += " ";
+        out += k.state == kCtrl ? "C-" : k.state == kAlt ? "A-" : "?-";
+        out += k.keysym == kPageDown ? "Next" : k.keysym == kPageUp ? "Prior" : std::string(1, char(k.keysym));
+    }
+    return out;
+}
+
+struct TabKeysCase {
+    const char* name;
+    int64_t index, count;
+    uint16_t digitState;
+    std::vector<KeyChord> held;
+    std::string keys;
+};
+
+class TabKeys : public ::testing::TestWithParam<TabKeysCase> {};
+
+TEST_P(TabKeys, TheFewestKeysAndNoneTheProgramHolds) {
+    const TabKeysCase& c = GetParam();
+    EXPECT_EQ(spelled(browser::tabKeys(c.index, c.count, c.digitState, c.held)), c.keys);
+}
+
+// The application switcher holds Ctrl+Tab: the keys never use it.
+const std::vector<KeyChord> kSwitcher = {{kTab, kCtrl}, {kTab, kCtrl | 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TabKeys,
+    ::testing::Values(TabKeysCase{"FirstTabs", 3, 50, kCtrl, kSwitcher, "C-3"},
+                      TabKeysCase{"AltDigits", 8, 12, kAlt, kSwitcher, "A-8"},
+                      TabKeysCase{"TheLast", 50, 50, kCtrl, kSwitcher, "C-9"},
+                      TabKeysCase{"PastEightForward", 10, 50, kCtrl, kSwitcher, "C-8 C-Next C-Next"},
+                      TabKeysCase{"NearTheEndBackward", 48, 50, kAlt, kSwitcher, "A-9 C-Prior C-Prior"},
+                      TabKeysCase{"CountUnknownOnlyForward", 11, 0, kCtrl, {}, "C-8 C-Next C-Next C-Next"},
+                      TabKeysCase{"AHeldDigitIsWalkedAround", 2, 5, kCtrl, {{'2', kCtrl}}, "C-1 C-Next"},
+                      TabKeysCase{"HeldNextGoesBackFromTheLast", 10, 12, kCtrl, {{kPageDown, kCtrl}}, "C-9 C-Prior C-Prior"},
+                      TabKeysCase{"EveryWayHeld", 20, 30, kCtrl, {{kPageDown, kCtrl}, {kPageUp, kCtrl}}, "none"},
+                      TabKeysCase{"OutOfRange", 6, 5, kCtrl, {}, "none"},
+                      TabKeysCase{"NotATab", 0, 5, kCtrl, {}, "none"},
+                      TabKeysCase{"TooFarToWalk", 5000, 10000, kCtrl, {}, "none"}),
+    qytest::CaseName());
+
+TEST(TabKeys, TheProgramsOwnHotKeysAreHeldUntilReleased) {
+    const KeyChord appSwitcher{kTab, kCtrl};
+    holdKeyChord(appSwitcher);
+    holdKeyChord(appSwitcher);
+    releaseKeyChord(appSwitcher);
+    auto held = heldKeyChords();
+    EXPECT_NE(std::find(held.begin(), held.end(), appSwitcher), held.end());  // still held once
+    releaseKeyChord(appSwitcher);
+    held = heldKeyChords();
+    EXPECT_EQ(std::find(held.begin(), held.end(), appSwitcher), held.end());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- where Firefox keeps a process's profile
+
+namespace fsys = std::filesystem;
+
+class FirefoxProfile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quillary-profiles.XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        home = pattern;
+        search.home = home;
+        search.configHome = home + "/.config";
+        search.workingFolder = home + "/work";
+        search.pid = 4242;
+        search.arguments = {"/usr/lib/firefox-esr/firefox-esr"};
+        fsys::create_directories(search.workingFolder);
+    }
+    void TearDown() override { fsys::remove_all(home); }
+
+    std::string xdg() const { return home + "/.config/mozilla/firefox"; }
+    std::string legacy() const { return home + "/.mozilla/firefox"; }
+    std::string folder(const std::string& path) {
+        fsys::create_directories(path);
+        return path;
+    }
+    void write(const std::string& path, const std::string& text) {
+        fsys::create_directories(fsys::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+    void lock(const std::string& profile, pid_t pid) {
+        fsys::create_symlink("127.0.1.1:+" + std::to_string(pid), profile + "/lock");
+    }
+    std::string found() { return firefox::profileFolder(search).value_or("none"); }
+
+    std::string home;
+    firefox::ProfileSearch search;
+};
+
+TEST_F(FirefoxProfile, ANewUsersProfileIsFoundBelowTheConfigFolder) {
+    // As a first start writes it: the installation's default in both files.
+    const std::string profile = folder(xdg() + "/abcd1234.default-esr");
+    folder(xdg() + "/wxyz.default");
+    write(xdg() + "/profiles.ini",
+          "[Install3B6073811A6ABF12]\nDefault=abcd1234.default-esr\nLocked=1\n\n"
+          "[Profile1]\nName=default\nIsRelative=1\nPath=wxyz.default\nDefault=1\n\n"
+          "[Profile0]\nName=default-esr\nIsRelative=1\nPath=abcd1234.default-esr\n\n"
+          "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    write(xdg() + "/installs.ini", "[3B6073811A6ABF12]\nDefault=abcd1234.default-esr\nLocked=1\n");
+    EXPECT_EQ(found(), profile);
+    // Without the installation's default, the one marked Default=1.
+    fsys::remove(xdg() + "/installs.ini");
+    write(xdg() + "/profiles.ini", "[Profile1]\nName=default\nIsRelative=1\nPath=wxyz.default\nDefault=1\n");
+    EXPECT_EQ(found(), xdg() + "/wxyz.default");
+}
+
+TEST_F(FirefoxProfile, TheOlderFolderWinsWhereItExistsAndTheLockNamesTheProcessInEither) {
+    const std::string old = folder(legacy() + "/old.default-esr");
+    write(legacy() + "/profiles.ini", "[Profile0]\nName=old\nIsRelative=1\nPath=old.default-esr\nDefault=1\n");
+    const std::string fresh = folder(xdg() + "/new.default-esr");
+    write(xdg() + "/profiles.ini", "[Profile0]\nName=new\nIsRelative=1\nPath=new.default-esr\nDefault=1\n");
+    EXPECT_EQ(found(), old);
+    // The process that holds the other root's profile is found by its lock;
+    // a lock of another process is not its.
+    lock(old, 99);
+    lock(fresh, search.pid);
+    EXPECT_EQ(found(), fresh);
+    // Also a profile that no profiles.ini lists, directly below a root.
+    fsys::remove(fresh + "/lock");
+    const std::string unlisted = folder(legacy() + "/made.by-hand");
+    lock(unlisted, search.pid);
+    EXPECT_EQ(found(), unlisted);
+}
+
+TEST_F(FirefoxProfile, TheCommandLineNamesTheProfileBeforeAnyLock) {
+    const std::string locked = folder(xdg() + "/locked");
+    lock(locked, search.pid);
+    const std::string work = folder(xdg() + "/work-profile");
+    const std::string absolute = folder(home + "/elsewhere");
+    write(xdg() + "/profiles.ini",
+          "[Profile0]\nName=Work\nIsRelative=1\nPath=work-profile\n\n"
+          "[Profile1]\nName=Far\nIsRelative=0\nPath=" + absolute + "\n");
+    const std::string relative = folder(search.workingFolder + "/here");
+    struct Case {
+        std::vector<std::string> options;
+        std::string profile;
+    };
+    const Case cases[] = {
+        {{"--profile", absolute}, absolute},
+        {{"-profile", "here"}, relative},  // against the process's working folder
+        {{"--profile=" + absolute}, absolute},
+        {{"-P", "Work"}, work},
+        {{"-P", "Far"}, absolute},
+        {{"-P", "Nobody"}, locked},             // no such profile: the lock tells
+        {{"--profile", home + "/gone"}, locked},  // no such folder
+        {{}, locked},
+    };
+    for (const Case& c : cases) {
+        search.arguments = {"firefox-esr"};
+        search.arguments.insert(search.arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(found(), c.profile) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(FirefoxProfile, FilesThatAreNoProfileListGiveNothing) {
+    folder(xdg() + "/x");
+    for (const std::string& ini : {std::string("\xff\xfe[[[\n\0garbage", 15), std::string("[Profile0]\nPath=/\n"),
+                                   std::string("[Profile0]\nIsRelative=1\nPath=/etc\nDefault=1\n"),
+                                   std::string("[Profile0]\nIsRelative=1\nPath=missing\nDefault=1\n"),
+                                   std::string(2u << 20, '[')}) {
+        write(xdg() + "/profiles.ini", ini);
+        EXPECT_EQ(found(), "none") << ini.substr(0, 40);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FirefoxSession, PrivateWindowsAreKnownByTheNameAfterTheLastDash) {
+    const std::pair<const char*, bool> titles[] = {
+        {"Page 2 \u2014 Mozilla Firefox Private Browsing", true},
+        {"Mozilla Firefox Private Browsing", true},
+        {"Private Browsing \u2014 Mozilla Firefox", false},  // a page of that name
+        {"Page 1 \u2014 Mozilla Firefox", false},
+        {"", false},
+    };
+    for (const auto& [title, isPrivate] : titles) EXPECT_EQ(firefox::isPrivateWindow(title), isPrivate) << title;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserCommands, InternalPagesOpenOnlyWhereTheCommandLineTakesThem) {
+    DesktopEntry chromiumEntry, firefoxEntry;
+    chromiumEntry.id = "chromium";
+    chromiumEntry.program = "/usr/bin/chromium";
+    firefoxEntry.id = "firefox-esr";
+    firefoxEntry.program = "/usr/bin/firefox-esr";
+    auto chromium = browserFor(nullptr, chromiumEntry), firefox = browserFor(nullptr, firefoxEntry);
+    ASSERT_TRUE(chromium && firefox);
+    struct Case {
+        const char* url;
+        bool chromium, firefox;
+    };
+    const Case cases[] = {
+        {"https://example.org/", true, true},   {"file:///tmp/a.html", true, true},
+        {"about:blank", true, true},            {"chrome://version/", false, true},
+        {"CHROME://settings", false, true},     {"chrome-untrusted://terminal/", false, true},
+        {"devtools://devtools/", false, true},  {"about:version", false, true},
+        {"about:config", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chromium->opensFromCommandLine(c.url), c.chromium) << c.url;
+        EXPECT_EQ(firefox->opensFromCommandLine(c.url), c.firefox) << c.url;
+    }
 }
 
 }  // namespace

@@ -485,8 +485,18 @@ Evaluator::Flow Evaluator::exec(const Stmt& s) {
             return Flow::Normal;
         }
         case Stmt::Kind::Tell: {
-            TargetScope scope(*this, eval(*s.expr));
-            return exec(s.body);
+            Value target = eval(*s.expr);
+            ScriptableObjectRef told = target.kind == Value::Kind::Object ? target.object : nullptr;
+            Flow f = Flow::Normal;
+            try {
+                TargetScope scope(*this, std::move(target));
+                f = exec(s.body);
+            } catch (...) {
+                if (told) told->tellEnded();
+                throw;
+            }
+            if (told) told->tellEnded();
+            return f;
         }
         case Stmt::Kind::If:
             for (std::size_t i = 0; i < s.branches.size(); ++i) {
