@@ -534,7 +534,7 @@ std::string text(const platform::Rect& r) {
 }
 }  // namespace
 
-bool placeFrame(uint32_t window, const platform::Rect& frame) {
+bool placeFrame(uint32_t window, const platform::Rect& frame, bool mayAdjust) {
     auto* c = platform::x11::Connection::shared();
     const std::string id = std::to_string(window);
     Waiting waiting("window " + hexId(window) + " to take the frame " + text(frame));
@@ -559,6 +559,7 @@ bool placeFrame(uint32_t window, const platform::Rect& frame) {
         }
     }
     const auto now = frameOf(window);
+    if (mayAdjust && now) return false;
     ADD_FAILURE() << "window " << hexId(window) << " did not take the frame " << text(frame) << " (three tries); it is at "
                   << (now ? text(*now) : std::string("no frame: gone")) << ":\n"
                   << report(window);

@@ -190,8 +190,9 @@ bool installed(const std::string& program);
 // Moves and sizes a window with xdotool, as another client would, until its
 // frame's outer rectangle (client geometry and frame extents) is `frame`
 // (bounded); a window that does not get there fails the test, saying where
-// it is, and false is returned.
-bool placeFrame(uint32_t window, const platform::Rect& frame);
+// it is, and false is returned. With `mayAdjust`, a window the manager puts
+// at a frame of its own idea is no failure (still false).
+bool placeFrame(uint32_t window, const platform::Rect& frame, bool mayAdjust = false);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);
