@@ -122,17 +122,21 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     ASSERT_GT(program.pid(), 0);
     int width = 0, height = 0;
     // The running line comes once its keys are in place; the start-up
-    // tooltip comes a moment later and is left alone: the screen is taken
-    // with it, and its place is left out of the comparison below (it goes
-    // when its time is up, which may be while the switcher shows).
+    // tooltip comes a moment later, and the user clicks into the xterm,
+    // which closes it (else it may go while the switcher shows).
     ASSERT_TRUE(program.waitUntilRunning()) << "quillary did not say it runs:\n" << program.output();
     const std::string tooltip = "_NET_WM_WINDOW_TYPE_TOOLTIP";
     ASSERT_TRUE(e2e::eventually([&] { return !shownWindows(program.pid(), tooltip).empty(); }, 30))
         << "the start-up tooltip did not show";
+    const auto xtermFrame = e2e::frameOf(xtermWindow);
+    ASSERT_TRUE(xtermFrame);
+    e2e::tool("xdotool", {"mousemove", std::to_string(int(xtermFrame->midX())), std::to_string(int(xtermFrame->midY())),
+                          "click", "1"});
+    ASSERT_TRUE(e2e::eventually([&] { return shownWindows(program.pid(), tooltip).empty(); }, 30))
+        << "the start-up tooltip stays after a click elsewhere";
+    ASSERT_TRUE(e2e::eventually([&] { return e2e::activeWindow() == xtermWindow; }, 30))
+        << "the xterm does not have the focus";
     const std::vector<uint32_t> already = shownPanels(program.pid());
-    std::vector<Rect> tooltips;
-    for (uint32_t shown : shownWindows(program.pid(), tooltip))
-        if (auto f = e2e::decoratedArea(shown)) tooltips.push_back(*f);
     std::vector<uint32_t> before = rootPixels(&width, &height);
     auto newPanels = [&] {
         std::vector<uint32_t> fresh;
@@ -170,7 +174,9 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
         30);
     e2e::tool("xdotool", {"key", "Escape"});
     e2e::tool("xdotool", {"keyup", "alt"});
-    ASSERT_TRUE(shown) << "the group switcher did not show:\n" << program.output();
+    ASSERT_TRUE(shown) << (box ? "the group switcher's box was not drawn, or did not hold still:\n"
+                               : "the group switcher did not show:\n")
+                       << program.output();
     EXPECT_EQ(program.output().find("Alt+Tab"), std::string::npos) << "a free key reported as held";
     if (std::string compositor = e2e::compositingManager(); !compositor.empty()) {
         e2e::leaveOut("the box alone", compositor + " composites: the switcher covers the screen, translucent");
@@ -203,7 +209,6 @@ TEST(Interface, AHeldHotKeyIsSaidAndTheSwitcherPaintsOnlyItsBox) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             if (inside(*box, x, y) || inside(other, x, y) || !inside(work, x, y)) continue;
-            if (std::any_of(tooltips.begin(), tooltips.end(), [&](const Rect& t) { return inside(t, x, y); })) continue;
             ++outside;
             if ((before[size_t(y) * width + x] & 0xffffff) != (during[size_t(y) * width + x] & 0xffffff)) ++changed;
         }
