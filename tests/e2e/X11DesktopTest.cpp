@@ -442,7 +442,10 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     // the only kind Xvfb's second monitor can be).
     Term left = term("left");
     Term right = term("right", "80x24+900+50");
-    ASSERT_TRUE(left.window && right.window);
+    // A third window, moved to and fro, to learn that the manager has handled
+    // what came before.
+    Term sync = term("sync", "20x5+300+400");
+    ASSERT_TRUE(left.window && right.window && sync.window);
     // The screens follow RandR's notices of a changed configuration. The
     // server announces no monitor set on its own (no toolkit sees one
     // before the next change): the output is made primary again after, as
@@ -464,10 +467,9 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     // monitors changed; then the main screen holds the centre of the active
     // one. A manager moves windows in its own time after the change (i3 does
     // it late), so the windows are put back until both stay put once the
-    // manager has carried out a move of the left one to and fro: writes the
-    // backend waits for until the server shows them, which the manager
-    // answers after what came before (the change, and the moves it makes
-    // for it).
+    // manager has carried out a move of the third window: a write the
+    // backend waits for until the server shows it, which the manager answers
+    // after what came before (the change, and the moves it makes for it).
     struct Placed {
         const Term& term;
         Rect monitor;  // root coordinates
@@ -485,9 +487,11 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
     };
     // A write the manager refuses (IceWM keeps a window where it put it on
     // such a change) ends once the backend has waited for it in vain.
+    const Point home = frameOf(sync.window).origin;
+    bool away = false;
     auto caughtUp = [&] {
-        for (const Point to : {Point{placed[0].at.x + 20, placed[0].at.y}, placed[0].at})
-            setAttributeValue(left.window, "AXPosition", AXValue::ofPoint(to));
+        away = !away;
+        setAttributeValue(sync.window, "AXPosition", AXValue::ofPoint(Point{home.x + (away ? 20 : 0), home.y}));
         return true;
     };
     ASSERT_TRUE(e2e::eventually([&] { return onTheirMonitors() && caughtUp() && onTheirMonitors(); }))
