@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -175,7 +176,14 @@ std::vector<std::string> foreignClients() {
     return names;
 }
 
+namespace {
+std::atomic<bool> gManagerEndsOnPurpose{false};
+}  // namespace
+
+void managerEndsOnPurpose() { gManagerEndsOnPurpose = true; }
+
 std::optional<std::string> managerEnded() {
+    if (gManagerEndsOnPurpose) return std::nullopt;
     const char* wm = std::getenv("QY_E2E_WM");
     if (!wm || !*wm) return std::nullopt;
     if (const char* ended = std::getenv("QY_E2E_WM_ENDED"); ended && *ended) return std::string(ended);

@@ -57,8 +57,10 @@ void installX11();
 pid_t harnessManager();
 // Why the manager the harness started no longer runs (it ended, with the
 // last lines it wrote; or it could not run on this server at all), or
-// nothing while it runs or outside the harness.
+// nothing while it runs or outside the harness, or once a test said that it
+// ends the manager itself (managerEndsOnPurpose).
 std::optional<std::string> managerEnded();
+void managerEndsOnPurpose();
 // The server lacks extensions the tests asked it to leave out (the harness
 // started it with QY_E2E_XVFB_ARGS): a manager may not run on it.
 bool reducedServer();
