@@ -100,8 +100,11 @@ void QYSwitcherWindowController::showWindow() {
         panel->updateColor();
         panel->updateFrame();
     }
-    QYWindowController::showWindow();
+    // The keyboard is taken before the panel shows: taken after, on a busy
+    // machine the manager may already have focused the panel, and the grab
+    // then takes the focus from it, which closes it.
     if (QYWindow* w = window()) grabbing_ = QYKeyEventMonitors::grabKeyboard(uint64_t(w->winId()));
+    QYWindowController::showWindow();
 }
 
 void QYSwitcherWindowController::windowDidResignKey(QYWindow*) { close(); }

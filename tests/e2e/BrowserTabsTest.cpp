@@ -183,9 +183,9 @@ TEST(BrowserTabs, AGroupOfTwoBrowsersComesBackWithItsTabsInOrderAtItsFrames) {
                 const ProcessResult opened = Process::run(tab[0], std::vector<std::string>(tab.begin() + 1, tab.end()));
                 ASSERT_EQ(opened.exitStatus, 0) << b->id << " did not take the tab " << urls[k];
             }
-            e2e::placeFrame(window, b->frames[i]);
             // Where the manager has its own idea of the place, the frame it
             // gave is the one the group captures.
+            e2e::placeFrame(window, b->frames[i], true);
             if (auto placed = e2e::frameOf(window)) b->frames[i] = *placed;
         }
     }

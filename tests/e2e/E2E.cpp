@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -177,14 +178,15 @@ std::vector<std::string> foreignClients() {
 }
 
 namespace {
-std::atomic<bool> gManagerEndsByTheTest{false};
+std::atomic<bool> gManagerEndsOnPurpose{false};
 }  // namespace
 
-void managerEndsByTheTest() { gManagerEndsByTheTest = true; }
+void managerEndsOnPurpose() { gManagerEndsOnPurpose = true; }
 
 std::optional<std::string> managerEnded() {
+    if (gManagerEndsOnPurpose) return std::nullopt;
     const char* wm = std::getenv("QY_E2E_WM");
-    if (!wm || !*wm || gManagerEndsByTheTest) return std::nullopt;
+    if (!wm || !*wm) return std::nullopt;
     if (const char* ended = std::getenv("QY_E2E_WM_ENDED"); ended && *ended) return std::string(ended);
     const pid_t manager = harnessManager();
     if (!manager || platform::x11::processAlive(manager)) return std::nullopt;
@@ -541,7 +543,7 @@ std::string text(const platform::Rect& r) {
 }
 }  // namespace
 
-bool placeFrame(uint32_t window, const platform::Rect& frame) {
+bool placeFrame(uint32_t window, const platform::Rect& frame, bool mayAdjust) {
     auto* c = platform::x11::Connection::shared();
     const std::string id = std::to_string(window);
     Waiting waiting("window " + hexId(window) + " to take the frame " + text(frame));
@@ -576,6 +578,7 @@ bool placeFrame(uint32_t window, const platform::Rect& frame) {
         }
     }
     const auto now = frameOf(window);
+    if (mayAdjust && now) return false;
     ADD_FAILURE() << "window " << hexId(window) << " did not take the frame " << text(frame) << " (three tries); it is at "
                   << (now ? text(*now) : std::string("no frame: gone")) << ":\n"
                   << report(window);

@@ -56,11 +56,10 @@ void installX11();
 pid_t harnessManager();
 // Why the manager the harness started no longer runs (it ended, with the
 // last lines it wrote; or it could not run on this server at all), or
-// nothing while it runs or outside the harness.
+// nothing while it runs or outside the harness, or once a test said that it
+// ends the manager itself (managerEndsOnPurpose).
 std::optional<std::string> managerEnded();
-// Said by a test that ends the manager itself (as a crash would): from then
-// on in this run the manager's end is what the test is about, not a fault.
-void managerEndsByTheTest();
+void managerEndsOnPurpose();
 // The server lacks extensions the tests asked it to leave out (the harness
 // started it with QY_E2E_XVFB_ARGS): a manager may not run on it.
 bool reducedServer();
@@ -194,8 +193,9 @@ bool installed(const std::string& program);
 // Moves and sizes a window with xdotool, as another client would, until its
 // frame's outer rectangle (client geometry and frame extents) is `frame`
 // (bounded); a window that does not get there fails the test, saying where
-// it is, and false is returned.
-bool placeFrame(uint32_t window, const platform::Rect& frame);
+// it is, and false is returned. With `mayAdjust`, a window the manager puts
+// at a frame of its own idea is no failure (still false).
+bool placeFrame(uint32_t window, const platform::Rect& frame, bool mayAdjust = false);
 
 // Runs a tool and returns its standard output.
 std::string tool(const std::string& program, const std::vector<std::string>& args);

@@ -45,7 +45,7 @@ pid_t windowManagerPid() {
 bool endWindowManager() {
     const pid_t pid = windowManagerPid();
     if (pid <= 0) return false;
-    managerEndsByTheTest();
+    managerEndsOnPurpose();  // not a failure of the harness
     if (::kill(pid, SIGKILL) != 0) return false;
     return eventually([] { return !platform::ax::isProcessTrusted(); }, 15);
 }

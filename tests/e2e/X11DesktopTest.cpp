@@ -485,10 +485,14 @@ TEST_F(X11Desktop, TwoMonitorsAreTwoScreensPrimaryFirst) {
         }
         return all;
     };
-    double syncX = 300;
+    // A write the manager refuses (IceWM keeps a window where it put it on
+    // such a change) ends once the backend has waited for it in vain.
+    const Point home = frameOf(sync.window).origin;
+    bool away = false;
     auto caughtUp = [&] {
-        syncX = syncX == 300 ? 320 : 300;
-        return setAttributeValue(sync.window, "AXPosition", AXValue::ofPoint(Point{syncX, 400})) == kAXErrorSuccess;
+        away = !away;
+        setAttributeValue(sync.window, "AXPosition", AXValue::ofPoint(Point{home.x + (away ? 20 : 0), home.y}));
+        return true;
     };
     ASSERT_TRUE(e2e::eventually([&] { return onTheirMonitors() && caughtUp() && onTheirMonitors(); }))
         << e2e::report(left.id) << e2e::report(right.id);

@@ -262,6 +262,29 @@ TEST_F(SwitcherPanelsTest, QtKeysReachThePanelAndTheCollectionViewIgnoresThem) {
     EXPECT_EQ(release->modifierFlags, 0u);
 }
 
+// The keyboard is taken before the panel shows: a grab taken once the
+// manager has focused the panel would take the focus from it, closing it.
+TEST_F(SwitcherPanelsTest, TheKeyboardIsTakenBeforeThePanelShows) {
+    struct AtShow : QObject {
+        platform::sim::SimUI& ui;
+        std::optional<bool> grabbed;
+        explicit AtShow(platform::sim::SimUI& u) : ui(u) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show && !grabbed) grabbed = ui.isKeyboardGrabbed();
+            return false;
+        }
+    } atShow(ui());
+    FiveTiles panel;
+    QYSwitchGroupsWindow* window = panel.switcherWindow();
+    ASSERT_TRUE(window);
+    window->installEventFilter(&atShow);
+    panel.showWindow();
+    ASSERT_TRUE(atShow.grabbed.has_value()) << "the panel did not show";
+    EXPECT_TRUE(*atShow.grabbed) << "the keyboard was taken only after the panel showed";
+    window->removeEventFilter(&atShow);
+    panel.close();
+}
+
 TEST_F(SwitcherPanelsTest, AClickOutsideTheBoxClosesThePanel) {
     // With a compositing manager the window covers the screen around the box.
     ui().setCompositingManagerRunning(true);
