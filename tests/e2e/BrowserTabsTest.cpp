@@ -481,7 +481,7 @@ TEST(BrowserTabs, TwoMaximisedWindowsComeBackAsTwoWindows) {
         const uint32_t window = newWindowOf("chromium", before);
         ASSERT_NE(window, 0u);
         // One frame for both: maximised where the manager maximises, else placed.
-        e2e::placeFrame(window, Rect(60, 40, 800, 600));
+        e2e::placeFrame(window, Rect(60, 40, 800, 600), true);  // it may have started maximised
         e2e::tool("wmctrl", {"-i", "-r", std::to_string(window), "-b", "add,maximized_vert,maximized_horz"});
         if (!e2e::eventually(
                 [&] {
