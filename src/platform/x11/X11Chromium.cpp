@@ -196,10 +196,10 @@ std::optional<Session> readSession(std::string_view data) {
     Session session;
     session.activeWindow = active;
     for (const auto& [id, w] : windows) {
-        if (!w.hasBounds) continue;
         SessionWindow out;
         out.id = id;
         out.x = w.x, out.y = w.y, out.width = w.width, out.height = w.height;
+        out.hasBounds = w.hasBounds;
         out.showState = w.showState;
         out.selectedTab = w.selectedTab;
         out.type = w.type;
@@ -221,7 +221,9 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& sess
     // X windows in creation order (rising ids), each taking the first
     // session window of rising id that fits it: the same bounds, or the same
     // size (a move alone is not written until something else is), or the
-    // same state where the window manager sets the frame.
+    // same state where the window manager sets the frame. A browser may not
+    // write the bounds of a window the manager placed as it mapped it; such
+    // windows go, in their order, to the X windows left over.
     std::vector<std::size_t> order(windows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return windows[a].id < windows[b].id; });
@@ -232,7 +234,7 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& sess
         const Rect frame = x.frame();
         for (std::size_t k = 0; k < session.windows.size(); ++k) {
             const SessionWindow& s = session.windows[k];
-            if (taken[k]) continue;
+            if (taken[k] || !s.hasBounds) continue;
             const bool clientSize = s.width == x.clientWidth && s.height == x.clientHeight;
             const bool outerSize = Size{double(s.width), double(s.height)} == frame.size;
             const bool state = (s.showState == 3 && x.maximizedHorz && x.maximizedVert) ||
@@ -242,6 +244,13 @@ std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& sess
                 out[i] = &s;
                 break;
             }
+        }
+    }
+    for (std::size_t i : order) {
+        for (std::size_t k = 0; k < session.windows.size() && !out[i]; ++k) {
+            if (taken[k] || session.windows[k].hasBounds) continue;
+            taken[k] = true;
+            out[i] = &session.windows[k];
         }
         if (!out[i]) return std::nullopt;
     }

@@ -40,6 +40,7 @@ struct SessionWindow {
     int32_t showState = 0;    // 1 normal, 2 minimised, 3 maximised, 5 full screen
     int32_t selectedTab = 0;  // 0-based place of the chosen tab
     int32_t type = 0;         // 0 a normal browser window
+    bool hasBounds = false;   // the browser has written where the window is
     std::vector<SessionTab> tabs;  // in their order
 };
 
@@ -58,7 +59,9 @@ inline constexpr std::size_t kMaxEntriesPerTab = 4096;
 std::optional<Session> readSession(std::string_view bytes);
 
 // The session window of each X window, in the X windows' order; nothing
-// when one of them has none (the file is stale or of another profile).
+// when one of them has none (the file is stale or of another profile). A
+// window whose bounds the browser has not written yet takes, in creation
+// order, an X window that no written window fits.
 std::optional<std::vector<const SessionWindow*>> pairWindows(const Session& session,
                                                              const std::vector<WindowSnapshot>& windows);
 

@@ -166,6 +166,27 @@ TEST(ChromiumSession, WindowsPairWithXWindowsByBoundsAndCreationOrder) {
                                               xWindow(3, 0, 0, 1600, 1000)}));
 }
 
+TEST(ChromiumSession, AWindowWhoseBoundsAreNotWrittenTakesTheXWindowLeftOver) {
+    // The browser wrote the tabs of its second window but not yet where the
+    // manager put it.
+    Snss s;
+    s.window(10, 10, 10, 1050, 980, {{11, "file:///p1.html"}});
+    s.selectedTab(20, 0).tabWindow(20, 21).tabIndex(21, 0).navigation(21, 0, "file:///p5.html");
+    auto session = chromium::readSession(s.bytes());
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->windows.size(), 2u);
+    EXPECT_FALSE(session->windows[1].hasBounds);
+    EXPECT_EQ(urls(session->windows[1]), (std::vector<std::string>{"file:///p5.html"}));
+    // The older X window is the one placed elsewhere: the written window
+    // still goes to the X window it fits.
+    auto pairs = chromium::pairWindows(*session, {xWindow(0x500, 10, 10, 1050, 980), xWindow(0x400, 0, 20, 1050, 959)});
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ((*pairs)[0]->id, 10);
+    EXPECT_EQ((*pairs)[1]->id, 20);
+    // One window left over is all it takes; a second one fits nothing.
+    EXPECT_FALSE(chromium::pairWindows(*session, {xWindow(0x500, 10, 10, 700, 500), xWindow(0x400, 0, 20, 1050, 959)}));
+}
+
 std::string firefoxJson(const std::string& windows) { return R"({"version":["sessionrestore",1],"windows":[)" + windows + "]}"; }
 
 const char* kWindowA = R"({"tabs":[
