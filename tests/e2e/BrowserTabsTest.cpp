@@ -480,15 +480,20 @@ TEST(BrowserTabs, TwoMaximisedWindowsComeBackAsTwoWindows) {
         clients.push_back(std::make_unique<e2e::Client>(argv));
         const uint32_t window = newWindowOf("chromium", before);
         ASSERT_NE(window, 0u);
-        // One frame for both: maximised where the manager maximises, else placed.
-        e2e::placeFrame(window, Rect(60, 40, 800, 600), true);  // it may have started maximised
+        // One frame for both: maximised where the manager maximises, else
+        // placed. A window opened beside a maximised one may start maximised
+        // itself; it is made plain first, as a manager may keep the state of
+        // a maximised window it lets another client resize.
+        auto maximised = [&] {
+            auto s = x11::Connection::shared()->snapshot(window, x11::kState);
+            return s.maximizedHorz && s.maximizedVert;
+        };
+        e2e::tool("wmctrl", {"-i", "-r", std::to_string(window), "-b", "remove,maximized_vert,maximized_horz"});
+        EXPECT_TRUE(e2e::eventually([&] { return !maximised(); }, 5)) << e2e::hexId(window) << " stays maximised";
+        const Rect placed(60, 40, 800, 600);
+        e2e::placeFrame(window, placed, true);
         e2e::tool("wmctrl", {"-i", "-r", std::to_string(window), "-b", "add,maximized_vert,maximized_horz"});
-        if (!e2e::eventually(
-                [&] {
-                    auto s = x11::Connection::shared()->snapshot(window, x11::kState);
-                    return s.maximizedHorz && s.maximizedVert;
-                },
-                5))
+        if (!e2e::eventually([&] { return maximised() && e2e::frameOf(window) != placed; }, 5))
             e2e::leaveOut("maximising", "the manager does not maximise; both windows have one placed frame");
     }
     {
