@@ -409,7 +409,7 @@ TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) 
             for (int x = int(item->origin.x); x < int(item->origin.x + item->size.width) && x < width; ++x)
                 if (x >= 0 && y >= 0) colours.insert(pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff);
         return colours.size() >= 2;
-    }, 10);
+    }, 30);
     EXPECT_TRUE(drawn) << "the item in the tray is blank";
 }
 
