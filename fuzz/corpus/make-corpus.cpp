@@ -125,6 +125,28 @@ int main(int argc, char** argv) {
         R"("width":1282,"height":925,"sizemode":"normal","zIndex":1}],"selectedWindow":1})";
     put("mozlz4", "one-window.jsonlz4", fixtures::mozLz4(firefoxSession));
     put("mozlz4", "one-window.json", firefoxSession);
+    // The session-to-data-file road: a first byte that chooses the reader
+    // (even Chromium, odd Firefox), then the file; tabs with a NUL or bytes
+    // that are not UTF-8 among plain ones.
+    fixtures::Snss hostileSnss;
+    hostileSnss.window(10, 10, 10, 1050, 980, {{11, std::string("https://a.example/\0\xff", 20)}, {12, "file:///p%00.html"}});
+    hostileSnss.navigation(12, 1, "https://b.example/", std::u16string(u"Page\0evil", 9)).selectedEntry(12, 1);
+    put("sessioncapture", "chromium", std::string(1, '\0') + snss.bytes());
+    put("sessioncapture", "chromium-hostile", std::string(1, '\0') + hostileSnss.bytes());
+    put("sessioncapture", "firefox", "\x01" + fixtures::mozLz4(firefoxSession));
+    put("sessioncapture", "firefox-hostile",
+        "\x01" + fixtures::mozLz4(R"({"windows":[{"tabs":[{"entries":[{"url":"https://a.example/\u0000",)"
+                                   R"("title":"Page\u0000evil"}],"index":1}],"selected":1}]})"));
+    // Text properties: a first byte that chooses the types (bits 0-1
+    // _NET_WM_NAME's, 2-3 WM_NAME's: UTF-8, Latin-1, COMPOUND_TEXT, none;
+    // bits 4 and 5 whether each is there), then the bytes. What xterm writes
+    // for a title beyond Latin-1, with designations, a UTF-8 segment, an
+    // extended segment and a direction sequence.
+    put("textproperty", "xterm-compound-text",
+        std::string("\x28") + "\x1b-L\xb6 caf\x1b-A\xe9 \x1b%G\xe2\x9c\x93\x1b%@");
+    put("textproperty", "segments",
+        std::string("\x3a") + "\x1b$)B\xb0\xa1\x1b%/1\x80\x88utf-8\x02\xd0\x96\x9b" "1]x\x9b]\x1b-F\xe1");
+    put("textproperty", "string-and-utf8", std::string("\x34") + "Caf\xe9 \xe2\x9c\x93 Page");
     put("xbel", "recently-used.xbel",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
         "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "

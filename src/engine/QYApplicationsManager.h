@@ -10,7 +10,10 @@
 // QYGroupElementShowOperation per element, each finishing only when its
 // element has been laid out (or its wait is over), so elements follow one
 // another in element order. The window, frame and layout steps below are
-// synchronous and sleep their calling thread for their pauses.
+// synchronous and sleep their calling thread for their pauses. Without
+// window control (no window manager, or one that went away mid-switch) each
+// element's application is still launched and its documents opened; its
+// windows are neither waited for nor arranged.
 
 #include <functional>
 #include <memory>

@@ -32,6 +32,9 @@ void QYApplicationsManager::openDocumentWindow(const std::string& bundleId,
 
 bool QYApplicationsManager::layoutElement(const QYGroupElementModelRef& element) {
     if (!element) return true;
+    // Without window control nothing can be arranged: the element is done,
+    // so that the switch goes on to the next one.
+    if (!ax::isProcessTrusted()) return true;
     QYApplicationModelRef application = element->application();
     if (!application) return true;
     if (!application->runningApplication()) refreshFromWorkspace(application);

@@ -2,6 +2,7 @@
 
 #include "engine/QYApplicationsManager.h"
 #include "observers/QYWorkspaceObserver.h"
+#include "platform/ax/AX.h"
 
 QYElementLayoutOperation::QYElementLayoutOperation(QYGroupElementModelRef element, double maxWaitingTime)
     : element_(std::move(element)), maxWaitingTime_(maxWaitingTime) {}
@@ -68,7 +69,9 @@ void QYElementLayoutOperation::main() {
     platform::RunLoop::main().addTimer(timer);
 
     QYApplicationModelRef application = element_ ? element_->application() : nullptr;
-    if (!application) {
+    // Without window control (no window manager) there is nothing to lay
+    // out, so no launch is waited for: the switch goes on.
+    if (!application || !platform::ax::isProcessTrusted()) {
         finish();
         return;
     }

@@ -138,7 +138,10 @@ bool QYApplicationsManager::pollDocumentWindow(const QYApplicationModelRef& appl
 void QYApplicationsManager::showElement(const QYApplicationModelRef& application,
                                         const QYApplicationDocumentModelList& documents, bool skipBrowserTabs) {
     if (!application) return;
-    if (!ax::isProcessTrustedWithOptions({{ax::kAXTrustedCheckOptionPrompt, Value(true)}})) return;
+    // Without window control (no window manager, or it went away mid-switch)
+    // the application is still launched and its documents still opened:
+    // only the waits for windows and the reveal, which need it, are left out.
+    const bool windowControl = ax::isProcessTrustedWithOptions({{ax::kAXTrustedCheckOptionPrompt, Value(true)}});
 
     if (!documents.empty() && documents.front()->isTab()) {
         if (skipBrowserTabs) return;
@@ -150,14 +153,15 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         // Launch path.
         std::optional<std::string> path = QYLaunchPathForURLText(application->executablePath());
         if (!path) {
-            revealElementWindows(application, nullptr);
+            if (windowControl) revealElementWindows(application, nullptr);
             return;
         }
         if (!launchApplication(*path)) {
             printLine("\"error\"");
-            revealElementWindows(application, nullptr);
+            if (windowControl) revealElementWindows(application, nullptr);
             return;
         }
+        if (!windowControl) return;
         platform::sleepFor(kFirstPause);
         for (int polls = 0; !application->pid() && polls < kLaunchPidPolls; ++polls) {
             platform::sleepFor(kPidPause);
@@ -195,7 +199,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         } else if (!QYAppleScriptManager::openDocument(*bundleId, *path)) {
             failure = openWithOpenTool(*bundleId, *path);
         }
-        if (!failure.empty()) continue;
+        if (!failure.empty() || !windowControl) continue;
 
         if (UIElementRef known = document->axWindow()) {
             try {
@@ -235,7 +239,7 @@ void QYApplicationsManager::showElement(const QYApplicationModelRef& application
         }
         ++waitedFor;
     }
-    revealElementWindows(application, &documents);
+    if (windowControl) revealElementWindows(application, &documents);
 }
 
 void QYApplicationsManager::revealElementWindows(const QYApplicationModelRef& application,

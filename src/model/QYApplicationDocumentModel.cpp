@@ -5,6 +5,7 @@
 #include "model/QYRecordFields.h"
 #include "model/QYText.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Text.h"
 
 using platform::Value;
 using qyrecord::entry;
@@ -13,8 +14,8 @@ QYApplicationDocumentModel::QYApplicationDocumentModel() = default;
 
 QYApplicationDocumentModel::QYApplicationDocumentModel(const std::string& name, const std::string& documentPath,
                                                        bool isTab, int64_t tabOrderNumber)
-    : name_(qytext::removingPercentEncoding(name).value_or(name)),
-      documentPath_(documentPath),
+    : name_(platform::cleanText(qytext::removingPercentEncoding(name).value_or(name))),
+      documentPath_(platform::cleanText(documentPath)),
       isTab_(isTab),
       tabOrderNumber_(tabOrderNumber) {}
 
@@ -29,8 +30,8 @@ QYApplicationDocumentModel::QYApplicationDocumentModel(const Value::Dictionary& 
 QYApplicationDocumentModelRef QYApplicationDocumentModel::withPath(const std::string& path) {
     auto document = std::make_shared<QYApplicationDocumentModel>();
     std::string last = platform::fs::lastPathComponent(path);
-    document->name_ = qytext::removingPercentEncoding(last).value_or(last);
-    document->documentPath_ = path;
+    document->name_ = platform::cleanText(qytext::removingPercentEncoding(last).value_or(last));
+    document->documentPath_ = platform::cleanText(path);
     return document;
 }
 

@@ -19,7 +19,8 @@ public:
     // An empty document: name "", no path, not a tab, order 0.
     QYApplicationDocumentModel();
     // The designated initialiser: the name is percent-decoded when it
-    // decodes; the frame starts empty.
+    // decodes; name and path are cleaned (platform/foundation Text.h: they
+    // come from other programs); the frame starts empty.
     QYApplicationDocumentModel(const std::string& name, const std::string& documentPath, bool isTab,
                                int64_t tabOrderNumber);
     // Reads the dictionary form (frame keys, "name", "documentPath", "isTab",
@@ -28,7 +29,7 @@ public:
     explicit QYApplicationDocumentModel(const platform::Value::Dictionary& dictionary);
 
     // For a file path or file URL text: the text is the path, the name its
-    // last path component, percent-decoded when it decodes.
+    // last path component, percent-decoded when it decodes; both cleaned.
     static QYApplicationDocumentModelRef withPath(const std::string& path);
 
     std::string name() const;

@@ -5,6 +5,7 @@
 #include "model/QYRecordFields.h"
 #include "model/QYText.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Text.h"
 #include "scripting/QYAppleScriptManager.h"
 
 using platform::ImageRef;
@@ -67,7 +68,7 @@ QYApplicationModel::QYApplicationModel() = default;
 QYApplicationModel::QYApplicationModel(const std::string& name, const std::string& executablePath, ImageRef icon,
                                        std::optional<int> pid, RunningApplicationRef runningApplication,
                                        std::optional<std::string> bundleId)
-    : name_(qytext::removingPercentEncoding(name).value_or(name)),
+    : name_(platform::cleanText(qytext::removingPercentEncoding(name).value_or(name))),
       executablePath_(executablePath),
       icon_(std::move(icon)),
       pid_(pid),

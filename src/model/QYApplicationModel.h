@@ -35,7 +35,7 @@ public:
     // Every field at its initial value.
     QYApplicationModel();
     // The designated initialiser. The name is percent-decoded when it
-    // decodes; the existence of the executable is tested; the stored bundle
+    // decodes and cleaned (platform/foundation Text.h); the existence of the executable is tested; the stored bundle
     // path is the running application's bundle path, when it has one.
     QYApplicationModel(const std::string& name, const std::string& executablePath, platform::ImageRef icon,
                        std::optional<int> pid, platform::RunningApplicationRef runningApplication,

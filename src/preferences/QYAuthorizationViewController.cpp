@@ -52,7 +52,11 @@ void QYAuthorizationViewController::lowerWindow() {
     if (QWidget* window = viewWindow()) qySetWindowLevel(window, QYWindowLevels::normal);
 }
 
-void QYAuthorizationViewController::viewDidLoad() { reasonLabel->setText(reasonText(platform::ax::untrustedReason())); }
+void QYAuthorizationViewController::viewDidLoad() { showReason(); }
+
+void QYAuthorizationViewController::showReason() {
+    if (reasonLabel) reasonLabel->setText(reasonText(platform::ax::untrustedReason()));
+}
 
 void QYAuthorizationViewController::recheckAction() {
     lowerWindow();

@@ -19,6 +19,9 @@ public:
     // control says the desktop's reason anew.
     void recheckAction();
     void quitAction();
+    // Says the desktop's reason as it is now (the pane is shown again when
+    // window control went away after the start).
+    void showReason();
 
     // What is missing, with the desktop's reason.
     QLabel* reasonLabel = nullptr;

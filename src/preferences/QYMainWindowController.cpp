@@ -233,6 +233,7 @@ void QYMainWindowController::showAuthorization() {
     toolbar->validateVisibleItems();
     toolbar->setSelectedItemIdentifier("");
     switchContentView(authorizationViewController_.get());
+    authorizationViewController_->showReason();
 }
 
 void QYMainWindowController::selectPane(const std::string& identifier, QYViewController* pane) {

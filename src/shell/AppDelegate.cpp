@@ -195,6 +195,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (QYWindow* w = switchApplicationsController->window()) w->orderOut();
 }
 
+// Window control went away after the start (the window manager quit): a
+// hot key shows why, in the authorization pane as at a start without it,
+// rather than doing nothing. What was edited is saved first: a re-check that
+// succeeds reads the data file again.
+void AppDelegate::showAuthorizationRequired() {
+    QYDataManager::shared().saveData();
+    windowController->setAuthorizationRequired(true);
+    windowController->showWindow();
+    windowController->showAuthorization();
+}
+
 void AppDelegate::authorizationCompleted() {
     setUpHotKeys();
     setUpStatusItem();
@@ -321,7 +332,10 @@ void AppDelegate::observeWindowClose(QYSwitcherWindowController* controller, boo
 }
 
 void AppDelegate::showSwitchWindow(bool advance) {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     prepareToShowPanel();
     if (switchController) {
         if (switchShown) {
@@ -340,7 +354,10 @@ void AppDelegate::showSwitchWindow(bool advance) {
 }
 
 void AppDelegate::showSwitchApplicationWindow() {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     prepareToShowPanel();
     if (switchApplicationsController) {
         if (switchApplicationsShown) {
@@ -441,7 +458,10 @@ void AppDelegate::switchWindowClosed() { switchShown = false; }
 void AppDelegate::switchApplicationWindowClosed() { switchApplicationsShown = false; }
 
 void AppDelegate::showCreateGroupWindow() {
-    if (!platform::ax::isProcessTrusted()) return;
+    if (!platform::ax::isProcessTrusted()) {
+        showAuthorizationRequired();
+        return;
+    }
     if (createGroupController) {
         createGroupController->showWindow();
         return;

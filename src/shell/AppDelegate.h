@@ -82,6 +82,7 @@ public:
     // ---- Start-up and shutdown
     void applicationDidFinishLaunching();
     void authorizationCompleted();
+    void showAuthorizationRequired();
     void firstRunSetUp();
     // What the first run's hint adds once it has added the login item.
     static QString loginItemAddedNote();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "E2E.h"
+#include "ManagerEnd.h"
 #include "platform/Platform.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/RunLoop.h"
@@ -71,6 +72,11 @@ public:
     virtual pid_t startCopy() = 0;
     // Why the desktop cannot do that by its nature (its window manager's), or empty.
     virtual std::string cannot(e2e::Ability) { return {}; }
+    // Ends the window manager for good (the simulated desktop withdraws its
+    // trust); false when there was none to end.
+    virtual bool endWindowManager() = 0;
+    // The path of an installed program that does not run, as a launch takes it.
+    virtual std::string notRunningProgram() = 0;
 };
 
 class SimDesk final : public Desk {
@@ -158,6 +164,18 @@ public:
         auto app = sim::SimDesktop::shared().launch(spec);
         apps_.push_back(app);
         return app->processIdentifier();
+    }
+    bool endWindowManager() override {
+        sim::SimDesktop::shared().setTrusted(false);
+        return true;
+    }
+    std::string notRunningProgram() override {
+        sim::ApplicationSpec spec;
+        spec.name = "xlogo";
+        spec.executablePath = "/usr/bin/xlogo";
+        spec.bundleIdentifier = workspace::programIdentifier(*spec.executablePath);
+        sim::SimDesktop::shared().installApplication(spec);
+        return *spec.executablePath;
     }
 
 private:
@@ -256,6 +274,8 @@ public:
     }
 
     std::string cannot(e2e::Ability ability) override { return e2e::cannot(ability); }
+    bool endWindowManager() override { return e2e::endWindowManager(); }
+    std::string notRunningProgram() override { return "/usr/bin/xlogo"; }
 
 private:
     std::vector<std::unique_ptr<e2e::Client>> clients_;
@@ -734,6 +754,27 @@ TEST_P(Conformance, AFailedLaunchIsReportedAtOnce) {
         EXPECT_TRUE(completed) << "the completion hears it too";
         EXPECT_EQ(workspace::runningApplications().size(), before);
     }
+}
+
+// The window manager ends (and none comes back): window control is refused,
+// and an application is still launched. A switch relies on both to go on
+// launching what a group holds.
+TEST_P(Conformance, WithoutAWindowManagerControlIsRefusedAndLaunchesStillWork) {
+    const std::string program = desk_->notRunningProgram();
+    ASSERT_TRUE(isProcessTrusted());
+    ASSERT_TRUE(desk_->endWindowManager()) << "the window manager could not be ended";
+    EXPECT_TRUE(e2e::eventually([] { return !isProcessTrusted(); }, 15));
+    RunningApplicationRef app;
+    LaunchError error;
+    ASSERT_TRUE(workspace::launchApplication(program, {}, &app, &error)) << error.message;
+    ASSERT_TRUE(app);
+    const pid_t pid = app->processIdentifier();
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(e2e::eventually([&] {
+        const auto running = workspace::runningApplications();
+        return std::any_of(running.begin(), running.end(),
+                           [&](const RunningApplicationRef& a) { return a->processIdentifier() == pid; });
+    })) << program << " is not among the running applications";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Conformance, ::testing::Values("sim", "x11"),

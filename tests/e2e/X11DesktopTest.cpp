@@ -532,15 +532,17 @@ TEST_F(X11Desktop, TrustFollowsTheManagersCheckWindow) {
     name(c->root(), other);
     xcb_flush(x);
     EXPECT_TRUE(trusted(false)) << "the root names a check window that does not name itself";
+    std::string reason;
+    EXPECT_FALSE(c->windowManagerPresent(&reason));
+    EXPECT_NE(reason.find("does not follow EWMH"), std::string::npos) << reason;
     name(other, other);
     xcb_flush(x);
     EXPECT_TRUE(trusted(true)) << "another check window that names itself";
 
     xcb_destroy_window(x, other);
     xcb_flush(x);
-    std::string reason;
     EXPECT_FALSE(c->windowManagerPresent(&reason)) << "the root names a check window that is gone";
-    EXPECT_NE(reason.find("does not follow EWMH"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("no EWMH window manager runs"), std::string::npos) << reason << ": the manager has ended";
     EXPECT_TRUE(trusted(false)) << "the check window is gone";
 
     name(c->root(), real);

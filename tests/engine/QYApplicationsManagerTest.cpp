@@ -67,6 +67,39 @@ TEST_F(QYApplicationsManagerTest, elementsAreShownOneAfterAnotherInElementOrder)
     EXPECT_FALSE(events[0].attributes.has_value());
 }
 
+// The window manager goes away while the fourth of ten applications starts:
+// the switch still launches every one of them, once each, and ends; the
+// windows of those that start without window control are not arranged.
+TEST_F(QYApplicationsManagerTest, aSwitchThatLosesWindowControlStillLaunchesEveryApplication) {
+    auto g = std::make_shared<QYGroupModel>();
+    QYGroupElementModelList elements;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("App" + std::to_string(i));
+        auto s = spec(names.back(), "org.example.app" + std::to_string(i));
+        s.windows.push_back(window(names.back() + " window", Rect{0, 0, 100, 100}));
+        desktop().installApplication(s);
+        elements.push_back(element(record(s), Rect{10.0 * i, 20, 500, 400}));
+    }
+    g->setElements(elements);
+    desktop().clearJournal();
+    platform::OperationQueue manager("the window manager");
+    manager.addOperation([&] {
+        while (desktop().journal("launch").size() < 4) platform::sleepFor(0.01);
+        desktop().setTrusted(false);
+    });
+    QYApplicationsManager::shared().showGroup(g);
+    ASSERT_TRUE(drain()) << "the switch did not end";
+    manager.waitUntilAllOperationsAreFinished();
+    for (const std::string& name : names) {
+        std::size_t launches = 0;
+        for (const auto& e : desktop().journal("launch")) launches += e.target == name;
+        EXPECT_EQ(launches, 1u) << name << " was launched " << launches << " times";
+    }
+    for (std::size_t i = 4; i < names.size(); ++i)
+        EXPECT_EQ(lastFrameWrite(names[i]), -1) << names[i] << " was arranged without window control";
+}
+
 TEST_F(QYApplicationsManagerTest, anEmptyGroupAndAnElementWithoutApplication) {
     auto empty = std::make_shared<QYGroupModel>();
     manager().showGroup(empty);

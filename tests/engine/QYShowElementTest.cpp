@@ -112,15 +112,29 @@ TEST_F(QYShowElementTest, aRefusedRelaunchSaysErrorAndEndsTheMainWindowWait) {
     EXPECT_NEAR(launches[1].time - start, 0.05 + 23 * 0.1, 1e-9);
 }
 
-TEST_F(QYShowElementTest, withoutTrustNothingHappens) {
+// Without window control (the window manager went away mid-switch) the
+// application is still launched and its documents still opened, at once:
+// no window is waited for or revealed.
+TEST_F(QYShowElementTest, withoutTrustTheApplicationIsLaunchedAndItsDocumentsOpenedWithoutWaiting) {
+    auto editor = spec("Editor", "org.example.editor");
+    editor.windows.push_back(window("Main", Rect{0, 0, 400, 300}));
+    desktop().installApplication(editor);
+    auto launched = record(editor);
+    auto running = record(desktop().launch(spec("Viewer", "org.example.viewer")));
     desktop().setTrusted(false);
-    auto app = record(desktop().launch(spec("Editor", "org.example.editor")));
     desktop().clearJournal();
-    manager().showElement(app, {document("/tmp/a.txt")}, false);
-    manager().showElement(app, {}, false);
-    EXPECT_TRUE(desktop().journal().empty());
-    EXPECT_TRUE(scripts->scripts().empty());
-    EXPECT_TRUE(runner->calls().empty());
+    scripts->setRule([](const std::string&) { return false; });  // the open script fails: the open tool opens
+    const double start = platform::Clock::now();
+    manager().showElement(launched, {}, false);
+    manager().showElement(running, {document("/tmp/a.txt"), document("/tmp/b.txt")}, false);
+    EXPECT_DOUBLE_EQ(platform::Clock::now() - start, 0.0) << "something was waited for";
+    ASSERT_EQ(entries("launch").size(), 1u);
+    EXPECT_EQ(scripts->scripts().size(), 2u);
+    auto calls = runner->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-b", "org.example.viewer", "/tmp/a.txt"}));
+    EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"-b", "org.example.viewer", "/tmp/b.txt"}));
+    EXPECT_TRUE(entries("setAttributeValue").empty()) << "a window was revealed";
     EXPECT_EQ(desktop().trustPromptRequests(), 2);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Text.h"
 #include "scripting/QYAppleScriptManager.h"
 #include "support/HostileValues.h"
 #include "support/ScriptableWorldTest.h"
@@ -87,6 +88,9 @@ TEST_P(HostileValuesTest, WindowTitleArrivesAsItIs) {
     expectNothingElse();
 }
 
+// Titles and URLs come as they are, only cleaned of what the data file
+// cannot hold (a NUL, bytes that are not UTF-8): quotes, line breaks and
+// script text stay plain text.
 TEST_P(HostileValuesTest, TabListCarriesTitlesAndUrlsAsTheyAre) {
     auto chrome = launch("Chrome", "com.google.chrome");
     auto w = chrome->addWindow("Tabs");
@@ -95,8 +99,9 @@ TEST_P(HostileValuesTest, TabListCarriesTitlesAndUrlsAsTheyAre) {
     auto tabs = QYAppleScriptManager::tabsOfBrowser(chrome);
     ASSERT_TRUE(tabs);
     ASSERT_EQ(tabs->size(), 2u);
-    EXPECT_EQ((*tabs)[0]->name(), value());
-    EXPECT_EQ((*tabs)[0]->documentPath(), value());
+    const std::string kept = platform::cleanText(value());
+    EXPECT_EQ((*tabs)[0]->name(), kept);
+    EXPECT_EQ((*tabs)[0]->documentPath(), kept);
     EXPECT_EQ((*tabs)[1]->documentPath(), "https://plain.example/");
     expectNothingElse();
 }

@@ -289,6 +289,31 @@ TEST_F(AppDelegateTest, StartWithoutTrustShowsOnlyTheAuthorizationPane) {
     EXPECT_TRUE(delegate->statusItem);
 }
 
+// The window manager went away after the start: each hot key shows the
+// authorization pane with the reason, as a start without one does, instead
+// of doing nothing; once control is back, the hot keys work again.
+TEST_F(AppDelegateTest, AHotKeyWithoutWindowControlShowsTheAuthorizationPane) {
+    storedGroup("A", {"Alpha"});
+    start();
+    QYApplicationsManager::shared().showGroup(delegate->switchController->groups.front());
+    ASSERT_TRUE(drain());
+    preferences.clear();
+    desktop().setTrusted(false);
+    const std::vector<std::string> authorization{"authorizationRequired", "show", "authorization"};
+    for (uint64_t modifiers : {optionMask, controlMask}) {
+        ASSERT_TRUE(ui().pressHotKey(48, modifiers));
+        EXPECT_EQ(preferences, authorization) << "modifiers " << modifiers;
+        EXPECT_FALSE(delegate->switchShown || delegate->switchApplicationsShown);
+        preferences.clear();
+    }
+
+    desktop().setTrusted(true);
+    platform::NotificationCenter::defaultCenter().post("authorizationCompleted");
+    ASSERT_TRUE(ui().pressHotKey(48, optionMask));
+    EXPECT_TRUE(delegate->switchShown);
+    EXPECT_EQ(std::count(preferences.begin(), preferences.end(), "authorization"), 0);
+}
+
 TEST_F(AppDelegateTest, TheGroupHotKeyMovesOnBackAndReleasingTheModifierChooses) {
     auto a = storedGroup("A", {"Alpha"}), b = storedGroup("B", {"Beta"}), c = storedGroup("C", {"Gamma"});
     start();

@@ -193,6 +193,44 @@ TEST_F(StoreTest, RoundTripKeepsOrderAndNumbersPositions) {
     EXPECT_EQ(loaded[1]->orderNumber(), 2);
 }
 
+// Captured text holding a NUL or bytes that are not UTF-8 never stops a
+// save: a document built from a browser's tab is cleaned where it enters;
+// a value that reached a record some other way is cleaned as it is
+// archived; the other groups and every later change are written too.
+TEST_F(StoreTest, ABadCapturedValueNeverStopsTheSave) {
+    desktop().setTrusted(false);
+    TestStore store;
+    store.loadData();
+    const std::string nul("Page\0evil - Chromium", 20);
+    auto tab = std::make_shared<QYApplicationDocumentModel>(nul, "https://x.example/a%00b\xff", true, 0);
+    EXPECT_EQ(tab->name(), "Page\uFFFDevil - Chromium");
+    EXPECT_EQ(tab->documentPath(), std::optional<std::string>("https://x.example/a%00b\uFFFD"));
+    EXPECT_EQ(QYApplicationDocumentModel::withPath(std::string("/tmp/a\0b", 8))->name(), "a\uFFFDb");
+    const std::string decodesToNul = "file%00name";
+    EXPECT_EQ(std::make_shared<QYApplicationDocumentModel>(decodesToNul, "/p", false, 0)->name(), "file\uFFFDname");
+
+    QYGroupModelRef web = makeGroup("Web", 1);
+    web->elements()[0]->setDocuments({tab});
+    QYGroupModelRef raw = makeGroup("Raw", 1);
+    raw->elements()[0]->documents()[0]->setName(nul);  // past every cleaner but the archiver's
+    raw->elements()[0]->application()->setName("\xff" + nul);
+    store.setGroups({makeGroup("Work", 2), web, raw});
+    store.saveData();
+    {
+        TestStore reader;
+        reader.loadData();
+        ASSERT_EQ(names(reader.groups()), (std::vector<std::string>{"Work", "Web", "Raw"}));
+        EXPECT_EQ(reader.groups()[1]->elements()[0]->documents()[0]->name(), "Page\uFFFDevil - Chromium");
+        EXPECT_EQ(reader.groups()[2]->elements()[0]->documents()[0]->name(), "Page\uFFFDevil - Chromium");
+        EXPECT_EQ(reader.groups()[2]->elements()[0]->application()->name(), "\uFFFDPage\uFFFDevil - Chromium");
+    }
+    // A later change is saved as well.
+    store.createGroup({appRecord("Later", "org.later")});
+    TestStore reader;
+    reader.loadData();
+    EXPECT_EQ(names(reader.groups()), (std::vector<std::string>{"Work", "Web", "Raw", "Group 1"}));
+}
+
 // A long list is read in parts side by side: the groups still come in their
 // stored order with their positions, refused ones left out wherever they
 // stand, and the records read on every part find their application's icon.

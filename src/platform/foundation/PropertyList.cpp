@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <cmath>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <plist/plist.h>
+
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
@@ -398,43 +401,8 @@ std::string stringOf(plist_t node) {
     return s ? std::string(s, static_cast<std::size_t>(len)) : std::string();
 }
 
-bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
-
-// The code point of the UTF-8 sequence at i, moving i past it; nothing (and
-// i moved one byte on) for a byte that starts no well-formed sequence.
-std::optional<uint32_t> nextCodePoint(std::string_view s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc >> 6) != 0x2) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return std::nullopt;
-    }
-    i += len;
-    return cp;
-}
-
 // A text a property list can hold as it is: UTF-8 without NUL.
-bool isPlainText(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::optional<uint32_t> cp = nextCodePoint(s, i);
-        if (!cp || *cp == 0) return false;
-    }
-    return true;
-}
+bool isPlainText(const std::string& s) { return isCleanText(s); }
 
 // ---------------------------------------------------------------------------
 // Values to and from plain property-list nodes.
@@ -696,6 +664,7 @@ private:
     PlistError* error_;
     std::vector<Entry> objects_;
     std::vector<std::string_view> strings_;
+    std::deque<std::string> cleaned_;  // cleaned copies of strings that were not text
     std::vector<const platform::Data*> datas_;
     std::vector<uint64_t> scalars_;  // integer or real bits
     std::vector<uint32_t> refs_;
@@ -707,12 +676,12 @@ private:
     uint32_t nullUID_ = 0;
 };
 
-std::optional<uint32_t> Archiver::string(const std::string& s) {
-    if (hasNul(s)) {
-        fail(error_, "a string with a NUL character cannot be archived");
-        return std::nullopt;
-    }
-    auto [it, added] = stringUIDs_.try_emplace(std::string_view(s), 0);
+std::optional<uint32_t> Archiver::string(const std::string& given) {
+    // A string the reader would refuse is written cleaned, so that one bad
+    // value never keeps the rest of the tree from being saved.
+    std::string_view s = given;
+    if (!isCleanText(s)) s = cleaned_.emplace_back(cleanText(s));
+    auto [it, added] = stringUIDs_.try_emplace(s, 0);
     if (added) {
         strings_.push_back(s);
         it->second = add({Obj::String, static_cast<uint32_t>(strings_.size() - 1), 0, 0, 0});

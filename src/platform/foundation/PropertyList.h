@@ -34,7 +34,9 @@ constexpr int maxNesting = 64;
 constexpr std::size_t maxObjects = 10'000'000;
 
 // Archives a tree of null, Booleans, integers, reals, strings, data, dates,
-// arrays and dictionaries, with the root under "$top" "root".
+// arrays and dictionaries, with the root under "$top" "root". A string or
+// key that is not UTF-8 without NUL is written cleaned (platform/foundation
+// Text.h), never refused: one such value does not stop the whole tree.
 std::optional<std::vector<uint8_t>> archive(const Value& root, PlistError* error = nullptr);
 // Unarchives; refuses (with an error, never a crash) truncated or non-plist
 // data, UIDs out of range, cycles, wrong types, nesting beyond maxNesting and

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Text.h"
 #include "platform/script/Script.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -187,11 +188,21 @@ xcb_window_t waitForNewWindow(Connection* c, const std::function<bool(const Wind
 
 bool isSafeURL(const std::string& url) { return !url.empty() && url[0] != '-'; }
 
+std::vector<BrowserWindow> cleaned(std::vector<BrowserWindow> windows) {
+    for (BrowserWindow& w : windows) {
+        for (BrowserTab& tab : w.tabs) {
+            tab.url = cleanText(tab.url);
+            tab.title = cleanText(tab.title);
+        }
+    }
+    return windows;
+}
+
 std::optional<std::vector<BrowserWindow>> readUntilItFits(
     const std::function<std::optional<std::vector<BrowserWindow>>()>& read) {
     const Seconds deadline = Clock::now() + kSessionWait;
     for (;;) {
-        if (auto windows = read()) return windows;
+        if (auto windows = read()) return cleaned(std::move(*windows));
         if (Clock::now() >= deadline) return std::nullopt;
         sleepFor(0.25);
     }

@@ -88,8 +88,13 @@ inline constexpr double kSessionWait = 5.0;
 // with "-", which the browser would take for an option (some options run
 // programs). URLs come from stored groups and session files: outside input.
 bool isSafeURL(const std::string& url);
+// The windows with every tab's URL and title cleaned (platform/foundation
+// Text.h): a session file may hold NUL characters or bytes that are not
+// UTF-8, which the data file cannot keep.
+std::vector<BrowserWindow> cleaned(std::vector<BrowserWindow> windows);
 // Reads a session until it describes the windows on screen or
-// kSessionWait has passed (bounded; `read` answers nothing while it does not).
+// kSessionWait has passed (bounded; `read` answers nothing while it does
+// not). What it answers is cleaned.
 std::optional<std::vector<BrowserWindow>> readUntilItFits(
     const std::function<std::optional<std::vector<BrowserWindow>>()>& read);
 // Runs a browser command that opens a window: handed to the running

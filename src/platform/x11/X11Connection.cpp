@@ -5,10 +5,14 @@
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "platform/foundation/Text.h"
+#include "platform/x11/X11Text.h"
 
 namespace platform::x11 {
 
@@ -106,9 +110,25 @@ bool Connection::windowManagerPresent(std::string* reason) {
     auto rootCookie = xcb_get_property(c_, 0, root_, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
     std::optional<xcb_get_property_cookie_t> guessCookie;
     if (guess) guessCookie = xcb_get_property(c_, 0, guess, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    // A check window's own property, and whether the window still exists
+    // (a manager that ended leaves the root naming its check window).
+    struct CheckReply {
+        bool exists = false;
+        std::optional<std::vector<uint32_t>> items;
+    };
+    auto readCheck = [&](xcb_get_property_cookie_t cookie) {
+        CheckReply r;
+        auto answer = x11::reply(c_, xcb_get_property_reply, cookie);
+        r.exists = answer != nullptr;
+        if (answer && answer->type != XCB_ATOM_NONE && answer->format == 32) {
+            auto* data = static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
+            r.items = std::vector<uint32_t>(data, data + std::max(xcb_get_property_value_length(answer.get()) / 4, 0));
+        }
+        return r;
+    };
     auto items = replyItems32(c_, rootCookie);
-    std::optional<std::vector<uint32_t>> again;
-    if (guessCookie) again = replyItems32(c_, *guessCookie);
+    CheckReply again;
+    if (guessCookie) again = readCheck(*guessCookie);
     if (!items || items->empty() || (*items)[0] == 0) {
         wmCheck_.store(0);
         if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
@@ -116,8 +136,13 @@ bool Connection::windowManagerPresent(std::string* reason) {
     }
     xcb_window_t check = (*items)[0];
     if (check != guess)
-        again = replyItems32(c_, xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
-    if (!again || again->empty() || (*again)[0] != check) {
+        again = readCheck(xcb_get_property(c_, 0, check, ewmh_._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1));
+    if (!again.exists) {
+        wmCheck_.store(0);
+        if (reason) *reason = "no EWMH window manager runs on display " + displayName_;
+        return false;
+    }
+    if (!again.items || again.items->empty() || (*again.items)[0] != check) {
         wmCheck_.store(0);
         if (reason) *reason = "the window manager on display " + displayName_ + " does not follow EWMH";
         return false;
@@ -309,7 +334,7 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             k.wmState = xcb_get_property(c_, 0, w, wmStateAtom, wmStateAtom, 0, 2);
         }
         if (fields & kTitle) {
-            k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, e->UTF8_STRING, 0, 4096);
+            k.netName = xcb_get_property(c_, 0, w, e->_NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
             k.name = xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
         }
         if (fields & kGeometry) {
@@ -338,20 +363,26 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
         if (!attrs) ok = false;
         if (attrs) s.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
         if (fields & kPid) {
-            auto pid = replyItems32(c_, k.pid);
-            if (pid && !pid->empty()) s.pid = static_cast<pid_t>((*pid)[0]);
+            // The server knows which process made the window (its local
+            // client's pid); _NET_WM_PID is the client's own claim, which
+            // any client can set to any process. The claim counts only
+            // where the server has no answer (no X-Resource, a remote client).
+            auto valid = [](uint32_t v) { return v > 0 && v <= static_cast<uint32_t>(INT_MAX); };
+            auto claimed = replyItems32(c_, k.pid);
             Reply<xcb_res_query_client_ids_reply_t> res;
             if (askResources) res = reply(c_, xcb_res_query_client_ids_reply, k.res);
-            if (res && s.pid == 0) {
+            if (res) {
                 auto it = xcb_res_query_client_ids_ids_iterator(res.get());
                 for (; it.rem; xcb_res_client_id_value_next(&it)) {
                     if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                        xcb_res_client_id_value_value_length(it.data) >= 1) {
+                        xcb_res_client_id_value_value_length(it.data) >= 1 &&
+                        valid(*xcb_res_client_id_value_value(it.data))) {
                         s.pid = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
                         break;
                     }
                 }
             }
+            if (s.pid == 0 && claimed && !claimed->empty() && valid((*claimed)[0])) s.pid = static_cast<pid_t>((*claimed)[0]);
         }
         if (needType) {
             auto types = replyItems32(c_, k.type);
@@ -371,11 +402,15 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             }
         }
         if (fields & kTitle) {
-            auto net = replyText(c_, k.netName);
-            xcb_atom_t type = XCB_ATOM_NONE;
-            auto plain = replyText(c_, k.name, &type);
-            if (net) s.title = *net;
-            else if (plain) s.title = type == XCB_ATOM_STRING ? latin1ToUtf8(*plain) : *plain;
+            // Each by its own type; _NET_WM_NAME where it holds text.
+            auto textProperty = [&](xcb_get_property_cookie_t cookie) -> std::optional<TextProperty> {
+                xcb_atom_t type = XCB_ATOM_NONE;
+                auto bytes = replyText(c_, cookie, &type);
+                if (!bytes) return std::nullopt;
+                return TextProperty{textTypeOf(type, e->UTF8_STRING, atoms_.COMPOUND_TEXT), std::move(*bytes)};
+            };
+            auto net = textProperty(k.netName);
+            s.title = windowName(net, textProperty(k.name));
         }
         if (fields & kGeometry) {
             auto geometry = reply(c_, xcb_get_geometry_reply, k.geometry);
@@ -421,13 +456,13 @@ std::vector<WindowSnapshot> Connection::snapshots(const std::vector<xcb_window_t
             auto cls = replyText(c_, k.wmClass);
             if (cls) {
                 std::size_t nul = cls->find('\0');
-                s.wmInstance = cls->substr(0, nul);
+                s.wmInstance = cleanText(latin1ToUtf8(cls->substr(0, nul)));
                 if (nul != std::string::npos) {
                     std::string rest = cls->substr(nul + 1);
-                    s.wmClass = rest.substr(0, rest.find('\0'));
+                    s.wmClass = cleanText(latin1ToUtf8(rest.substr(0, rest.find('\0'))));
                 }
             }
-            if (auto id = replyText(c_, k.gtkId)) s.gtkApplicationId = *id;
+            if (auto id = replyText(c_, k.gtkId)) s.gtkApplicationId = cleanText(*id);
         }
         if (fields & kSizeHints) {
             auto hints = replyItems32(c_, k.hints);

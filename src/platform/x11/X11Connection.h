@@ -101,7 +101,8 @@ struct WindowSnapshot {
 // The atoms the backend names beyond EWMH's (those are the ewmh
 // connection's), interned with them in one batch when the connection opens.
 #define QY_X11_ATOMS(X) \
-    X(WM_STATE) X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_TAKE_FOCUS) X(WM_CHANGE_STATE) X(_GTK_APPLICATION_ID)
+    X(WM_STATE) X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_TAKE_FOCUS) X(WM_CHANGE_STATE) X(_GTK_APPLICATION_ID) \
+        X(COMPOUND_TEXT)
 struct Atoms {
 #define QY_X11_ATOM_FIELD(name) xcb_atom_t name = XCB_ATOM_NONE;
     QY_X11_ATOMS(QY_X11_ATOM_FIELD)

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/Platform.h"
+#include "platform/foundation/Text.h"
 #include "platform/script/Script.h"
 #include "platform/x11/X11Browser.h"
 #include "platform/x11/X11Desktop.h"
@@ -88,6 +89,7 @@ std::optional<std::string> amongOpenFiles(pid_t pid, const std::vector<std::stri
         if (linkError) continue;
         std::string t = target.string();
         if (t.empty() || t[0] != '/') continue;  // sockets, pipes, anonymous files
+        if (!isCleanText(t)) continue;            // a path the data file cannot keep as it is
         targets.push_back(std::move(t));
     }
     for (const auto& name : names)
@@ -108,7 +110,7 @@ std::optional<std::string> amongArguments(pid_t pid, const std::vector<std::stri
                 arg = path ? path : "";
                 g_free(path);
             }
-            if (arg.empty() || arg[0] == '-') continue;
+            if (arg.empty() || arg[0] == '-' || !isCleanText(arg)) continue;
             if (arg[0] != '/') {
                 if (error) continue;
                 arg = (cwd / arg).lexically_normal().string();
@@ -152,6 +154,7 @@ std::vector<RecentFile> readRecentFiles(std::string_view data) {
         RecentFile entry;
         entry.path = path;
         g_free(path);
+        if (!isCleanText(entry.path)) continue;  // a path the data file cannot keep as it is
         entry.stamp = std::max({seconds(g_bookmark_file_get_modified_date_time(file, uri, nullptr)),
                                 seconds(g_bookmark_file_get_visited_date_time(file, uri, nullptr)),
                                 seconds(g_bookmark_file_get_added_date_time(file, uri, nullptr))});
@@ -239,10 +242,10 @@ ProcessFacts factsOf(pid_t pid) {
     ProcessFacts facts;
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string command;
-    if (std::getline(comm, command)) addUnique(facts.names.programs, command);
+    if (std::getline(comm, command)) addUnique(facts.names.programs, cleanText(command));
     std::error_code error;
     auto exe = fsys::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (!error) addUnique(facts.names.programs, fileName(exe.string()));
+    if (!error) addUnique(facts.names.programs, cleanText(fileName(exe.string())));
     if (!platform::hasBackend() || !platform::backend().workspace) return facts;
     auto app = platform::backend().workspace->runningApplication(pid);
     if (!app) return facts;

@@ -15,6 +15,8 @@
 //
 // Titles, file names and the recent-files list are outside input: they
 // are compared, never run or expanded, and the list is read with a bound.
+// A path from /proc or the list that is not UTF-8 is passed over: the data
+// file could not keep it as it is, and a cleaned one names another file.
 
 #include <sys/types.h>
 

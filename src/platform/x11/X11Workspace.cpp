@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Events.h"
@@ -199,7 +200,7 @@ std::shared_ptr<X11RunningApplication> X11WorkspaceBackend::make(pid_t pid, cons
     if (instance_ && instance_->isOtherCopy(pid))
         return std::make_shared<X11RunningApplication>(c_, pid, std::nullopt, "Quillary", Identity::OtherCopy);
     if (!entry) entry = entries::forProcess(pid, gtkId, instance, cls);
-    if (fallback.empty()) fallback = commandName(pid);
+    if (fallback.empty()) fallback = cleanText(commandName(pid));
     return std::make_shared<X11RunningApplication>(c_, pid, entry, fallback, Identity::Program);
 }
 

@@ -124,6 +124,30 @@ std::vector<uint8_t> rawBplist(const std::vector<std::vector<uint8_t>>& objects,
 
 }  // namespace
 
+// A string or key that the reader would refuse (a NUL, bytes that are not
+// UTF-8) is written cleaned; the rest of the tree is saved as it is.
+TEST(KeyedArchive, WritesTextItCannotHoldCleanedAndKeepsTheRest) {
+    const std::string nul("Page\0evil", 9);
+    const Value tree(Value::Dictionary{
+        {"groups", Value::Array{sampleGroup(0),
+                                Value::Dictionary{{"name", nul}, {"url", "https://x.example/\xff"},
+                                                  {std::string("k\0", 2), "v"}},
+                                sampleGroup(1)}},
+        {"applications", Value::Array{}}});
+    PlistError err;
+    auto bytes = ka::archive(tree, &err);
+    ASSERT_TRUE(bytes) << err.message;
+    auto back = ka::unarchive(*bytes, &err);
+    ASSERT_TRUE(back) << err.message;
+    const Value::Array& groups = *back->find("groups")->array();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0], sampleGroup(0));
+    EXPECT_EQ(groups[2], sampleGroup(1));
+    EXPECT_EQ(groups[1], Value(Value::Dictionary{{"name", "Page\uFFFDevil"},
+                                                 {"url", "https://x.example/\uFFFD"},
+                                                 {"k\uFFFD", "v"}}));
+}
+
 TEST(KeyedArchive, RoundTripsEveryKind) {
     Value::Array groups;
     for (int i = 0; i < 3; ++i) groups.push_back(sampleGroup(i));
@@ -417,7 +441,6 @@ TEST(KeyedArchive, ArchiverRefusesWhatCannotBeArchived) {
     const std::vector<std::pair<const char*, Value>> cases = {
         {"AXValue", Value::Array{platform::AXValue::ofPoint({1, 2})}},
         {"nesting beyond the bound", nested(ka::maxNesting + 1)},
-        {"NUL in a string", Value(std::string("a\0b", 3))},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);

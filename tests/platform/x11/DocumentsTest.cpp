@@ -115,6 +115,25 @@ TEST_F(Documents, RecentFilesGiveTheNewestExistingFileOfThatNameForThisApplicati
     EXPECT_FALSE(newestRecentFile(recent, "summary.pdf", {{"Document Viewer"}, {}}));
 }
 
+// A file whose path is not UTF-8 is never a window's document: the data
+// file could not keep the path, and a cleaned one names another file.
+TEST_F(Documents, APathThatIsNotTextIsPassedOver) {
+    const std::string latin1 = make("caf\xe9/report.pdf");
+    const std::string plain = make("plain/report.pdf");
+    ASSERT_TRUE(fsys::exists(latin1));
+    auto recent = readRecentFiles(xbel(bookmark(folder_.string() + "/caf%E9/report.pdf", "2026-01-05T10:00:00Z",
+                                                "Document Viewer", "atril") +
+                                       bookmark(plain, "2026-01-02T10:00:00Z", "Document Viewer", "atril")));
+    ASSERT_EQ(recent.size(), 1u) << "the entry of the Latin-1 folder is left out";
+    EXPECT_EQ(newestRecentFile(recent, "report.pdf", {{"Document Viewer"}, {}}), plain);
+
+    const std::string held = make("caf\xe9/held.pdf");
+    int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(windowDocument("held.pdf", ::getpid(), {})) << "held open, but its path is not text";
+    ::close(fd);
+}
+
 TEST(RecentFiles, WhatIsNoBookmarkListGivesNoEntries) {
     for (const std::string& bytes : {std::string(), std::string("<xbel"), std::string("\0\1\2", 3),
                                     std::string("<?xml version=\"1.0\"?><html/>"),
