@@ -337,7 +337,8 @@ void BM_Switch(benchmark::State& state, bool mixed) {
             std::optional<double> took;
             if (!failure.empty()) return took;
             if (!scatter(windows, apps, &why)) failure = why;
-            else if (!(took = attempt())) failure = std::string(what) + " did not place every window with one of them active: " + why;
+            else if (!(took = attempt()))
+                failure = std::string(what) + " did not place every window with one of them active: " + why;
             return took;
         };
         std::optional<double> w = fromScattered("the wmctrl script", [&] { return wmctrlSwitch(windows, apps, &why); });
