@@ -170,6 +170,9 @@ bool scatter(qybench::Windows& windows, const std::vector<App*>& apps, std::stri
     }
     {
         qybench::FrameWatch watch(moved);
+        // A window a failed run left minimised is shown again first.
+        for (const auto& t : moved)
+            if (windows.minimised(t.window)) windows.activate(t.window);
         for (const auto& t : moved) windows.move(t.window, t.frame->x, t.frame->y);
         windows.flush();
         if (!watch.waitUntilPlaced(10)) {

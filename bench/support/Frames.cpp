@@ -162,6 +162,12 @@ std::optional<Frame> Windows::frame(xcb_window_t window) {
     return shown.frame;
 }
 
+bool Windows::minimised(xcb_window_t window) {
+    Shown shown;
+    const Atoms atoms{extents_, wmState_, netState_, hidden_};
+    return connected() && collect(c_, atoms, ask(c_, root_, atoms, window), &shown) && shown.minimised;
+}
+
 bool Windows::viewable(xcb_window_t window) {
     Reply attributes(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;

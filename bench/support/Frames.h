@@ -36,6 +36,8 @@ public:
     // The outer frame, or nothing when the window is gone.
     std::optional<Frame> frame(xcb_window_t window);
     bool viewable(xcb_window_t window);
+    // Whether WM_STATE or _NET_WM_STATE_HIDDEN says it is minimised.
+    bool minimised(xcb_window_t window);
 
     // What another client (wmctrl, xdotool) asks the window manager for.
     void move(xcb_window_t window, int x, int y);
