@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -157,8 +158,9 @@ bool storeGroup(qybench::Windows& windows, const std::vector<App*>& apps) {
 }
 
 // Moves every member away from its place and minimises every second one,
-// as another client would, and waits until the server shows it.
-bool scatter(qybench::Windows& windows, const std::vector<App*>& apps) {
+// as another client would, and waits until the server shows it; what did
+// not show so in `why` when it did not.
+bool scatter(qybench::Windows& windows, const std::vector<App*>& apps, std::string* why) {
     std::vector<qybench::FrameWatch::Target> moved;
     for (std::size_t i = 0; i < apps.size(); ++i) {
         qybench::Frame away = apps[i]->home;
@@ -168,16 +170,24 @@ bool scatter(qybench::Windows& windows, const std::vector<App*>& apps) {
     }
     {
         qybench::FrameWatch watch(moved);
+        // A window a failed run left minimised is shown again first.
+        for (const auto& t : moved)
+            if (windows.minimised(t.window)) windows.activate(t.window);
         for (const auto& t : moved) windows.move(t.window, t.frame->x, t.frame->y);
         windows.flush();
-        if (!watch.waitUntilPlaced(10)) return false;
+        if (!watch.waitUntilPlaced(10)) {
+            *why = "the windows were not moved away: " + watch.unplaced();
+            return false;
+        }
     }
     std::vector<qybench::FrameWatch::Target> hidden = moved;
     for (std::size_t i = 0; i < apps.size(); i += 2) hidden[i].frame.reset();
     qybench::FrameWatch watch(hidden);
     for (std::size_t i = 0; i < apps.size(); i += 2) windows.minimise(apps[i]->window);
     windows.flush();
-    return watch.waitUntilPlaced(10).has_value();
+    if (watch.waitUntilPlaced(10)) return true;
+    *why = "the windows were not minimised: " + watch.unplaced();
+    return false;
 }
 
 std::vector<qybench::FrameWatch::Target> homes(const std::vector<App*>& apps) {
@@ -199,18 +209,25 @@ std::optional<double> waitUntilActive(qybench::Windows& windows, const std::vect
 }
 
 // Seconds from `start` until every window is in place and one of them
-// active, or nothing.
+// active, or nothing, with what was not so in `why`.
 std::optional<double> settled(qybench::Windows& windows, qybench::FrameWatch& watch, const std::vector<App*>& apps,
-                              double start) {
+                              double start, std::string* why) {
     std::optional<double> placed = watch.waitUntilPlaced(kLimit);
-    std::optional<double> active = placed ? waitUntilActive(windows, apps, 10) : std::nullopt;
-    if (!placed || !active) return std::nullopt;
+    if (!placed) {
+        *why = watch.unplaced();
+        return std::nullopt;
+    }
+    std::optional<double> active = waitUntilActive(windows, apps, 10);
+    if (!active) {
+        *why = qybench::format("the active window is 0x%x, none of the group's", windows.activeWindow());
+        return std::nullopt;
+    }
     return std::max(*placed, *active) - start;
 }
 
 // The least a switch must send, from one client: each window activated
 // (which un-minimises it) and moved, in one flush.
-std::optional<double> rawSwitch(qybench::Windows& windows, const std::vector<App*>& apps) {
+std::optional<double> rawSwitch(qybench::Windows& windows, const std::vector<App*>& apps, std::string* why) {
     qybench::FrameWatch watch(homes(apps));
     const double start = qybench::now();
     for (App* app : apps) {
@@ -218,12 +235,12 @@ std::optional<double> rawSwitch(qybench::Windows& windows, const std::vector<App
         windows.move(app->window, app->home.x, app->home.y);
     }
     windows.flush();
-    return settled(windows, watch, apps, start);
+    return settled(windows, watch, apps, start, why);
 }
 
 // The same by wmctrl: each window activated and moved, one command after
 // another in one script.
-std::optional<double> wmctrlSwitch(qybench::Windows& windows, const std::vector<App*>& apps) {
+std::optional<double> wmctrlSwitch(qybench::Windows& windows, const std::vector<App*>& apps, std::string* why) {
     std::string script;
     for (App* app : apps) {
         char line[160];
@@ -235,8 +252,12 @@ std::optional<double> wmctrlSwitch(qybench::Windows& windows, const std::vector<
     qybench::FrameWatch watch(homes(apps));
     const double start = qybench::now();
     std::optional<double> ran = qybench::timedRun({"sh", "-c", script}, kLimit);
-    std::optional<double> took = settled(windows, watch, apps, start);
-    if (!ran || !took) return std::nullopt;
+    if (!ran) {
+        *why = "the script failed";
+        return std::nullopt;
+    }
+    std::optional<double> took = settled(windows, watch, apps, start, why);
+    if (!took) return std::nullopt;
     return std::max(*took, *ran);
 }
 
@@ -272,7 +293,7 @@ bool panelShows(pid_t pid) {
 // The program's switch: Alt held and Tab pressed until the switcher shows,
 // then timed from the release of Alt.
 std::optional<double> programSwitch(qybench::Windows& windows, pid_t program, const std::vector<App*>& apps,
-                                    bool firstPress) {
+                                    bool firstPress, std::string* why) {
     // The first press selects the group; after a switch the next press
     // moves on to the tile after it ("Create New Group"), and one more Tab
     // comes back to the group.
@@ -282,7 +303,7 @@ std::optional<double> programSwitch(qybench::Windows& windows, pid_t program, co
         if (qybench::now() > shownBy) {
             windows.key(kAltKeysym, false);
             windows.flush();
-            std::printf("bench_x11_switch: the group switcher did not show\n");
+            *why = "the group switcher did not show";
             return std::nullopt;
         }
         usleep(10000);
@@ -291,7 +312,7 @@ std::optional<double> programSwitch(qybench::Windows& windows, pid_t program, co
     const double start = qybench::now();
     windows.key(kAltKeysym, false);
     windows.flush();
-    return settled(windows, watch, apps, start);
+    return settled(windows, watch, apps, start, why);
 }
 
 void BM_Switch(benchmark::State& state, bool mixed) {
@@ -312,13 +333,26 @@ void BM_Switch(benchmark::State& state, bool mixed) {
     std::vector<double> ours, raw, wmctrl;
     int run = 0;
     for (auto _ : state) {
-        std::optional<double> w = scatter(windows, apps) ? wmctrlSwitch(windows, apps) : std::nullopt;
-        std::optional<double> r = w && scatter(windows, apps) ? rawSwitch(windows, apps) : std::nullopt;
-        std::optional<double> p = r && scatter(windows, apps) ? programSwitch(windows, program.pid(), apps, run == 0) : std::nullopt;
+        // Each of the three from the windows moved away and half minimised;
+        // on a failure, what failed and what the server showed.
+        std::string failure, why;
+        auto fromScattered = [&](const char* what, const std::function<std::optional<double>()>& attempt) {
+            std::optional<double> took;
+            if (!failure.empty()) return took;
+            if (!scatter(windows, apps, &why)) failure = why;
+            else if (!(took = attempt()))
+                failure = std::string(what) + " did not place every window with one of them active: " + why;
+            return took;
+        };
+        std::optional<double> w = fromScattered("the wmctrl script", [&] { return wmctrlSwitch(windows, apps, &why); });
+        std::optional<double> r = fromScattered("the raw requests", [&] { return rawSwitch(windows, apps, &why); });
+        std::optional<double> p = fromScattered(
+            "the switch", [&] { return programSwitch(windows, program.pid(), apps, run == 0, &why); });
         if (!p) {
-            state.SkipWithError(!w ? "the wmctrl script did not place every window"
-                                : !r ? "the raw requests did not place every window"
-                                     : "the switch did not place every window with one of them active");
+            std::printf("bench_x11_switch: %d %s, run %d: %s\n", n, mixed ? "mixed" : "xterms", run + 1,
+                        failure.c_str());
+            std::fflush(stdout);
+            state.SkipWithError(failure.substr(0, failure.find(':')).c_str());
             return;
         }
         ours.push_back(*p);

@@ -35,36 +35,66 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+struct Atoms {
+    xcb_atom_t extents = 0, wmState = 0, netState = 0, hidden = 0;
+};
+
 struct Pending {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_geometry_cookie_t geometry;
-    xcb_get_property_cookie_t extents;
+    xcb_get_property_cookie_t extents, wmState, netState;
 };
 
-Pending ask(xcb_connection_t* c, xcb_window_t root, xcb_atom_t extents, xcb_window_t w) {
-    return Pending{xcb_get_window_attributes(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
-                   xcb_get_geometry(c, w), xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4)};
+Pending ask(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms, xcb_window_t w) {
+    return Pending{xcb_get_window_attributes(c, w),
+                   xcb_translate_coordinates(c, w, root, 0, 0),
+                   xcb_get_geometry(c, w),
+                   xcb_get_property(c, 0, w, atoms.extents, XCB_ATOM_CARDINAL, 0, 4),
+                   xcb_get_property(c, 0, w, atoms.wmState, atoms.wmState, 0, 1),
+                   xcb_get_property(c, 0, w, atoms.netState, XCB_ATOM_ATOM, 0, 64)};
 }
 
-// The window's state from the asked replies: whether it is viewable, and its
-// outer frame (client geometry and border plus the frame extents).
-bool collect(xcb_connection_t* c, const Pending& p, bool* viewable, std::optional<Frame>* frame) {
+// How a window shows: minimised (WM_STATE Iconic or _NET_WM_STATE_HIDDEN;
+// some managers keep a minimised window mapped), else whether it is
+// viewable, and its outer frame (client geometry and border plus the frame
+// extents).
+struct Shown {
+    bool viewable = false, minimised = false;
+    Frame frame;
+};
+
+bool collect(xcb_connection_t* c, const Atoms& atoms, const Pending& p, Shown* shown) {
     Reply attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
     Reply origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
     Reply geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
     Reply extents(xcb_get_property_reply(c, p.extents, nullptr));
+    Reply wmState(xcb_get_property_reply(c, p.wmState, nullptr));
+    Reply netState(xcb_get_property_reply(c, p.netState, nullptr));
     if (!attributes || !origin || !geometry) return false;
-    *viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    shown->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    shown->minimised = wmState && xcb_get_property_value_length(wmState.p) >= 4 &&
+                       *static_cast<uint32_t*>(xcb_get_property_value(wmState.p)) == 3;  // IconicState
+    if (netState) {
+        auto* state = static_cast<xcb_atom_t*>(xcb_get_property_value(netState.p));
+        for (int i = 0; i < xcb_get_property_value_length(netState.p) / 4; ++i)
+            if (state[i] == atoms.hidden) shown->minimised = true;
+    }
     uint32_t left = 0, right = 0, top = 0, bottom = 0;
     if (extents && xcb_get_property_value_length(extents.p) >= 16) {
         auto* e = static_cast<uint32_t*>(xcb_get_property_value(extents.p));
         left = e[0], right = e[1], top = e[2], bottom = e[3];
     }
     const int border = geometry->border_width;
-    *frame = Frame{origin->dst_x - border - int(left), origin->dst_y - border - int(top),
-                   geometry->width + 2 * border + int(left + right), geometry->height + 2 * border + int(top + bottom)};
+    shown->frame = Frame{origin->dst_x - border - int(left), origin->dst_y - border - int(top),
+                         geometry->width + 2 * border + int(left + right),
+                         geometry->height + 2 * border + int(top + bottom)};
     return true;
+}
+
+std::string describe(xcb_window_t window, const std::optional<Frame>& frame) {
+    if (!frame) return "window 0x" + format("%x", window) + " minimised";
+    return format("window 0x%x at %d,%d %dx%d", window, frame->x, frame->y, frame->width, frame->height);
 }
 
 }  // namespace
@@ -76,6 +106,9 @@ Windows::Windows() {
     clientList_ = intern(c_, "_NET_CLIENT_LIST");
     extents_ = intern(c_, "_NET_FRAME_EXTENTS");
     moveResize_ = intern(c_, "_NET_MOVERESIZE_WINDOW");
+    wmState_ = intern(c_, "WM_STATE");
+    netState_ = intern(c_, "_NET_WM_STATE");
+    hidden_ = intern(c_, "_NET_WM_STATE_HIDDEN");
     changeState_ = intern(c_, "WM_CHANGE_STATE");
     active_ = intern(c_, "_NET_ACTIVE_WINDOW");
 }
@@ -123,10 +156,16 @@ xcb_window_t Windows::waitForClient(pid_t pid, double timeout) {
 }
 
 std::optional<Frame> Windows::frame(xcb_window_t window) {
-    bool shown = false;
-    std::optional<Frame> f;
-    if (!connected() || !collect(c_, ask(c_, root_, extents_, window), &shown, &f)) return std::nullopt;
-    return f;
+    Shown shown;
+    const Atoms atoms{extents_, wmState_, netState_, hidden_};
+    if (!connected() || !collect(c_, atoms, ask(c_, root_, atoms, window), &shown)) return std::nullopt;
+    return shown.frame;
+}
+
+bool Windows::minimised(xcb_window_t window) {
+    Shown shown;
+    const Atoms atoms{extents_, wmState_, netState_, hidden_};
+    return connected() && collect(c_, atoms, ask(c_, root_, atoms, window), &shown) && shown.minimised;
 }
 
 bool Windows::viewable(xcb_window_t window) {
@@ -206,19 +245,30 @@ struct FrameWatch::Impl {
     std::condition_variable changed;
     std::optional<double> placedAt;
     bool ended = false;
+    std::string off;  // the first window not as it should be, at the last look
 
     bool allPlaced() {
         xcb_connection_t* c = windows.c_;
+        const Atoms atoms{windows.extents_, windows.wmState_, windows.netState_, windows.hidden_};
         std::vector<Pending> pending;
-        for (const Target& t : targets) pending.push_back(ask(c, windows.root_, windows.extents_, t.window));
-        bool all = true;
+        for (const Target& t : targets) pending.push_back(ask(c, windows.root_, atoms, t.window));
+        std::string first;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            bool shown = false;
-            std::optional<Frame> frame;
-            bool ok = collect(c, pending[i], &shown, &frame);
-            if (!ok || (targets[i].frame ? !(shown && frame == targets[i].frame) : shown)) all = false;
+            Shown shown;
+            const std::optional<Frame>& want = targets[i].frame;
+            const bool ok = collect(c, atoms, pending[i], &shown);
+            const bool as = ok && (want ? shown.viewable && !shown.minimised && shown.frame == *want : shown.minimised);
+            if (as || !first.empty()) continue;
+            first = describe(targets[i].window, want) + " wanted; ";
+            if (!ok) first += "it is gone";
+            else
+                first += format("it is %s%s at %d,%d %dx%d", shown.viewable ? "viewable" : "not viewable",
+                                shown.minimised ? " and minimised" : "", shown.frame.x, shown.frame.y,
+                                shown.frame.width, shown.frame.height);
         }
-        return all;
+        std::lock_guard lock(mutex);
+        off = first;
+        return first.empty();
     }
 
     void run() {
@@ -271,6 +321,11 @@ std::optional<double> FrameWatch::waitUntilPlaced(double timeout) {
     std::unique_lock lock(impl_->mutex);
     impl_->changed.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return impl_->ended; });
     return impl_->placedAt;
+}
+
+std::string FrameWatch::unplaced() {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->off;
 }
 
 }  // namespace qybench

@@ -36,6 +36,8 @@ public:
     // The outer frame, or nothing when the window is gone.
     std::optional<Frame> frame(xcb_window_t window);
     bool viewable(xcb_window_t window);
+    // Whether WM_STATE or _NET_WM_STATE_HIDDEN says it is minimised.
+    bool minimised(xcb_window_t window);
 
     // What another client (wmctrl, xdotool) asks the window manager for.
     void move(xcb_window_t window, int x, int y);
@@ -56,11 +58,14 @@ private:
     friend class FrameWatch;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
-    xcb_atom_t clientList_ = 0, extents_ = 0, moveResize_ = 0, changeState_ = 0, active_ = 0;
+    xcb_atom_t clientList_ = 0, extents_ = 0, moveResize_ = 0, changeState_ = 0, active_ = 0, wmState_ = 0,
+               netState_ = 0, hidden_ = 0;
 };
 
-// Notes when each window of a list shows as it should: viewable at its
-// frame, or (for a frame of none) not viewable. Runs on a thread of its own
+// Notes when each window of a list shows as it should: viewable and not
+// minimised at its frame, or (for a frame of none) minimised (WM_STATE
+// Iconic or _NET_WM_STATE_HIDDEN: some managers keep minimised windows
+// mapped). Runs on a thread of its own
 // with its own connection, led by the server's change notices.
 class FrameWatch {
 public:
@@ -75,6 +80,9 @@ public:
     // Waits (bounded) until every window shows as it should; the moment
     // (now()) it did, or nothing.
     std::optional<double> waitUntilPlaced(double timeout);
+    // The first window that did not show as it should at the last look,
+    // and how it showed; empty when all did.
+    std::string unplaced();
 
 private:
     struct Impl;

@@ -51,11 +51,14 @@ void QYApplicationsManager::showGroup(const QYGroupModelRef& chosen) {
         lastGroupShown_ = group;
     }
     startSwitch();
-    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupsDataRefreshed);
+    // The elements are queued before the notice goes out: its observers (the
+    // group switcher re-orders and redraws its tiles) take a millisecond of
+    // this thread, and the first element's show step need not wait for them.
     for (const QYGroupElementModelRef& element : group->elements()) {
         auto queue = std::make_shared<platform::OperationQueue>("QYGroupElementShowOperation");
         operationQueue_->addOperation(std::make_shared<QYGroupElementShowOperation>(queue, element));
     }
+    platform::NotificationCenter::defaultCenter().post(QYDataManager::Notifications::groupsDataRefreshed);
     platform::usage::logCustomEvent("Group Switched");
 }
 

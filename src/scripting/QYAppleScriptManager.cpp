@@ -163,6 +163,21 @@ std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::openDocument
     return parseOpenDocuments(*result);
 }
 
+namespace {
+// A window's bounds as a script gives them: four integer texts (left, top,
+// right, bottom); false when the list is not that.
+bool boundsEdges(const Value::Array& bounds, int64_t (&edges)[4]) {
+    if (bounds.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string* text = bounds[i].string();
+        std::optional<int64_t> edge = text ? QYAppleScriptManager::integerText(*text) : std::nullopt;
+        if (!edge) return false;
+        edges[i] = *edge;
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::parseOpenDocuments(
     const AppleEventDescriptor& result) {
     int64_t count = result.numberOfItems();
@@ -176,16 +191,9 @@ std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::parseOpenDoc
         const Value::Array* bounds = (*values)[0].array();
         const std::string* path = (*values)[1].string();
         const std::string* windowId = (*values)[2].string();
-        if (!bounds || bounds->size() != 4 || !path || path->empty() || path->front() != '/' || !windowId) continue;
+        if (!bounds || !path || path->empty() || path->front() != '/' || !windowId) continue;
         int64_t edges[4];
-        bool readable = true;
-        for (std::size_t i = 0; i < 4 && readable; ++i) {
-            const std::string* text = (*bounds)[i].string();
-            std::optional<int64_t> edge = text ? integerText(*text) : std::nullopt;
-            if (edge) edges[i] = *edge;
-            readable = edge.has_value();
-        }
-        if (!readable || edges[2] < edges[0] || edges[3] < edges[1]) continue;
+        if (!boundsEdges(*bounds, edges) || edges[2] < edges[0] || edges[3] < edges[1]) continue;
         // A folder's POSIX path ends in "/"; its name is its last component.
         std::string file = *path;
         while (file.size() > 1 && file.back() == '/') file.pop_back();
@@ -236,16 +244,9 @@ std::optional<QYApplicationDocumentModelList> QYAppleScriptManager::parseTabsLis
         const std::string* title = (*values)[1].string();
         const std::string* url = (*values)[2].string();
         const std::string* windowId = (*values)[3].string();
-        if (!bounds || bounds->size() != 4 || !title || !url || !windowId) continue;
+        if (!bounds || !title || !url || !windowId) continue;
         int64_t edges[4];
-        bool readable = true;
-        for (std::size_t i = 0; i < 4 && readable; ++i) {
-            const std::string* text = (*bounds)[i].string();
-            std::optional<int64_t> edge = text ? integerText(*text) : std::nullopt;
-            if (edge) edges[i] = *edge;
-            readable = edge.has_value();
-        }
-        if (!readable) continue;
+        if (!boundsEdges(*bounds, edges)) continue;
 
         std::string name = title->empty() ? platform::fs::lastPathComponent(*url) : *title;
         std::string path = *url;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
@@ -189,6 +190,50 @@ TEST_F(X11HotKeys, TheKeyboardGrabDeliversKeysAndTheModifierRelease) {
     press("ctrl+alt+s");
     ASSERT_TRUE(e2e::eventually([&] { return marker == 1; }));
     EXPECT_EQ(events.size(), expected.size());
+}
+
+TEST_F(X11HotKeys, TheGrabLeavesTheWindowWithTheFocusTold) {
+    // The panel is often focused by the manager before the program grabs the
+    // keyboard: the grab must not leave that window with the last word that
+    // it lost the focus (the toolkit then closes it as no longer key).
+    e2e::Client term(e2e::xtermArgs("Quillary focused"));
+    const uint32_t window = term.waitForWindow();
+    ASSERT_NE(window, 0u);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto focused = [c] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const uint32_t w = r ? r->focus : 0;
+        std::free(r);
+        return w;
+    };
+    e2e::tool("xdotool", {"windowactivate", "--sync", std::to_string(window)});
+    ASSERT_TRUE(e2e::eventually([&] { return focused() == window; })) << "the xterm did not get the focus";
+
+    // Focus notices of the window, from here on, to this connection.
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ASSERT_TRUE(ui::grabKeyboard(window, [](const KeyEvent&) {}));
+    // The server sent the grab's notices before it answered the grab; one
+    // round trip of this connection after it brings them all in.
+    EXPECT_EQ(focused(), window) << "the grab moved the focus";
+    int last = 0, notices = 0;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        const int type = e->response_type & 0x7f;
+        auto* f = reinterpret_cast<xcb_focus_in_event_t*>(e);
+        // Notices for the pointer's sake alone do not count (the toolkit
+        // passes them by too).
+        if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && f->event == window &&
+            f->detail != XCB_NOTIFY_DETAIL_POINTER) {
+            last = type;
+            ++notices;
+        }
+        std::free(e);
+    }
+    xcb_disconnect(c);
+    ASSERT_GT(notices, 0) << "the grab sent the focused window no notice at all";
+    EXPECT_EQ(last, XCB_FOCUS_IN) << "the grab left the focused window told that it lost the focus";
 }
 
 TEST_F(X11HotKeys, AModifierLetGoBeforeTheGrabIsReportedByIt) {

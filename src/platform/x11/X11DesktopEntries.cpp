@@ -330,18 +330,26 @@ std::string environmentValue(pid_t pid, const std::string& key) {
     return "";
 }
 
-// The real path of the program a process runs ("" when it cannot be read).
-std::string processProgram(pid_t pid) {
+}  // namespace
+
+std::string processExecutable(pid_t pid) {
     if (pid <= 0) return "";
     char buf[PATH_MAX];
     ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
     if (n <= 0) return "";
     std::string path(buf, static_cast<std::size_t>(n));
-    // A program replaced while it runs (an update) is still the same program.
     const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
         path.resize(path.size() - deleted.size());
-    return realPath(path);
+    return path;
+}
+
+namespace {
+
+// The real path of the program a process runs ("" when it cannot be read).
+std::string processProgram(pid_t pid) {
+    const std::string path = processExecutable(pid);
+    return path.empty() ? path : realPath(path);
 }
 
 std::string asURI(const std::string& argument) {

@@ -117,5 +117,9 @@ std::string pathFromPathOrURL(const std::string& pathOrURL);
 // A percent-encoded file:// URL of an absolute path.
 std::string fileURL(const std::string& path);
 
+// The program a process runs, as the kernel names it (a program replaced
+// while it runs still named as itself); "" when it cannot be read.
+std::string processExecutable(pid_t pid);
+
 }  // namespace entries
 }  // namespace platform::x11

@@ -369,10 +369,21 @@ bool X11UIBackend::grabKeyboard(uint64_t nativeWindow, KeyHandler handler) {
     // been shown and the window manager maps it later, and a grab on a window
     // that is not yet viewable is refused. The keys come to this connection
     // whichever window the grab names.
-    xcb_grab_keyboard_cookie_t cookie =
-        xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    auto grab = reply(c_, xcb_grab_keyboard_reply, cookie);
-    bool ok = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    auto grabOn = [this](xcb_window_t window) {
+        auto grab = reply(c_, xcb_grab_keyboard_reply,
+                          xcb_grab_keyboard(c_, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        return grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    };
+    bool ok = grabOn(root_);
+    // A grab on the root tells the window with the focus that it lost it to
+    // the grab, and the toolkit then takes the panel, when the manager has
+    // focused it already, for one that is no longer key (and it closes). The
+    // grab then moves to the panel, which tells it it has the focus again; a
+    // focus that comes later comes under the grab and is kept as it is.
+    if (ok && nativeWindow) {
+        auto focus = reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
+        if (focus && focus->focus == xcb_window_t(nativeWindow)) grabOn(focus->focus);
+    }
     grabbed_ = ok;
     grabHandler_ = ok ? std::make_shared<KeyHandler>(std::move(handler)) : nullptr;
     if (!ok) return false;

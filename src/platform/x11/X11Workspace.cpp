@@ -22,18 +22,7 @@ namespace platform::x11 {
 
 namespace {
 
-// The program a process runs (its executable, as the kernel names it).
-std::string executableOf(pid_t pid) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<std::size_t>(n));
-    // A program replaced while it runs (an update) is still the same program.
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.resize(path.size() - deleted.size());
-    return path;
-}
+std::string executableOf(pid_t pid) { return entries::processExecutable(pid); }
 
 std::string realPathOf(const std::string& path) {
     char buf[PATH_MAX];
