@@ -499,7 +499,9 @@ TEST(BrowserTabs, TwoMaximisedWindowsComeBackAsTwoWindows) {
     {
         auto windows = windowsOf("chromium");
         ASSERT_EQ(windows.size(), 2u);
-        ASSERT_EQ(e2e::frameOf(windows[0].id), e2e::frameOf(windows[1].id)) << "the two windows have two frames";
+        // The manager settles both maximised frames in its own time.
+        ASSERT_TRUE(e2e::eventually([&] { return e2e::frameOf(windows[0].id) == e2e::frameOf(windows[1].id); }, 10))
+            << "the two windows have two frames";
     }
     auto grouped = [&](const QYApplicationDocumentModelList& documents) {
         std::vector<std::vector<std::string>> out;

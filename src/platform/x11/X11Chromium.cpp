@@ -300,6 +300,8 @@ std::optional<FileStamp> newestSession(const std::string& folder) {
     return best;
 }
 
+constexpr double kFirstPageWait = 10.0;
+
 class ChromiumBrowser final : public Browser {
 public:
     ChromiumBrowser(Connection* c, DesktopEntry entry) : c_(c), entry_(std::move(entry)) {}
@@ -334,7 +336,16 @@ public:
         }
         argv.push_back("--new-window");
         argv.insert(argv.end(), urls.begin(), urls.end());
-        return browser::openNewWindow(c_, entry_, pid, argv, false, error);
+        xcb_window_t window = browser::openNewWindow(c_, entry_, pid, argv, false, error);
+        // A browser that has just started may drop a command handed to it
+        // before it has loaded its first page (the next window of a restore
+        // never came): a cold start is done once the window names a page
+        // ("<page> - <browser>"). A page without a title never does, so the
+        // wait is bounded.
+        if (window && pid <= 0)
+            waitForWindow(c_, window, kTitle, [](const WindowSnapshot& w) { return w.title.find(" - ") != std::string::npos; },
+                          kFirstPageWait);
+        return window;
     }
 
     bool openTab(pid_t pid, xcb_window_t window, const std::string& url, std::string* error) override {
