@@ -76,6 +76,27 @@ std::vector<uint32_t> rootPixels(int* width, int* height) {
     return out;
 }
 
+// The colours a window shows, read from the window itself: under a
+// compositing manager the root's image need not hold what a redirected
+// window draws.
+std::set<uint32_t> windowColours(xcb_window_t window) {
+    std::set<uint32_t> colours;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (g && g->width > 0 && g->height > 0) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, g->width, g->height, ~0u), nullptr);
+        if (image && g->depth >= 24 && xcb_get_image_data_length(image) >= int(g->width) * int(g->height) * 4) {
+            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+            for (size_t i = 0; i < size_t(g->width) * size_t(g->height); ++i) colours.insert(data[i] & 0xffffff);
+        }
+        std::free(image);
+    }
+    std::free(g);
+    xcb_disconnect(c);
+    return colours;
+}
+
 // The program's viewable windows of a type ("_NET_WM_WINDOW_TYPE_UTILITY").
 std::vector<uint32_t> shownWindowsOfType(pid_t pid, const std::string& type) {
     std::vector<uint32_t> windows;
@@ -92,7 +113,7 @@ std::vector<uint32_t> shownPanels(pid_t pid) { return shownWindowsOfType(pid, "_
 
 // A window of the program that lies inside a window of trayer (the tray
 // embeds its items), with its rectangle on the screen.
-std::optional<Rect> itemInTray(pid_t pid) {
+std::optional<Rect> itemInTray(pid_t pid, xcb_window_t* itemWindow = nullptr) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     auto parentOf = [&](xcb_window_t w) {
@@ -111,7 +132,10 @@ std::optional<Rect> itemInTray(pid_t pid) {
             xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
             xcb_translate_coordinates_reply_t* t =
                 xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-            if (g && t) found = Rect{double(t->dst_x), double(t->dst_y), double(g->width), double(g->height)};
+            if (g && t) {
+                found = Rect{double(t->dst_x), double(t->dst_y), double(g->width), double(g->height)};
+                if (itemWindow) *itemWindow = window;
+            }
             std::free(g);
             std::free(t);
             break;
@@ -393,7 +417,8 @@ TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) 
 
     e2e::Client tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
     std::optional<Rect> item;
-    ASSERT_TRUE(e2e::eventually([&] { return (item = itemInTray(program.pid())).has_value(); }, 15))
+    xcb_window_t itemWindow = XCB_WINDOW_NONE;
+    ASSERT_TRUE(e2e::eventually([&] { return (item = itemInTray(program.pid(), &itemWindow)).has_value(); }, 15))
         << "the item did not come into the tray:\n" << program.output();
     EXPECT_TRUE(platform::ui::isSystemTrayRunning());
     EXPECT_NE(program.output().find("a system tray runs now"), std::string::npos) << program.output();
@@ -408,7 +433,7 @@ TEST(Interface, WithoutATrayTheStartIsSaidAndTheItemShowsInATrayThatComesLater) 
         for (int y = int(item->origin.y); y < int(item->origin.y + item->size.height) && y < height; ++y)
             for (int x = int(item->origin.x); x < int(item->origin.x + item->size.width) && x < width; ++x)
                 if (x >= 0 && y >= 0) colours.insert(pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff);
-        return colours.size() >= 2;
+        return colours.size() >= 2 || windowColours(itemWindow).size() >= 2;
     }, 30);
     EXPECT_TRUE(drawn) << "the item in the tray is blank";
 }
